@@ -1,0 +1,109 @@
+#pragma once
+// DOS file and directory services (interrupt 21h) over the drive map.
+//
+// DOS paths ("C:\WORK\FILE.ZIP", "\X", "D:NAME", "NAME") are resolved component by component
+// against the host folder of their drive: exact spelling first, else case-insensitively; empty
+// components count as one backslash. Host names that are not DOS names are listed and resolved
+// under stable hashed aliases. The DOS rules (read-only files and drives, attributes, error codes)
+// are enforced here, not left to host permissions.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_error.h"
+
+namespace dos {
+
+class HostFileSystem;
+class DriveMap;
+
+using Handle = int;
+
+enum class Access { Read = 0, Write = 1, ReadWrite = 2 };
+enum class SeekOrigin { Begin = 0, Current = 1, End = 2 };
+
+namespace attr {
+constexpr std::uint8_t Normal = 0x00;
+constexpr std::uint8_t ReadOnly = 0x01;
+constexpr std::uint8_t Hidden = 0x02;
+constexpr std::uint8_t System = 0x04;
+constexpr std::uint8_t Volume = 0x08;
+constexpr std::uint8_t Directory = 0x10;
+constexpr std::uint8_t Archive = 0x20;
+}  // namespace attr
+
+// DOS packed date (bits 15-9 year-1980, 8-5 month, 4-0 day) and time
+// (15-11 hours, 10-5 minutes, 4-0 seconds / 2).
+struct DosDateTime {
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+};
+
+struct SearchState;  // private to the implementation
+
+// One entry of find-first / find-next; `state` carries the search on.
+struct FindData {
+    std::string name;  // upper-cased DOS name (or alias), no path
+    std::uint8_t attributes = 0;
+    DosDateTime stamp;
+    std::uint32_t size = 0;
+    std::shared_ptr<SearchState> state;
+};
+
+class DosFiles {
+public:
+    DosFiles(DriveMap& drives, HostFileSystem& host);
+    ~DosFiles();
+    DosFiles(const DosFiles&) = delete;
+    DosFiles& operator=(const DosFiles&) = delete;
+
+    Result<Handle> open(std::string_view path, Access access);
+    // Creates or truncates; an existing read-only file gives AccessDenied.
+    Result<Handle> create(std::string_view path, std::uint8_t attributes = attr::Normal);
+    Result<int> read(Handle handle, void* buffer, int count);
+    // A full disk shows as fewer bytes written than asked.
+    Result<int> write(Handle handle, const void* data, int count);
+    Result<std::uint32_t> seek(Handle handle, std::int32_t offset, SeekOrigin origin);
+    int close(Handle handle);
+    Result<DosDateTime> get_file_time(Handle handle);
+    // The stamp set on an open handle is the file's stamp after close.
+    int set_file_time(Handle handle, DosDateTime stamp);
+
+    int remove(std::string_view path);
+    int rename(std::string_view from, std::string_view to);
+    Result<std::uint8_t> get_attributes(std::string_view path);
+    int set_attributes(std::string_view path, std::uint8_t attributes);
+
+    int make_directory(std::string_view path);
+    int remove_directory(std::string_view path);
+    int change_directory(std::string_view path);
+
+    // Drives are numbered 0 = A:, 2 = C:, 25 = Z:.
+    int current_drive() const;
+    int set_current_drive(int drive);
+    // "C:\WORK" for the given drive (-1: the current one), "C:\" at its root.
+    Result<std::string> current_directory(int drive = -1) const;
+    // The full canonical DOS name ("C:\WORK\FILE.ZIP"), upper-cased, "." and ".." folded.
+    Result<std::string> canonical_name(std::string_view path) const;
+    // The host file a DOS path names (for load-and-execute and the stand-ins).
+    Result<std::string> host_path(std::string_view path) const;
+
+    // Attribute filter as DOS: normal, read-only and archive entries always match; hidden,
+    // system and directory entries only when asked; the volume label only alone.
+    int find_first(std::string_view pattern, std::uint8_t attributes, FindData& found);
+    int find_next(FindData& found);
+
+    // "C:\WORK;D:\", current drive first, for a child's DOS_CWD.
+    std::string cwd_setting() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// True when `name` (no path) matches a DOS 8.3 wildcard pattern such as "*.*" or "FILE?.Z*".
+bool match_dos_pattern(std::string_view pattern, std::string_view name);
+
+}  // namespace dos

@@ -1,0 +1,110 @@
+#pragma once
+// The hosted PC: one object that owns every DOS, BIOS and hardware service a program uses.
+// A program builds it once from its host arguments and environment; a test builds it around
+// a temporary drive tree with explicit settings.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dos {
+class DriveMap;
+class HostFileSystem;
+class DosFiles;
+class DosEnvironment;
+class DosProcess;
+}  // namespace dos
+
+namespace bios {
+class Ticks;
+class Speaker;
+class Video;
+class Keyboard;
+}  // namespace bios
+
+namespace host {
+class Presenter;
+}
+
+namespace pc {
+
+class Console;
+
+// The 1 MB real-mode memory image: text memory, BIOS data area, interrupt vectors, DOS arena.
+class Memory {
+public:
+    static constexpr std::uint32_t size_bytes = 0x100000;
+    Memory() : bytes_(size_bytes, 0) {}
+    std::uint8_t* at(std::uint16_t segment, std::uint16_t offset = 0) {
+        return bytes_.data() + ((std::uint32_t(segment) << 4) + offset) % size_bytes;
+    }
+    std::uint8_t* linear(std::uint32_t address) { return bytes_.data() + address % size_bytes; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+struct MachineSettings {
+    // The DOS_* variables and the rest of the host environment, by name.
+    std::map<std::string, std::string> environment;
+    // The host arguments after the program name; they form the DOS command tail.
+    std::vector<std::string> arguments;
+    // The program's DOS name ("SIEVER.EXE"); it sees itself as Z:\ + this name.
+    std::string program_name;
+    // Host folder of the program (for the default Z: drive, the dos/ folder beside it).
+    std::string program_dir;
+    // Host working directory (for the default C: drive and DOS_CWD).
+    std::string host_cwd;
+};
+
+class Machine {
+public:
+    // Builds the machine from the process's own arguments and environment. A drive map that
+    // cannot work ends the process here with a message on standard error and exit code 2.
+    static std::unique_ptr<Machine> from_process(int argc, char** argv, const char* dos_name);
+
+    // For tests and tools: returns nullptr and fills `problem` when the settings cannot work.
+    static std::unique_ptr<Machine> create(const MachineSettings& settings, std::string& problem);
+
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Memory& memory() { return memory_; }
+    dos::DriveMap& drives();
+    dos::DosFiles& files();
+    dos::DosEnvironment& environment();
+    dos::DosProcess& process();
+    bios::Ticks& ticks();
+    bios::Speaker& speaker();
+    bios::Video& video();
+    Console& console();
+    host::Presenter& presenter();
+
+    const MachineSettings& settings() const { return settings_; }
+
+    // Called on every platform entry: refreshes the presenter, delivers pending serial
+    // interrupts, all on the program's own thread.
+    void poll();
+
+    // Registers a hook run, last registered first, when the program ends through exit().
+    void add_exit_hook(std::function<void()> hook);
+    // Ends the program: runs the exit hooks, writes the final screen, exits with `code`.
+    [[noreturn]] void exit(int code);
+    // Runs the exit hooks and the final screen without ending (for tests and for exit()).
+    void shut_down();
+
+private:
+    explicit Machine(MachineSettings settings);
+    struct Parts;
+    MachineSettings settings_;
+    Memory memory_;
+    std::unique_ptr<Parts> parts_;
+    std::vector<std::function<void()>> exit_hooks_;
+    bool shut_down_ = false;
+};
+
+}  // namespace pc
