@@ -58,13 +58,22 @@ struct MachineSettings {
     std::string program_dir;
     // Host working directory (for the default C: drive and DOS_CWD).
     std::string host_cwd;
+    // Host descriptor the screen is shown on: a terminal shows it live, anything else gets the
+    // final screen as text at exit; -1 shows nothing (tests, stand-ins).
+    int screen_fd = -1;
 };
+
+// Drive Z:'s folder when DOS_DRIVES names none: the dos/ folder beside the program, else (for
+// a stand-in living in that folder) the program's own folder.
+std::string default_z_folder(const std::string& program_dir);
 
 class Machine {
 public:
     // Builds the machine from the process's own arguments and environment. A drive map that
     // cannot work ends the process here with a message on standard error and exit code 2.
-    static std::unique_ptr<Machine> from_process(int argc, char** argv, const char* dos_name);
+    // `show_screen` false: nothing is presented (the stand-ins pass their output through).
+    static std::unique_ptr<Machine> from_process(int argc, char** argv, const char* dos_name,
+                                                 bool show_screen = true);
 
     // For tests and tools: returns nullptr and fills `problem` when the settings cannot work.
     static std::unique_ptr<Machine> create(const MachineSettings& settings, std::string& problem);
@@ -89,6 +98,8 @@ public:
     // Called on every platform entry: refreshes the presenter, delivers pending serial
     // interrupts, all on the program's own thread.
     void poll();
+    // Registers work for poll() (the serial ports deliver their interrupts this way).
+    void add_poll_hook(std::function<void()> hook);
 
     // Registers a hook run, last registered first, when the program ends through exit().
     void add_exit_hook(std::function<void()> hook);
@@ -104,7 +115,9 @@ private:
     Memory memory_;
     std::unique_ptr<Parts> parts_;
     std::vector<std::function<void()>> exit_hooks_;
+    std::vector<std::function<void()>> poll_hooks_;
     bool shut_down_ = false;
+    bool polling_ = false;
 };
 
 }  // namespace pc

@@ -10,6 +10,10 @@ class Machine;
 
 namespace bios {
 
+// The BIOS bell: 896 Hz for about half a second.
+constexpr int beep_hz = 896;
+constexpr int beep_ticks = 9;
+
 class Speaker {
 public:
     explicit Speaker(pc::Machine& machine);

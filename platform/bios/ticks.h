@@ -3,6 +3,7 @@
 // count whose low word wraps as on the PC, starting at DOS_TICKS or the ticks since midnight.
 
 #include <cstdint>
+#include <functional>
 
 namespace pc {
 class Machine;
@@ -10,8 +11,14 @@ class Machine;
 
 namespace bios {
 
+// Ticks of the PC's timer in a day (1193182 Hz / 65536, 1573040 a day).
+constexpr std::int64_t ticks_per_day = 0x1800B0;
+
 class Ticks {
 public:
+    // Host time in nanoseconds from a monotonic clock.
+    using Clock = std::function<std::int64_t()>;
+
     explicit Ticks(pc::Machine& machine);
     // The current count; also stored in the BIOS data area.
     std::uint32_t now();
@@ -20,11 +27,18 @@ public:
     // Waits for `count` changes of the counter (keeps the platform polled meanwhile).
     void pause(int count);
 
+    double speed() const { return speed_; }
+    // For tests: takes host time from `clock`; the count goes on from where it stands.
+    void set_clock(Clock clock);
+
 private:
+    std::int64_t elapsed_ticks(std::int64_t now_ns) const;
+
     pc::Machine& machine_;
     double speed_ = 1.0;
     std::uint32_t start_ticks_ = 0;
     std::int64_t start_ns_ = 0;
+    Clock clock_;
 };
 
 }  // namespace bios
