@@ -12,12 +12,13 @@ constexpr int TooManyOpenFiles = 4;
 constexpr int AccessDenied = 5;  // read-only file, special file, directory
 constexpr int InvalidHandle = 6;
 constexpr int InsufficientMemory = 8;
-constexpr int InvalidDrive = 15;       // an unmapped drive letter
+constexpr int InvalidDrive = 15;  // an unmapped drive letter
 constexpr int RemoveCurrentDirectory = 16;
-constexpr int NoMoreFiles = 18;        // also a find-first that matches nothing
-constexpr int WriteProtected = 19;     // a read-only drive
-constexpr int WriteFault = 29;         // host I/O error on write
-constexpr int ReadFault = 30;          // host I/O error on read
+constexpr int NotSameDevice = 17;   // a rename from one drive to another
+constexpr int NoMoreFiles = 18;     // also a find-first that matches nothing
+constexpr int WriteProtected = 19;  // a read-only drive
+constexpr int WriteFault = 29;      // host I/O error on write
+constexpr int ReadFault = 30;       // host I/O error on read
 }  // namespace error
 
 template <class T>

@@ -54,21 +54,37 @@ struct FindData {
 
 class DosFiles {
 public:
+    // Starts with C: current (else the first mapped drive) and every drive at its root; then
+    // call start_directories with DOS_CWD and the host's working directory.
     DosFiles(DriveMap& drives, HostFileSystem& host);
     ~DosFiles();
     DosFiles(const DosFiles&) = delete;
     DosFiles& operator=(const DosFiles&) = delete;
 
+    // DOS_CWD ("C:\WORK;D:\") when it is set, else the host's working directory when it lies
+    // inside a mapped drive, else C:\. Entries naming an unmapped drive or a missing folder are
+    // skipped; the result is the error of the first of them (0 when all were used).
+    int start_directories(std::string_view dos_cwd, const std::string& host_cwd);
+    int set_cwd_setting(std::string_view setting);
+    int set_cwd_from_host(const std::string& host_cwd);
+
+    // Handles 0 to 4 are the standard devices and are not served here (error 6). The device
+    // NUL (in any folder, with any extension) opens as an empty sink; the other device names
+    // cannot be opened (error 5).
     Result<Handle> open(std::string_view path, Access access);
     // Creates or truncates; an existing read-only file gives AccessDenied.
     Result<Handle> create(std::string_view path, std::uint8_t attributes = attr::Normal);
     Result<int> read(Handle handle, void* buffer, int count);
-    // A full disk shows as fewer bytes written than asked.
+    // A full disk shows as fewer bytes written than asked. A count of 0 cuts (or extends) the
+    // file at the current position, as on DOS.
     Result<int> write(Handle handle, const void* data, int count);
     Result<std::uint32_t> seek(Handle handle, std::int32_t offset, SeekOrigin origin);
     int close(Handle handle);
+    Result<std::uint32_t> file_size(Handle handle);
+    // A host time outside 1980-2107 gives the stamp {0, 0} (no valid calendar date).
     Result<DosDateTime> get_file_time(Handle handle);
-    // The stamp set on an open handle is the file's stamp after close.
+    // The stamp set on an open handle is the file's stamp after close. A stamp that names no
+    // real day or time gives error 5; a read-only drive gives 19.
     int set_file_time(Handle handle, DosDateTime stamp);
 
     int remove(std::string_view path);

@@ -15,10 +15,12 @@ struct Drive {
 
 class DriveMap {
 public:
-    // Parses "C=/srv/bbs/c;D=/mnt/files:ro". An empty setting maps C: to `default_c`.
-    // `default_z` is the folder drive Z: gets when the setting has no Z entry; Z: is always
-    // read-only. Returns nullopt and fills `problem` when the map cannot work (bad syntax,
-    // a letter out of range, a folder that does not exist).
+    // Parses "C=/srv/bbs/c;D=/mnt/files:ro". C: is `default_c` when the setting names no C
+    // (an empty `default_c` leaves it unmapped). `default_z` is the folder drive Z: gets when
+    // the setting has no Z entry (empty: none); Z: is always read-only. Blanks around entries
+    // and empty entries (";;", a trailing ';') are ignored; folders must be absolute and are
+    // stored without links. Returns nullopt and fills `problem` when the map cannot work (bad
+    // syntax, a letter out of range, a drive given twice, a folder that does not exist).
     static std::optional<DriveMap> parse(std::string_view setting, const std::string& default_c,
                                          const std::string& default_z, std::string& problem);
 

@@ -3,13 +3,90 @@
 // component by component with openat and O_NOFOLLOW below a drive's root, so nothing can leave
 // the drive, not even through a race. The POSIX implementation is host_fs_posix.cpp; a test may
 // put another implementation behind the same interface.
+//
+// Paths are given as the drive's host root plus the host names below it (`HostPath`). The DOS
+// layer has already folded "." and ".." and chosen the host spelling; a component that is
+// empty, ".", ".." or holds '/' or a NUL byte never names anything (ENOENT). A link on the way
+// or at the end is never followed. Results are POSIX errno values, 0 for success, whichever
+// implementation stands behind the interface.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace dos {
+
+using HostPath = std::vector<std::string>;
+
+enum class HostKind { File, Directory, Link, Special };
+
+// Bits of the `user.DOSATTRIB` extended attribute kept by the host (Samba's "0x" + hex form).
+constexpr int no_dos_attrib = -1;
+
+struct HostStat {
+    HostKind kind = HostKind::File;
+    std::uint64_t size_bytes = 0;
+    std::int64_t modified_s = 0;  // modification time, seconds since the epoch
+    std::int64_t changed_ns = 0;  // status change time, nanoseconds (validates listing caches)
+    bool owner_write = true;      // the owner write bit: clear means read-only
+    std::uint64_t device = 0;     // device and inode tell two opens of one file
+    std::uint64_t inode = 0;
+};
+
+struct HostEntry {
+    std::string name;
+    HostKind kind = HostKind::File;
+};
+
+// An open regular file. Reads and writes take their offset; the DOS layer keeps positions.
+class HostFile {
+public:
+    virtual ~HostFile() = default;  // closes the file
+    // `done` gets the bytes moved; a short count at the end of the file or a full disk is no
+    // error.
+    virtual int read_at(std::uint64_t offset, void* buffer, int count, int& done) = 0;
+    virtual int write_at(std::uint64_t offset, const void* data, int count, int& done) = 0;
+    virtual int stat(HostStat& out) = 0;
+    virtual int truncate(std::uint64_t size_bytes) = 0;
+    virtual int set_modified(std::int64_t modified_s) = 0;
+    // `bits` gets no_dos_attrib when the file has no such attribute.
+    virtual int get_dos_attrib(int& bits) = 0;
+    virtual int set_dos_attrib(int bits) = 0;
+};
 
 class HostFileSystem {
 public:
     virtual ~HostFileSystem() = default;
-    // The operations are declared by the DOS file services' implementation.
+
+    // The entry itself, a link or special file included (never followed).
+    virtual int stat(const std::string& root, const HostPath& path, HostStat& out) = 0;
+    // Every entry of a folder but "." and "..", in no particular order.
+    virtual int list(const std::string& root, const HostPath& folder,
+                     std::vector<HostEntry>& out) = 0;
+    // Opens a regular file; anything else (folder, link, special file) gives EACCES without
+    // being opened, so nothing blocks.
+    virtual int open(const std::string& root, const HostPath& path, bool writable,
+                     std::unique_ptr<HostFile>& out) = 0;
+    // Creates a regular file for reading and writing (`exclusive`: it must not exist, else
+    // EEXIST), or truncates an existing regular one. `owner_write` false makes it read-only.
+    virtual int create(const std::string& root, const HostPath& path, bool exclusive,
+                       bool owner_write, std::unique_ptr<HostFile>& out) = 0;
+    // Removes a file, a link (not its target) or a special file; a folder gives EISDIR.
+    virtual int remove(const std::string& root, const HostPath& path) = 0;
+    // Renames within one root; the target must not exist (EEXIST) unless it is the same entry
+    // spelled otherwise.
+    virtual int rename(const std::string& root, const HostPath& from, const HostPath& to) = 0;
+    virtual int make_directory(const std::string& root, const HostPath& path) = 0;
+    virtual int remove_directory(const std::string& root, const HostPath& path) = 0;
+    // For files and folders only; links and special files give EACCES.
+    virtual int set_owner_write(const std::string& root, const HostPath& path, bool on) = 0;
+    // `bits` gets no_dos_attrib when there is none (links and special files never have one).
+    virtual int get_dos_attrib(const std::string& root, const HostPath& path, int& bits) = 0;
+    // ENOTSUP where the file system keeps no extended attributes; no_dos_attrib removes it.
+    virtual int set_dos_attrib(const std::string& root, const HostPath& path, int bits) = 0;
+    // The host path text (for handing a file to a host program); no check is made.
+    virtual std::string host_path(const std::string& root, const HostPath& path) const = 0;
 };
 
 }  // namespace dos

@@ -1,0 +1,58 @@
+#include "platform/dos/dos_dates.h"
+
+#include <ctime>
+
+namespace dos {
+
+namespace {
+
+int days_in_month(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+DosDateTime dos_stamp_from_host(std::int64_t seconds) {
+    const std::time_t when = std::time_t(seconds);
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) return {};
+    const int year = local.tm_year + 1900;
+    if (year < 1980 || year > 2107) return {};
+    DosDateTime stamp;
+    stamp.date = std::uint16_t(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    // A leap second (60) still fits the 2-second grain of the minute.
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    stamp.time = std::uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
+    return stamp;
+}
+
+bool is_valid_dos_stamp(DosDateTime stamp) {
+    const int year = 1980 + (stamp.date >> 9);
+    const int month = (stamp.date >> 5) & 15;
+    const int day = stamp.date & 31;
+    const int hour = stamp.time >> 11;
+    const int minute = (stamp.time >> 5) & 63;
+    const int half_seconds = stamp.time & 31;
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+    return hour <= 23 && minute <= 59 && half_seconds <= 29;
+}
+
+bool host_time_from_dos(DosDateTime stamp, std::int64_t& seconds) {
+    if (!is_valid_dos_stamp(stamp)) return false;
+    std::tm local{};
+    local.tm_year = 1980 + (stamp.date >> 9) - 1900;
+    local.tm_mon = ((stamp.date >> 5) & 15) - 1;
+    local.tm_mday = stamp.date & 31;
+    local.tm_hour = stamp.time >> 11;
+    local.tm_min = (stamp.time >> 5) & 63;
+    local.tm_sec = (stamp.time & 31) * 2;
+    local.tm_isdst = -1;
+    const std::time_t when = mktime(&local);
+    if (when == std::time_t(-1) && !(local.tm_year == 69 && local.tm_mon == 11)) return false;
+    seconds = when;
+    return true;
+}
+
+}  // namespace dos

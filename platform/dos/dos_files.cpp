@@ -1,0 +1,449 @@
+// DOS file services: resolution of DOS paths, names and attributes, folders and the current
+// directories. Handle I/O is in dos_handles.cpp, find-first/next in dos_find.cpp.
+
+#include "platform/dos/dos_files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos/dos_files_impl.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::uint8_t settable_attributes =
+    attr::ReadOnly | attr::Hidden | attr::System | attr::Archive;
+constexpr std::uint8_t stored_attributes = attr::Hidden | attr::System | attr::Archive;
+
+std::string drive_text(int drive, const std::vector<std::string>& names) {
+    std::string out(1, char('A' + drive));
+    out += ":\\";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += '\\';
+        out += names[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+int dos_error_from_host(int host_error, int missing) {
+    switch (host_error) {
+        case 0:
+            return error::None;
+        case ENOENT:
+        case ENAMETOOLONG:
+            return missing;
+        case ENOTDIR:
+            return error::PathNotFound;
+        case EROFS:
+            return error::WriteProtected;
+        case EMFILE:
+        case ENFILE:
+            return error::TooManyOpenFiles;
+        case EXDEV:
+            return error::NotSameDevice;
+        default:
+            return error::AccessDenied;
+    }
+}
+
+// --- resolution ---------------------------------------------------------------------------
+
+int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
+                                FolderListing& out) const {
+    out = FolderListing{};
+    if (const int problem = host.list(drive.host_root, folder, out.entries)) return problem;
+    std::vector<std::string> names;
+    names.reserve(out.entries.size());
+    for (const HostEntry& entry : out.entries) names.push_back(entry.name);
+    out.dos_names = folder_dos_names(names);
+    return 0;
+}
+
+int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const std::string& given,
+                            std::string& host_name, HostKind& kind, std::string* dos_name) const {
+    HostPath exact = folder;
+    exact.push_back(given);
+    HostStat info;
+    const bool exact_found = host.stat(drive.host_root, exact, info) == 0;
+    if (exact_found && dos_name == nullptr) {
+        host_name = given;
+        kind = info.kind;
+        return 0;
+    }
+    FolderListing listing;
+    if (const int problem = list_folder(drive, folder, listing)) return problem;
+    const std::string upper = upper_dos(given);
+    int by_dos = -1;
+    int by_case = -1;
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+        const std::string& name = listing.entries[i].name;
+        if (exact_found && name == given) {
+            by_dos = int(i);
+            break;
+        }
+        if (listing.dos_names[i] == upper) by_dos = int(i);
+        if (upper_dos(name) == upper &&
+            (by_case < 0 || name < listing.entries[std::size_t(by_case)].name)) {
+            by_case = int(i);
+        }
+    }
+    const int found = by_dos >= 0 ? by_dos : by_case;
+    if (found < 0) return ENOENT;
+    host_name = listing.entries[std::size_t(found)].name;
+    kind = listing.entries[std::size_t(found)].kind;
+    if (dos_name != nullptr) *dos_name = listing.dos_names[std::size_t(found)];
+    return 0;
+}
+
+int DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::string>& names,
+                                   HostPath& host_path, std::vector<std::string>* dos_names) const {
+    host_path.clear();
+    if (dos_names != nullptr) dos_names->clear();
+    for (const std::string& name : names) {
+        std::string host_name;
+        std::string dos_name;
+        HostKind kind = HostKind::File;
+        if (look_up(drive, host_path, name, host_name, kind,
+                    dos_names != nullptr ? &dos_name : nullptr) != 0 ||
+            kind != HostKind::Directory) {
+            return error::PathNotFound;
+        }
+        host_path.push_back(host_name);
+        if (dos_names != nullptr) dos_names->push_back(dos_name);
+    }
+    return error::None;
+}
+
+int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last) const {
+    out = Target{};
+    DosPath parsed;
+    if (const int problem = parse_dos_path(path, parsed)) return problem;
+    out.drive = parsed.drive >= 0 ? parsed.drive : current;
+    out.info = drives.drive(out.drive);
+    if (out.info == nullptr) return error::InvalidDrive;
+    std::vector<std::string> names;
+    if (const int problem = fold_dos_path(cwd[std::size_t(out.drive)], parsed, names)) {
+        return problem;
+    }
+    if (names.empty()) {
+        out.exists = true;
+        out.kind = HostKind::Directory;
+        return error::None;
+    }
+    out.given = names.back();
+    names.pop_back();
+    if (const int problem = resolve_folder(*out.info, names, out.folder, nullptr)) return problem;
+    if (look_up_last) {
+        out.exists =
+            look_up(*out.info, out.folder, out.given, out.host_name, out.kind, nullptr) == 0;
+    }
+    return error::None;
+}
+
+int DosFiles::Impl::entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
+                                     std::uint8_t& attributes) const {
+    attributes = stat.owner_write ? 0 : attr::ReadOnly;
+    if (stat.kind == HostKind::Directory) attributes |= attr::Directory;
+    int bits = no_dos_attrib;
+    if (stat.kind == HostKind::File || stat.kind == HostKind::Directory) {
+        if (host.get_dos_attrib(drive.host_root, path, bits) != 0) bits = no_dos_attrib;
+    }
+    if (bits != no_dos_attrib) {
+        attributes |= std::uint8_t(bits) & stored_attributes;
+    } else if (stat.kind != HostKind::Directory) {
+        attributes |= attr::Archive;
+    }
+    return 0;
+}
+
+// --- the service --------------------------------------------------------------------------
+
+DosFiles::DosFiles(DriveMap& drives, HostFileSystem& host)
+    : impl_(std::make_unique<Impl>(drives, host)) {
+    if (drives.drive(2) == nullptr) {
+        for (int number = 0; number < 26; ++number) {
+            if (drives.drive(number) != nullptr) {
+                impl_->current = number;
+                break;
+            }
+        }
+    }
+}
+
+DosFiles::~DosFiles() = default;
+
+int DosFiles::start_directories(std::string_view dos_cwd, const std::string& host_cwd) {
+    if (!trim_blanks(dos_cwd).empty()) return set_cwd_setting(dos_cwd);
+    return set_cwd_from_host(host_cwd);
+}
+
+int DosFiles::set_cwd_setting(std::string_view setting) {
+    int first_problem = error::None;
+    bool first = true;
+    while (!setting.empty()) {
+        const std::size_t end = setting.find(';');
+        const std::string entry(trim_blanks(setting.substr(0, end)));
+        setting = end == std::string_view::npos ? std::string_view{} : setting.substr(end + 1);
+        if (entry.empty()) continue;
+        DosPath parsed;
+        int problem = parse_dos_path(entry, parsed);
+        const Drive* drive = nullptr;
+        if (problem == error::None) {
+            drive = parsed.drive >= 0 ? impl_->drives.drive(parsed.drive) : nullptr;
+            if (drive == nullptr) problem = error::InvalidDrive;
+        }
+        std::vector<std::string> names;
+        if (problem == error::None) {
+            parsed.absolute = true;
+            problem = fold_dos_path({}, parsed, names);
+        }
+        std::vector<std::string> dos_names;
+        HostPath host_path;
+        if (problem == error::None) {
+            problem = impl_->resolve_folder(*drive, names, host_path, &dos_names);
+        }
+        if (problem == error::None) {
+            impl_->cwd[std::size_t(parsed.drive)] = dos_names;
+            if (first) impl_->current = parsed.drive;
+        } else if (first_problem == error::None) {
+            first_problem = problem;
+        }
+        first = false;
+    }
+    return first_problem;
+}
+
+int DosFiles::set_cwd_from_host(const std::string& host_cwd) {
+    char resolved[PATH_MAX];
+    if (host_cwd.empty() || realpath(host_cwd.c_str(), resolved) == nullptr) {
+        return error::PathNotFound;
+    }
+    const std::string place = resolved;
+    int best = -1;
+    std::size_t best_length = 0;
+    for (int number = 0; number < 26; ++number) {
+        const Drive* drive = impl_->drives.drive(number);
+        if (drive == nullptr) continue;
+        const std::string& root = drive->host_root;
+        const bool inside = place == root || root == "/" ||
+                            (place.size() > root.size() &&
+                             place.compare(0, root.size(), root) == 0 && place[root.size()] == '/');
+        if (inside && (best < 0 || root.size() > best_length)) {
+            best = number;
+            best_length = root.size();
+        }
+    }
+    if (best < 0) {
+        if (impl_->drives.drive(2) != nullptr) impl_->current = 2;
+        return error::None;
+    }
+    std::vector<std::string> names;
+    std::string_view rest = std::string_view(place).substr(best_length);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('/');
+        if (end != 0) names.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    std::vector<std::string> dos_names;
+    HostPath host_path;
+    const Drive& drive = *impl_->drives.drive(best);
+    impl_->current = best;
+    if (impl_->resolve_folder(drive, names, host_path, &dos_names) != error::None) {
+        impl_->cwd[std::size_t(best)].clear();
+        return error::PathNotFound;
+    }
+    impl_->cwd[std::size_t(best)] = dos_names;
+    return error::None;
+}
+
+int DosFiles::remove(std::string_view path) {
+    if (is_device_name(last_path_component(path))) return error::AccessDenied;
+    Target target;
+    if (const int problem = impl_->locate(path, target)) return problem;
+    if (target.is_root()) return error::AccessDenied;
+    if (!target.exists) return error::FileNotFound;
+    if (target.kind == HostKind::Directory) return error::AccessDenied;
+    if (target.info->read_only) return error::WriteProtected;
+    HostStat info;
+    if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
+        return dos_error_from_host(problem, error::FileNotFound);
+    }
+    if (!info.owner_write) return error::AccessDenied;
+    return dos_error_from_host(impl_->host.remove(target.info->host_root, target.path()),
+                               error::FileNotFound);
+}
+
+int DosFiles::rename(std::string_view from, std::string_view to) {
+    Target source;
+    if (const int problem = impl_->locate(from, source)) return problem;
+    if (source.is_root() || is_device_name(source.given)) return error::AccessDenied;
+    if (!source.exists) return error::FileNotFound;
+    Target target;
+    if (const int problem = impl_->locate(to, target)) return problem;
+    if (target.drive != source.drive) return error::NotSameDevice;
+    if (target.is_root() || is_device_name(target.given)) return error::AccessDenied;
+    if (!is_creatable_name(target.given)) return error::PathNotFound;
+    if (source.info->read_only) return error::WriteProtected;
+    HostStat info;
+    if (const int problem = impl_->host.stat(source.info->host_root, source.path(), info)) {
+        return dos_error_from_host(problem, error::FileNotFound);
+    }
+    if (!info.owner_write && info.kind != HostKind::Directory) return error::AccessDenied;
+    const bool same_entry =
+        target.exists && target.folder == source.folder && target.host_name == source.host_name;
+    if (target.exists && !same_entry) return error::AccessDenied;
+    HostPath destination = target.folder;
+    destination.push_back(target.given);
+    if (destination == source.path()) return error::None;
+    return dos_error_from_host(
+        impl_->host.rename(source.info->host_root, source.path(), destination),
+        error::PathNotFound);
+}
+
+Result<std::uint8_t> DosFiles::get_attributes(std::string_view path) {
+    Target target;
+    if (const int problem = impl_->locate(path, target)) return {0, problem};
+    if (!target.exists) return {0, error::FileNotFound};
+    HostStat info;
+    if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
+        return {0, dos_error_from_host(problem, error::FileNotFound)};
+    }
+    std::uint8_t attributes = 0;
+    impl_->entry_attributes(*target.info, target.path(), info, attributes);
+    return {attributes, error::None};
+}
+
+int DosFiles::set_attributes(std::string_view path, std::uint8_t attributes) {
+    if ((attributes & ~settable_attributes) != 0) return error::AccessDenied;
+    Target target;
+    if (const int problem = impl_->locate(path, target)) return problem;
+    if (!target.exists) return error::FileNotFound;
+    if (target.is_root()) return error::AccessDenied;
+    if (target.info->read_only) return error::WriteProtected;
+    const std::string& root = target.info->host_root;
+    const HostPath where = target.path();
+    HostStat info;
+    if (const int problem = impl_->host.stat(root, where, info)) {
+        return dos_error_from_host(problem, error::FileNotFound);
+    }
+    const std::uint8_t wanted = attributes & (attr::ReadOnly | attr::Hidden | attr::System);
+    if (info.kind == HostKind::Link || info.kind == HostKind::Special) {
+        // Neither carries a mode or attributes of its own: only the archive bit is "set".
+        return wanted == 0 ? error::None : error::AccessDenied;
+    }
+    int stored = no_dos_attrib;
+    if (impl_->host.get_dos_attrib(root, where, stored) != 0) stored = no_dos_attrib;
+    const int bits = attributes & stored_attributes;
+    const int plain = info.kind == HostKind::Directory ? 0 : attr::Archive;
+    if (stored != no_dos_attrib || bits != plain) {
+        const int problem = impl_->host.set_dos_attrib(root, where, bits);
+        // Without extended attributes only the plain state can be kept.
+        if (problem != 0 && (problem != ENOTSUP || (bits & (attr::Hidden | attr::System)) != 0)) {
+            return error::AccessDenied;
+        }
+    }
+    const bool owner_write = (attributes & attr::ReadOnly) == 0;
+    if (owner_write != info.owner_write) {
+        return dos_error_from_host(impl_->host.set_owner_write(root, where, owner_write),
+                                   error::FileNotFound);
+    }
+    return error::None;
+}
+
+int DosFiles::make_directory(std::string_view path) {
+    Target target;
+    if (const int problem = impl_->locate(path, target)) return problem;
+    if (target.is_root() || target.exists || is_device_name(target.given)) {
+        return error::AccessDenied;
+    }
+    if (!is_creatable_name(target.given)) return error::PathNotFound;
+    if (target.info->read_only) return error::WriteProtected;
+    return dos_error_from_host(impl_->host.make_directory(target.info->host_root, target.path()),
+                               error::PathNotFound);
+}
+
+int DosFiles::remove_directory(std::string_view path) {
+    Target target;
+    if (const int problem = impl_->locate(path, target)) return problem;
+    if (!target.exists || target.kind != HostKind::Directory) return error::PathNotFound;
+    HostPath current_folder;
+    const bool is_current =
+        impl_->resolve_folder(*target.info, impl_->cwd[std::size_t(target.drive)], current_folder,
+                              nullptr) == error::None &&
+        current_folder == target.path();
+    if (is_current) return error::RemoveCurrentDirectory;
+    if (target.is_root()) return error::AccessDenied;
+    if (target.info->read_only) return error::WriteProtected;
+    return dos_error_from_host(impl_->host.remove_directory(target.info->host_root, target.path()),
+                               error::PathNotFound);
+}
+
+int DosFiles::change_directory(std::string_view path) {
+    Target target;
+    if (const int problem = impl_->locate(path, target, false)) return problem;
+    std::vector<std::string> names;
+    DosPath parsed;
+    parse_dos_path(path, parsed);
+    fold_dos_path(impl_->cwd[std::size_t(target.drive)], parsed, names);
+    std::vector<std::string> dos_names;
+    HostPath host_path;
+    if (const int problem = impl_->resolve_folder(*target.info, names, host_path, &dos_names)) {
+        return problem;
+    }
+    impl_->cwd[std::size_t(target.drive)] = dos_names;
+    return error::None;
+}
+
+int DosFiles::current_drive() const {
+    return impl_->current;
+}
+
+int DosFiles::set_current_drive(int drive) {
+    if (impl_->drives.drive(drive) == nullptr) return error::InvalidDrive;
+    impl_->current = drive;
+    return error::None;
+}
+
+Result<std::string> DosFiles::current_directory(int drive) const {
+    const int number = drive < 0 ? impl_->current : drive;
+    if (impl_->drives.drive(number) == nullptr) return {{}, error::InvalidDrive};
+    return {drive_text(number, impl_->cwd[std::size_t(number)]), error::None};
+}
+
+Result<std::string> DosFiles::canonical_name(std::string_view path) const {
+    DosPath parsed;
+    if (const int problem = parse_dos_path(path, parsed)) return {{}, problem};
+    const int number = parsed.drive >= 0 ? parsed.drive : impl_->current;
+    if (impl_->drives.drive(number) == nullptr) return {{}, error::InvalidDrive};
+    std::vector<std::string> names;
+    if (const int problem = fold_dos_path(impl_->cwd[std::size_t(number)], parsed, names)) {
+        return {{}, problem};
+    }
+    for (std::string& name : names) name = upper_dos(name);
+    return {drive_text(number, names), error::None};
+}
+
+Result<std::string> DosFiles::host_path(std::string_view path) const {
+    Target target;
+    if (const int problem = impl_->locate(path, target)) return {{}, problem};
+    return {impl_->host.host_path(target.info->host_root, target.path()), error::None};
+}
+
+std::string DosFiles::cwd_setting() const {
+    std::string out = drive_text(impl_->current, impl_->cwd[std::size_t(impl_->current)]);
+    for (int number = 0; number < 26; ++number) {
+        if (number == impl_->current || impl_->drives.drive(number) == nullptr) continue;
+        out += ';';
+        out += drive_text(number, impl_->cwd[std::size_t(number)]);
+    }
+    return out;
+}
+
+}  // namespace dos

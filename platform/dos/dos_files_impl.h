@@ -1,0 +1,96 @@
+#pragma once
+// Internals of DosFiles shared by its source files (paths and folders, handles, find).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/drive_map.h"
+#include "platform/host/host_fs.h"
+
+namespace dos {
+
+// The DOS error of a host errno; `missing` is the code for a name that is not there (2 for a
+// file, 3 for a folder).
+int dos_error_from_host(int host_error, int missing);
+
+struct OpenFile {
+    std::unique_ptr<HostFile> file;  // null for the NUL device
+    Access access = Access::Read;
+    bool drive_read_only = false;
+    std::int64_t position = 0;         // may lie before the start after a seek, as on DOS
+    std::vector<std::uint8_t> buffer;  // bytes read ahead, from buffer_start on
+    std::int64_t buffer_start = 0;
+    bool stamp_pending = false;  // set_file_time was called: apply at close
+    std::int64_t stamp_s = 0;
+    bool written = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+struct SearchState {
+    std::vector<FindData> entries;
+    std::size_t next = 0;
+};
+
+// A folder's entries with their DOS names (same order).
+struct FolderListing {
+    std::vector<HostEntry> entries;
+    std::vector<std::string> dos_names;
+};
+
+// Where a DOS path leads: the folder (resolved, host spelling) and the last component.
+struct Target {
+    int drive = 0;
+    const Drive* info = nullptr;
+    HostPath folder;
+    std::string given;      // the last component as written; empty for a drive's root
+    bool exists = false;    // the last component was found (always for a root)
+    std::string host_name;  // its host spelling when found
+    HostKind kind = HostKind::Directory;
+
+    bool is_root() const { return given.empty(); }
+    HostPath path() const {
+        HostPath whole = folder;
+        if (!given.empty()) whole.push_back(exists ? host_name : given);
+        return whole;
+    }
+};
+
+constexpr int first_file_handle = 5;  // 0 to 4 are the standard devices
+constexpr int handle_count = 255;
+
+struct DosFiles::Impl {
+    Impl(DriveMap& d, HostFileSystem& h) : drives(d), host(h) {}
+
+    DriveMap& drives;
+    HostFileSystem& host;
+    int current = 2;
+    std::array<std::vector<std::string>, 26> cwd;  // DOS names below each drive's root
+    std::vector<std::unique_ptr<OpenFile>> handles =
+        std::vector<std::unique_ptr<OpenFile>>(handle_count);
+
+    int list_folder(const Drive& drive, const HostPath& folder, FolderListing& out) const;
+    // Finds `given` in a folder: the exact host name first, then the entry whose DOS name it
+    // is, then a host name equal but for case. ENOENT when nothing matches.
+    int look_up(const Drive& drive, const HostPath& folder, const std::string& given,
+                std::string& host_name, HostKind& kind, std::string* dos_name) const;
+    // Resolves every folder of `path`; looks up the last component when `look_up_last`.
+    // Errors: 15 unmapped drive, 3 a folder on the way missing; a missing last component is
+    // no error (exists false).
+    int locate(std::string_view path, Target& out, bool look_up_last = true) const;
+    // Walks DOS (or exact host) names below a drive's root, every one a folder.
+    int resolve_folder(const Drive& drive, const std::vector<std::string>& names, HostPath& host,
+                       std::vector<std::string>* dos_names) const;
+    int entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
+                         std::uint8_t& attributes) const;
+    OpenFile* open_file(Handle handle) const;
+    Result<Handle> add_handle(std::unique_ptr<OpenFile> file);
+    // After a write through one handle, no handle may read stale bytes of that file.
+    void drop_read_ahead(std::uint64_t device, std::uint64_t inode);
+};
+
+}  // namespace dos

@@ -1,0 +1,106 @@
+// Find-first / find-next: a folder's entries under their DOS names, matched as DOS matches 8.3
+// patterns, filtered by attributes as DOS filters them. The matches are taken at find-first, so
+// a search goes on unchanged while the folder changes.
+
+#include <algorithm>
+
+#include "platform/dos/dos_dates.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_files_impl.h"
+#include "platform/dos/dos_names.h"
+
+namespace dos {
+
+namespace {
+
+// Hidden, system and directory entries only when asked for; the rest always.
+bool wanted(std::uint8_t entry, std::uint8_t asked) {
+    const std::uint8_t special = attr::Hidden | attr::System | attr::Directory;
+    return (entry & special & ~asked) == 0;
+}
+
+void take_next(SearchState& state, FindData& found) {
+    std::shared_ptr<SearchState> keep = found.state;
+    found = state.entries[state.next++];
+    found.state = std::move(keep);
+}
+
+}  // namespace
+
+int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, FindData& found) {
+    found.state.reset();
+    Target target;
+    if (const int problem = impl_->locate(pattern, target, false)) return problem;
+    // No drive has a volume label.
+    if (attributes == attr::Volume || target.is_root()) return error::NoMoreFiles;
+
+    const Drive& drive = *target.info;
+    FolderListing listing;
+    if (const int problem = impl_->list_folder(drive, target.folder, listing)) {
+        return dos_error_from_host(problem, error::PathNotFound);
+    }
+
+    // Which entries the pattern names: a plain name resolves as any path does; a name that
+    // finds nothing that way, or a pattern, is matched against the DOS names.
+    std::vector<std::size_t> chosen;
+    if (!has_wildcards(target.given)) {
+        std::string host_name;
+        HostKind kind = HostKind::File;
+        if (impl_->look_up(drive, target.folder, target.given, host_name, kind, nullptr) == 0) {
+            for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+                if (listing.entries[i].name == host_name) chosen.push_back(i);
+            }
+        }
+    }
+    if (chosen.empty()) {
+        for (std::size_t i = 0; i < listing.dos_names.size(); ++i) {
+            if (match_dos_pattern(target.given, listing.dos_names[i])) chosen.push_back(i);
+        }
+    }
+
+    auto state = std::make_shared<SearchState>();
+    auto add = [&](const std::string& name, const HostPath& path) {
+        HostStat info;
+        if (impl_->host.stat(drive.host_root, path, info) != 0) return;  // gone meanwhile
+        FindData entry;
+        entry.name = name;
+        impl_->entry_attributes(drive, path, info, entry.attributes);
+        if (!wanted(entry.attributes, attributes)) return;
+        entry.stamp = dos_stamp_from_host(info.modified_s);
+        entry.size = info.kind == HostKind::File
+                         ? std::uint32_t(std::min<std::uint64_t>(info.size_bytes, 0xFFFFFFFFu))
+                         : 0;
+        state->entries.push_back(std::move(entry));
+    };
+
+    if (!target.folder.empty()) {
+        for (const std::string dots : {".", ".."}) {
+            if (!match_dos_pattern(target.given, dots)) continue;
+            HostPath path = target.folder;
+            if (dots == "..") path.pop_back();
+            add(dots, path);
+        }
+    }
+    const std::size_t dots_count = state->entries.size();
+    for (const std::size_t i : chosen) {
+        HostPath path = target.folder;
+        path.push_back(listing.entries[i].name);
+        add(listing.dos_names[i], path);
+    }
+    std::sort(state->entries.begin() + std::ptrdiff_t(dots_count), state->entries.end(),
+              [](const FindData& a, const FindData& b) { return a.name < b.name; });
+    if (state->entries.empty()) return error::NoMoreFiles;
+    found.state = state;
+    take_next(*state, found);
+    return error::None;
+}
+
+int DosFiles::find_next(FindData& found) {
+    if (!found.state || found.state->next >= found.state->entries.size()) {
+        return error::NoMoreFiles;
+    }
+    take_next(*found.state, found);
+    return error::None;
+}
+
+}  // namespace dos

@@ -1,0 +1,57 @@
+#include "platform/dos/dos_path.h"
+
+#include "platform/dos/dos_error.h"
+
+namespace dos {
+
+int parse_dos_path(std::string_view text, DosPath& out) {
+    out = DosPath{};
+    if (text.empty() || text.find('\0') != std::string_view::npos) return error::PathNotFound;
+    if (text.size() >= 2 && text[1] == ':') {
+        const char letter = text[0];
+        if (letter >= 'A' && letter <= 'Z') {
+            out.drive = letter - 'A';
+        } else if (letter >= 'a' && letter <= 'z') {
+            out.drive = letter - 'a';
+        } else {
+            return error::InvalidDrive;
+        }
+        text.remove_prefix(2);
+    }
+    out.absolute = !text.empty() && (text.front() == '\\' || text.front() == '/');
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\\/");
+        const std::string_view part = text.substr(0, end);
+        if (!part.empty() && part != ".") out.components.emplace_back(part);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return error::None;
+}
+
+int fold_dos_path(const std::vector<std::string>& base, const DosPath& path,
+                  std::vector<std::string>& out) {
+    out = path.absolute ? std::vector<std::string>{} : base;
+    for (const std::string& part : path.components) {
+        if (part == "..") {
+            if (out.empty()) return error::PathNotFound;
+            out.pop_back();
+        } else {
+            out.push_back(part);
+        }
+    }
+    return error::None;
+}
+
+std::string_view last_path_component(std::string_view path) {
+    const std::size_t slash = path.find_last_of("\\/:");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace dos

@@ -1,0 +1,31 @@
+#pragma once
+// DOS path text: drive letter, separators ('\' or '/'), empty components, "." and "..".
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+struct DosPath {
+    int drive = -1;                       // 0 = A: ... 25 = Z:, -1 when the text names none
+    bool absolute = false;                // starts at the drive's root
+    std::vector<std::string> components;  // as written, empty ones and "." dropped
+};
+
+// Splits a DOS path. Errors: 3 for an empty path or one holding a NUL byte, 15 for a drive
+// "letter" that is not a letter.
+int parse_dos_path(std::string_view text, DosPath& out);
+
+// Joins `base` (a folder's components) and the path's components and folds "." and "..";
+// error 3 when ".." would climb above the root.
+int fold_dos_path(const std::vector<std::string>& base, const DosPath& path,
+                  std::vector<std::string>& out);
+
+// The text after the last separator or drive colon ("NUL" of "C:\\DIR\\NUL").
+std::string_view last_path_component(std::string_view path);
+
+// Without blanks and tabs at either end.
+std::string_view trim_blanks(std::string_view text);
+
+}  // namespace dos

@@ -1,0 +1,454 @@
+#include "platform/host/host_fs_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace dos {
+
+namespace {
+
+constexpr const char* attrib_name = "user.DOSATTRIB";
+constexpr int entry_flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Closes a descriptor at the end of a scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool usable_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+HostKind kind_of(mode_t mode) {
+    if (S_ISREG(mode)) return HostKind::File;
+    if (S_ISDIR(mode)) return HostKind::Directory;
+    if (S_ISLNK(mode)) return HostKind::Link;
+    return HostKind::Special;
+}
+
+HostStat host_stat_of(const struct stat& info) {
+    HostStat out;
+    out.kind = kind_of(info.st_mode);
+    out.size_bytes = info.st_size < 0 ? 0 : std::uint64_t(info.st_size);
+    out.modified_s = info.st_mtim.tv_sec;
+    out.changed_ns = std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    out.owner_write = (info.st_mode & S_IWUSR) != 0;
+    out.device = info.st_dev;
+    out.inode = info.st_ino;
+    return out;
+}
+
+int read_attrib_fd(int fd, int& bits) {
+    char value[64];
+    const ssize_t length = fgetxattr(fd, attrib_name, value, sizeof value);
+    if (length < 0) {
+        bits = no_dos_attrib;
+        // No attribute, or none possible here: the file simply has none.
+        if (errno == ENODATA || errno == ENOTSUP || errno == ERANGE || errno == EPERM) return 0;
+        return errno;
+    }
+    bits = parse_dos_attrib(value, int(length));
+    return 0;
+}
+
+int write_attrib_fd(int fd, int bits) {
+    if (bits == no_dos_attrib) {
+        if (fremovexattr(fd, attrib_name) != 0 && errno != ENODATA) {
+            return errno == ENOTSUP ? 0 : errno;
+        }
+        return 0;
+    }
+    const std::string text = format_dos_attrib(bits);
+    if (fsetxattr(fd, attrib_name, text.data(), text.size(), 0) != 0) return errno;
+    return 0;
+}
+
+class PosixHostFile final : public HostFile {
+public:
+    explicit PosixHostFile(int fd) : fd_(fd) {}
+    ~PosixHostFile() override { ::close(fd_); }
+
+    int read_at(std::uint64_t offset, void* buffer, int count, int& done) override {
+        done = 0;
+        while (done < count) {
+            const ssize_t got = pread(fd_, static_cast<char*>(buffer) + done,
+                                      std::size_t(count - done), off_t(offset + done));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return done > 0 ? 0 : errno;
+            }
+            if (got == 0) break;
+            done += int(got);
+        }
+        return 0;
+    }
+
+    int write_at(std::uint64_t offset, const void* data, int count, int& done) override {
+        done = 0;
+        while (done < count) {
+            const ssize_t put = pwrite(fd_, static_cast<const char*>(data) + done,
+                                       std::size_t(count - done), off_t(offset + done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return 0;
+                return done > 0 ? 0 : errno;
+            }
+            if (put == 0) break;
+            done += int(put);
+        }
+        return 0;
+    }
+
+    int stat(HostStat& out) override {
+        struct stat info {};
+        if (fstat(fd_, &info) != 0) return errno;
+        out = host_stat_of(info);
+        return 0;
+    }
+
+    int truncate(std::uint64_t size_bytes) override {
+        return ftruncate(fd_, off_t(size_bytes)) == 0 ? 0 : errno;
+    }
+
+    int set_modified(std::int64_t modified_s) override {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(modified_s), 0}};
+        return futimens(fd_, times) == 0 ? 0 : errno;
+    }
+
+    int get_dos_attrib(int& bits) override { return read_attrib_fd(fd_, bits); }
+    int set_dos_attrib(int bits) override { return write_attrib_fd(fd_, bits); }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string format_dos_attrib(int bits) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", bits & 0xFF);
+    return text;
+}
+
+int parse_dos_attrib(const char* value, int length) {
+    if (length < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return no_dos_attrib;
+    int bits = 0;
+    int digits = 0;
+    for (int i = 2; i < length; ++i) {
+        const char c = value[i];
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            break;
+        }
+        bits = (bits * 16 + digit) & 0xFFFF;
+        ++digits;
+    }
+    return digits == 0 ? no_dos_attrib : (bits & 0xFF);
+}
+
+PosixHostFileSystem::~PosixHostFileSystem() {
+    for (const auto& [root, fd] : roots_) ::close(fd);
+}
+
+int PosixHostFileSystem::root_fd(const std::string& root, int& fd) {
+    const auto found = roots_.find(root);
+    if (found != roots_.end()) {
+        fd = found->second;
+        return 0;
+    }
+    fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    roots_[root] = fd;
+    return 0;
+}
+
+int PosixHostFileSystem::open_folder(const std::string& root, const HostPath& path, bool whole,
+                                     bool listable, int& fd) {
+    fd = -1;
+    int base = -1;
+    if (const int problem = root_fd(root, base)) return problem;
+    const std::size_t count = whole ? path.size() : (path.empty() ? 0 : path.size() - 1);
+    Fd current(fcntl(base, F_DUPFD_CLOEXEC, 0));
+    if (current.get() < 0) return errno;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!usable_name(path[i])) return ENOENT;
+        const bool last = i + 1 == count;
+        const int flags =
+            O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | ((last && listable) ? O_RDONLY : O_PATH);
+        const int next = openat(current.get(), path[i].c_str(), flags);
+        if (next < 0) {
+            // A link or a file where a folder should be: the path does not go on.
+            return (errno == ELOOP || errno == ENOTDIR) ? ENOTDIR : errno;
+        }
+        current.reset(next);
+    }
+    if (count == 0 && listable) {
+        // The root itself, opened for reading its entries.
+        current.reset(::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (current.get() < 0) return errno;
+    }
+    fd = current.release();
+    return 0;
+}
+
+int PosixHostFileSystem::open_parent(const std::string& root, const HostPath& path, int& fd) {
+    fd = -1;
+    if (const int problem = open_folder(root, path, false, false, fd)) return problem;
+    if (!usable_name(path.back())) {
+        ::close(fd);
+        fd = -1;
+        return ENOENT;
+    }
+    return 0;
+}
+
+int PosixHostFileSystem::stat(const std::string& root, const HostPath& path, HostStat& out) {
+    int folder = -1;
+    if (const int problem = open_folder(root, path, false, false, folder)) return problem;
+    Fd guard(folder);
+    struct stat info {};
+    if (path.empty()) {
+        if (fstat(folder, &info) != 0) return errno;
+    } else {
+        if (!usable_name(path.back())) return ENOENT;
+        if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    }
+    out = host_stat_of(info);
+    return 0;
+}
+
+int PosixHostFileSystem::list(const std::string& root, const HostPath& folder,
+                              std::vector<HostEntry>& out) {
+    out.clear();
+    int fd = -1;
+    if (const int problem = open_folder(root, folder, true, true, fd)) return problem;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const int problem = errno;
+        ::close(fd);
+        return problem;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        HostEntry item;
+        item.name = name;
+        switch (entry->d_type) {
+            case DT_REG:
+                item.kind = HostKind::File;
+                break;
+            case DT_DIR:
+                item.kind = HostKind::Directory;
+                break;
+            case DT_LNK:
+                item.kind = HostKind::Link;
+                break;
+            case DT_UNKNOWN: {
+                struct stat info {};
+                if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                item.kind = kind_of(info.st_mode);
+                break;
+            }
+            default:
+                item.kind = HostKind::Special;
+                break;
+        }
+        out.push_back(std::move(item));
+    }
+    const int problem = errno;
+    closedir(dir);
+    return problem;
+}
+
+int PosixHostFileSystem::open(const std::string& root, const HostPath& path, bool writable,
+                              std::unique_ptr<HostFile>& out) {
+    if (path.empty()) return EACCES;
+    int folder = -1;
+    if (const int problem = open_parent(root, path, folder)) return problem;
+    Fd guard(folder);
+    struct stat info {};
+    if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return EACCES;
+    Fd file(openat(folder, path.back().c_str(), (writable ? O_RDWR : O_RDONLY) | entry_flags));
+    if (file.get() < 0) return errno == ELOOP ? EACCES : errno;
+    // Swapped for something else since the check: refuse it as well.
+    if (fstat(file.get(), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return EACCES;
+    fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    out = std::make_unique<PosixHostFile>(file.release());
+    return 0;
+}
+
+int PosixHostFileSystem::create(const std::string& root, const HostPath& path, bool exclusive,
+                                bool owner_write, std::unique_ptr<HostFile>& out) {
+    if (path.empty()) return EACCES;
+    int folder = -1;
+    if (const int problem = open_parent(root, path, folder)) return problem;
+    Fd guard(folder);
+    const char* name = path.back().c_str();
+    struct stat info {};
+    if (!exclusive && fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(info.st_mode)) {
+        return EACCES;
+    }
+    const int flags = O_RDWR | O_CREAT | (exclusive ? O_EXCL : 0) | entry_flags;
+    Fd file(openat(folder, name, flags, owner_write ? 0666 : 0444));
+    if (file.get() < 0) return errno == ELOOP ? EACCES : errno;
+    if (fstat(file.get(), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return EACCES;
+    if (!exclusive && ftruncate(file.get(), 0) != 0) return errno;
+    fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    out = std::make_unique<PosixHostFile>(file.release());
+    return 0;
+}
+
+int PosixHostFileSystem::remove(const std::string& root, const HostPath& path) {
+    if (path.empty()) return EISDIR;
+    int folder = -1;
+    if (const int problem = open_parent(root, path, folder)) return problem;
+    Fd guard(folder);
+    struct stat info {};
+    if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    return unlinkat(folder, path.back().c_str(), 0) == 0 ? 0 : errno;
+}
+
+int PosixHostFileSystem::rename(const std::string& root, const HostPath& from, const HostPath& to) {
+    if (from.empty() || to.empty()) return EACCES;
+    int from_fd = -1;
+    if (const int problem = open_folder(root, from, false, false, from_fd)) return problem;
+    Fd from_guard(from_fd);
+    int to_fd = -1;
+    if (const int problem = open_folder(root, to, false, false, to_fd)) return problem;
+    Fd to_guard(to_fd);
+    if (!usable_name(from.back()) || !usable_name(to.back())) return ENOENT;
+    const char* from_name = from.back().c_str();
+    const char* to_name = to.back().c_str();
+    if (renameat2(from_fd, from_name, to_fd, to_name, RENAME_NOREPLACE) == 0) return 0;
+    const int problem = errno;
+    struct stat source {};
+    struct stat target {};
+    const bool same_entry = problem == EEXIST &&
+                            fstatat(from_fd, from_name, &source, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            fstatat(to_fd, to_name, &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            source.st_dev == target.st_dev && source.st_ino == target.st_ino;
+    const bool no_noreplace = problem == EINVAL || problem == ENOSYS;
+    if (no_noreplace && fstatat(to_fd, to_name, &target, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (!same_entry && !no_noreplace) return problem;
+    return renameat(from_fd, from_name, to_fd, to_name) == 0 ? 0 : errno;
+}
+
+int PosixHostFileSystem::make_directory(const std::string& root, const HostPath& path) {
+    if (path.empty()) return EEXIST;
+    int folder = -1;
+    if (const int problem = open_parent(root, path, folder)) return problem;
+    Fd guard(folder);
+    return mkdirat(folder, path.back().c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int PosixHostFileSystem::remove_directory(const std::string& root, const HostPath& path) {
+    if (path.empty()) return EBUSY;
+    int folder = -1;
+    if (const int problem = open_parent(root, path, folder)) return problem;
+    Fd guard(folder);
+    return unlinkat(folder, path.back().c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int PosixHostFileSystem::open_entry(const std::string& root, const HostPath& path, int& fd,
+                                    HostKind& kind) {
+    fd = -1;
+    if (path.empty()) {
+        kind = HostKind::Directory;
+        return open_folder(root, path, true, true, fd);
+    }
+    int folder = -1;
+    if (const int problem = open_parent(root, path, folder)) return problem;
+    Fd guard(folder);
+    struct stat info {};
+    if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    kind = kind_of(info.st_mode);
+    // Links and special files are never opened: nothing may block or be followed.
+    if (kind != HostKind::File && kind != HostKind::Directory) return 0;
+    Fd entry(openat(folder, path.back().c_str(), O_RDONLY | entry_flags));
+    if (entry.get() < 0) return errno == ELOOP ? EACCES : errno;
+    if (fstat(entry.get(), &info) != 0) return errno;
+    if (kind_of(info.st_mode) != kind) return EACCES;
+    fd = entry.release();
+    return 0;
+}
+
+int PosixHostFileSystem::set_owner_write(const std::string& root, const HostPath& path, bool on) {
+    int fd = -1;
+    HostKind kind = HostKind::File;
+    if (const int problem = open_entry(root, path, fd, kind)) return problem;
+    if (fd < 0) return EACCES;
+    Fd guard(fd);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return errno;
+    const mode_t mode = on ? (info.st_mode | S_IWUSR) : (info.st_mode & ~mode_t(S_IWUSR));
+    return fchmod(fd, mode & 07777) == 0 ? 0 : errno;
+}
+
+int PosixHostFileSystem::get_dos_attrib(const std::string& root, const HostPath& path, int& bits) {
+    bits = no_dos_attrib;
+    int fd = -1;
+    HostKind kind = HostKind::File;
+    if (const int problem = open_entry(root, path, fd, kind)) return problem;
+    if (fd < 0) return 0;
+    Fd guard(fd);
+    return read_attrib_fd(fd, bits);
+}
+
+int PosixHostFileSystem::set_dos_attrib(const std::string& root, const HostPath& path, int bits) {
+    int fd = -1;
+    HostKind kind = HostKind::File;
+    if (const int problem = open_entry(root, path, fd, kind)) return problem;
+    if (fd < 0) return bits == no_dos_attrib ? 0 : ENOTSUP;
+    Fd guard(fd);
+    return write_attrib_fd(fd, bits);
+}
+
+std::string PosixHostFileSystem::host_path(const std::string& root, const HostPath& path) const {
+    std::string out = root;
+    for (const auto& name : path) {
+        if (out.empty() || out.back() != '/') out += '/';
+        out += name;
+    }
+    return out;
+}
+
+}  // namespace dos

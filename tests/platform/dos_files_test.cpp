@@ -1,0 +1,525 @@
+// DOS file services over a temporary drive tree: resolution, handles, read-only rules, links
+// and special files, bad input.
+
+#include "platform/dos/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+using test_support::TempDrive;
+namespace error = dos::error;
+
+std::string read_all(dos::DosFiles& files, dos::Handle handle) {
+    std::string out;
+    char block[7];
+    for (;;) {
+        const auto got = files.read(handle, block, sizeof block);
+        EXPECT_EQ(got.error, error::None);
+        if (!got.ok() || got.value == 0) break;
+        out.append(block, std::size_t(got.value));
+    }
+    return out;
+}
+
+std::string read_path(dos::DosFiles& files, std::string_view path) {
+    const auto handle = files.open(path, dos::Access::Read);
+    EXPECT_EQ(handle.error, error::None) << path;
+    if (!handle.ok()) return "<" + std::to_string(handle.error) + ">";
+    std::string text = read_all(files, handle.value);
+    files.close(handle.value);
+    return text;
+}
+
+bool owner_write(const std::string& host_path) {
+    struct stat info {};
+    return ::stat(host_path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
+}
+
+TEST(DosFilesResolve, MixedCaseOnTheHost) {
+    TempDrive tree;
+    tree.write_file("Work/Sub Dir/ReadMe.Txt", "mixed");
+    tree.write_file("Work/UPPER.TXT", "upper");
+    tree.write_file("Work/lower.txt", "lower");
+    tree.write_file("Work/dup.txt", "dup lower");
+    tree.write_file("Work/DUP.TXT", "dup upper");
+    auto& files = tree.files();
+    struct Case {
+        const char* path;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"C:\\WORK\\LOWER.TXT", "lower"},
+        {"c:\\work\\upper.txt", "upper"},
+        {"C:/Work/Lower.Txt", "lower"},
+        {"C:\\\\WORK\\\\\\LOWER.TXT", "lower"},  // empty components count as one backslash
+        {"\\WORK\\.\\LOWER.TXT", "lower"},
+        {"C:\\WORK\\SUB\\..\\LOWER.TXT", "lower"},  // folded before the host sees anything
+        {"C:\\WORK\\Sub Dir\\README.TXT", "mixed"},
+        {"C:\\WORK\\SUB DIR\\readme.txt", "mixed"},
+        {"C:\\WORK\\DUP.TXT", "dup upper"},  // exact spelling first
+        {"C:\\WORK\\dup.txt", "dup lower"},
+        {"C:\\WORK\\Dup.Txt", "dup upper"},  // else the one that keeps the DOS name
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(read_path(files, item.path), item.content) << item.path;
+
+    // The alias of a folder that is no DOS name leads into it as well.
+    dos::FindData found;
+    ASSERT_EQ(files.find_first("C:\\WORK\\*.*", dos::attr::Directory, found), error::None);
+    std::string alias;
+    do {
+        if ((found.attributes & dos::attr::Directory) &&
+            found.name.find('~') != std::string::npos) {
+            alias = found.name;
+        }
+    } while (files.find_next(found) == error::None);
+    ASSERT_FALSE(alias.empty());
+    EXPECT_EQ(read_path(files, "C:\\WORK\\" + alias + "\\README.TXT"), "mixed");
+}
+
+TEST(DosFilesResolve, CreationKeepsTheGivenNameOnlyWhenNothingMatches) {
+    TempDrive tree;
+    tree.write_file("work/file_id.diz", "old text");
+    auto& files = tree.files();
+    auto handle = files.create("C:\\WORK\\FILE_ID.DIZ");
+    ASSERT_TRUE(handle.ok()) << handle.error;
+    ASSERT_EQ(files.write(handle.value, "new", 3).value, 3);
+    files.close(handle.value);
+    // The existing file was truncated and rewritten; no second spelling appeared.
+    EXPECT_EQ(tree.read_file("work/file_id.diz"), "new");
+    EXPECT_FALSE(tree.exists("work/FILE_ID.DIZ"));
+    EXPECT_FALSE(tree.exists("WORK"));
+
+    handle = files.create("C:\\WORK\\New.Txt");
+    ASSERT_TRUE(handle.ok()) << handle.error;
+    files.close(handle.value);
+    EXPECT_TRUE(tree.exists("work/New.Txt"));
+}
+
+TEST(DosFilesResolve, DotDotAndLinksNeverLeaveTheDrive) {
+    TempDrive tree;
+    tree.write_file("secret.txt", "outside", 'D');
+    tree.write_file("inside.txt", "inside");
+    tree.make_folder("work");
+    // Links pointing out of the drive, as a folder and as a file.
+    ASSERT_EQ(::symlink(tree.host("", 'D').c_str(), tree.host("out").c_str()), 0);
+    ASSERT_EQ(::symlink(tree.host("secret.txt", 'D').c_str(), tree.host("work/s.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("../../d/secret.txt", tree.host("work/rel.txt").c_str()), 0);
+    auto& files = tree.files();
+    struct Case {
+        const char* path;
+        int error;
+    };
+    const Case cases[] = {
+        {"C:\\..\\D\\SECRET.TXT", error::PathNotFound},
+        {"C:\\WORK\\..\\..\\D\\SECRET.TXT", error::PathNotFound},
+        {"C:..\\SECRET.TXT", error::PathNotFound},
+        {"C:\\OUT\\SECRET.TXT", error::PathNotFound},  // a link is no folder
+        {"C:\\WORK\\S.TXT", error::AccessDenied},      // nor a file that can be opened
+        {"C:\\WORK\\REL.TXT", error::AccessDenied},
+        {"C:\\OUT", error::AccessDenied},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(files.open(item.path, dos::Access::Read).error, item.error) << item.path;
+        EXPECT_EQ(files.open(item.path, dos::Access::ReadWrite).error, item.error) << item.path;
+    }
+    EXPECT_EQ(files.create("C:\\OUT\\NEW.TXT").error, error::PathNotFound);
+    EXPECT_EQ(files.create("C:\\WORK\\S.TXT").error, error::AccessDenied);
+    EXPECT_EQ(files.change_directory("C:\\OUT"), error::PathNotFound);
+    EXPECT_EQ(files.make_directory("C:\\OUT\\X"), error::PathNotFound);
+    EXPECT_EQ(files.rename("C:\\INSIDE.TXT", "C:\\OUT\\INSIDE.TXT"), error::PathNotFound);
+    EXPECT_EQ(tree.read_file("secret.txt", 'D'), "outside");
+    EXPECT_FALSE(tree.exists("NEW.TXT", 'D'));
+
+    // ".." at the root of a relative path stays an error too, after a change of directory.
+    ASSERT_EQ(files.change_directory("C:\\WORK"), error::None);
+    EXPECT_EQ(read_path(files, "..\\INSIDE.TXT"), "inside");
+    EXPECT_EQ(files.open("..\\..\\INSIDE.TXT", dos::Access::Read).error, error::PathNotFound);
+}
+
+TEST(DosFilesResolve, LinkIsListedAsAFileAndDeletingItDeletesTheLink) {
+    TempDrive tree;
+    tree.write_file("target.txt", "keep me");
+    ASSERT_EQ(::symlink(tree.host("target.txt").c_str(), tree.host("link.txt").c_str()), 0);
+    auto& files = tree.files();
+    dos::FindData found;
+    ASSERT_EQ(files.find_first("C:\\LINK.TXT", 0, found), error::None);
+    EXPECT_EQ(found.name, "LINK.TXT");
+    EXPECT_EQ(found.attributes, dos::attr::Archive);
+    const auto attributes = files.get_attributes("C:\\LINK.TXT");
+    ASSERT_TRUE(attributes.ok());
+    EXPECT_EQ(attributes.value, dos::attr::Archive);
+    EXPECT_EQ(files.set_attributes("C:\\LINK.TXT", dos::attr::Hidden), error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\LINK.TXT"), error::None);
+    EXPECT_FALSE(tree.exists("link.txt"));
+    EXPECT_EQ(tree.read_file("target.txt"), "keep me");
+}
+
+TEST(DosFilesResolve, FifoIsListedButOpeningFailsWithoutBlocking) {
+    TempDrive tree;
+    ASSERT_EQ(::mkfifo(tree.host("pipe").c_str(), 0666), 0);
+    auto& files = tree.files();
+    dos::FindData found;
+    ASSERT_EQ(files.find_first("C:\\*.*", 0, found), error::None);
+    EXPECT_EQ(found.name, "PIPE");
+    // Were the FIFO really opened, these calls would block forever (no writer, no reader).
+    EXPECT_EQ(files.open("C:\\PIPE", dos::Access::Read).error, error::AccessDenied);
+    EXPECT_EQ(files.open("C:\\PIPE", dos::Access::Write).error, error::AccessDenied);
+    EXPECT_EQ(files.create("C:\\PIPE").error, error::AccessDenied);
+    EXPECT_EQ(files.set_attributes("C:\\PIPE", dos::attr::ReadOnly), error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\PIPE"), error::None);
+    EXPECT_FALSE(tree.exists("pipe"));
+}
+
+TEST(DosFilesHandles, ReadWriteSeekMixed) {
+    TempDrive tree;
+    auto& files = tree.files();
+    const auto handle = files.create("C:\\DATA.BIN");
+    ASSERT_TRUE(handle.ok());
+    const dos::Handle h = handle.value;
+    ASSERT_EQ(files.write(h, "0123456789", 10).value, 10);
+    EXPECT_EQ(files.seek(h, 0, dos::SeekOrigin::Begin).value, 0u);
+    char byte = 0;
+    ASSERT_EQ(files.read(h, &byte, 1).value, 1);
+    EXPECT_EQ(byte, '0');
+    // A write behind the read-ahead must show in the next read.
+    ASSERT_EQ(files.seek(h, 1, dos::SeekOrigin::Current).value, 2u);
+    ASSERT_EQ(files.write(h, "AB", 2).value, 2);
+    EXPECT_EQ(files.seek(h, 0, dos::SeekOrigin::Current).value, 4u);
+    ASSERT_EQ(files.read(h, &byte, 1).value, 1);
+    EXPECT_EQ(byte, '4');
+    EXPECT_EQ(files.seek(h, -3, dos::SeekOrigin::End).value, 7u);
+    ASSERT_EQ(files.write(h, "xyz!", 4).value, 4);
+    EXPECT_EQ(files.file_size(h).value, 11u);
+    files.seek(h, 0, dos::SeekOrigin::Begin);
+    EXPECT_EQ(read_all(files, h), "01AB456xyz!");
+    // A write of 0 bytes cuts the file at the position.
+    files.seek(h, 5, dos::SeekOrigin::Begin);
+    EXPECT_EQ(files.write(h, "", 0).value, 0);
+    EXPECT_EQ(files.file_size(h).value, 5u);
+    // Before the start: the seek is taken, reading there fails.
+    EXPECT_EQ(files.seek(h, -10, dos::SeekOrigin::Current).error, error::None);
+    EXPECT_EQ(files.read(h, &byte, 1).error, error::AccessDenied);
+    EXPECT_EQ(files.close(h), error::None);
+    EXPECT_EQ(tree.read_file("DATA.BIN"), "01AB4");
+    EXPECT_EQ(files.close(h), error::InvalidHandle);
+    EXPECT_EQ(files.read(h, &byte, 1).error, error::InvalidHandle);
+}
+
+TEST(DosFilesHandles, TwoHandlesOnOneFileSeeEachOthersWrites) {
+    TempDrive tree;
+    tree.write_file("SHARED.TXT", std::string(40000, 'a'));
+    auto& files = tree.files();
+    const auto reader = files.open("C:\\SHARED.TXT", dos::Access::Read);
+    const auto writer = files.open("C:\\SHARED.TXT", dos::Access::ReadWrite);
+    ASSERT_TRUE(reader.ok() && writer.ok());
+    char byte = 0;
+    ASSERT_EQ(files.read(reader.value, &byte, 1).value, 1);  // the reader has read ahead now
+    files.seek(writer.value, 1, dos::SeekOrigin::Begin);
+    ASSERT_EQ(files.write(writer.value, "Z", 1).value, 1);
+    ASSERT_EQ(files.read(reader.value, &byte, 1).value, 1);
+    EXPECT_EQ(byte, 'Z');
+    // Access modes are kept.
+    EXPECT_EQ(files.write(reader.value, "x", 1).error, error::AccessDenied);
+    files.close(reader.value);
+    files.close(writer.value);
+    const auto write_only = files.open("C:\\SHARED.TXT", dos::Access::Write);
+    ASSERT_TRUE(write_only.ok());
+    EXPECT_EQ(files.read(write_only.value, &byte, 1).error, error::AccessDenied);
+    files.close(write_only.value);
+}
+
+TEST(DosFilesHandles, ByteByByteReadingMatchesTheFile) {
+    TempDrive tree;
+    std::string content;
+    for (int i = 0; i < 70000; ++i) content += char('A' + i % 23);
+    tree.write_file("BIG.TXT", content);
+    auto& files = tree.files();
+    const auto handle = files.open("C:\\BIG.TXT", dos::Access::Read);
+    ASSERT_TRUE(handle.ok());
+    std::string got;
+    char byte = 0;
+    while (files.read(handle.value, &byte, 1).value == 1) got += byte;
+    EXPECT_EQ(got, content);
+    // A large read past the read-ahead, then a seek back into it.
+    files.seek(handle.value, 10, dos::SeekOrigin::Begin);
+    std::string block(50000, '\0');
+    ASSERT_EQ(files.read(handle.value, block.data(), 50000).value, 50000);
+    EXPECT_EQ(block, content.substr(10, 50000));
+    files.seek(handle.value, 5, dos::SeekOrigin::Begin);
+    ASSERT_EQ(files.read(handle.value, &byte, 1).value, 1);
+    EXPECT_EQ(byte, content[5]);
+    files.close(handle.value);
+}
+
+TEST(DosFilesHandles, TooManyOpenFiles) {
+    TempDrive tree;
+    tree.write_file("A.TXT", "a");
+    auto& files = tree.files();
+    std::vector<dos::Handle> open;
+    for (;;) {
+        const auto handle = files.open("C:\\A.TXT", dos::Access::Read);
+        if (!handle.ok()) {
+            EXPECT_EQ(handle.error, error::TooManyOpenFiles);
+            break;
+        }
+        EXPECT_GE(handle.value, 5);
+        open.push_back(handle.value);
+        ASSERT_LT(open.size(), 1000u);
+    }
+    EXPECT_GT(open.size(), 15u);
+    files.close(open.back());
+    EXPECT_TRUE(files.open("C:\\A.TXT", dos::Access::Read).ok());
+}
+
+TEST(DosFilesHandles, NullDevice) {
+    TempDrive tree;
+    auto& files = tree.files();
+    for (const char* path : {"NUL", "C:\\NUL", "C:\\NOWHERE\\nul.txt"}) {
+        const auto handle = files.create(path);
+        ASSERT_TRUE(handle.ok()) << path;
+        EXPECT_EQ(files.write(handle.value, "gone", 4).value, 4);
+        char byte = 0;
+        EXPECT_EQ(files.read(handle.value, &byte, 1).value, 0);
+        files.close(handle.value);
+    }
+    EXPECT_FALSE(tree.exists("NUL"));
+    EXPECT_EQ(files.open("C:\\CON", dos::Access::Read).error, error::AccessDenied);
+    EXPECT_EQ(files.create("C:\\LPT1.TXT").error, error::AccessDenied);
+}
+
+TEST(DosFilesReadOnly, RefusesWriteDeleteRenameEvenForRoot) {
+    TempDrive tree;
+    tree.write_file("RO.TXT", "keep");
+    ASSERT_EQ(::chmod(tree.host("RO.TXT").c_str(), 0444), 0);
+    auto& files = tree.files();
+    // Root could write the host file; the platform refuses as DOS does.
+    EXPECT_EQ(files.open("C:\\RO.TXT", dos::Access::Write).error, error::AccessDenied);
+    EXPECT_EQ(files.open("C:\\RO.TXT", dos::Access::ReadWrite).error, error::AccessDenied);
+    EXPECT_EQ(files.create("C:\\RO.TXT").error, error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\RO.TXT"), error::AccessDenied);
+    EXPECT_EQ(files.rename("C:\\RO.TXT", "C:\\OTHER.TXT"), error::AccessDenied);
+    EXPECT_EQ(read_path(files, "C:\\RO.TXT"), "keep");
+    EXPECT_EQ(files.get_attributes("C:\\RO.TXT").value, dos::attr::ReadOnly | dos::attr::Archive);
+    // Clearing the attribute makes it writable again.
+    ASSERT_EQ(files.set_attributes("C:\\RO.TXT", dos::attr::Archive), error::None);
+    EXPECT_TRUE(owner_write(tree.host("RO.TXT")));
+    EXPECT_EQ(files.rename("C:\\RO.TXT", "C:\\OTHER.TXT"), error::None);
+    EXPECT_EQ(files.remove("C:\\OTHER.TXT"), error::None);
+
+    // Made read-only through DOS: the owner write bit goes.
+    tree.write_file("B.TXT", "b");
+    ASSERT_EQ(files.set_attributes("C:\\B.TXT", dos::attr::ReadOnly), error::None);
+    EXPECT_FALSE(owner_write(tree.host("B.TXT")));
+    EXPECT_EQ(files.remove("C:\\B.TXT"), error::AccessDenied);
+    // A file created read-only still takes the writes of the creating handle.
+    const auto handle = files.create("C:\\MADE.TXT", dos::attr::ReadOnly);
+    ASSERT_TRUE(handle.ok());
+    EXPECT_EQ(files.write(handle.value, "abc", 3).value, 3);
+    files.close(handle.value);
+    EXPECT_EQ(tree.read_file("MADE.TXT"), "abc");
+    EXPECT_FALSE(owner_write(tree.host("MADE.TXT")));
+}
+
+TEST(DosFilesReadOnly, ReadOnlyDriveIsWriteProtected) {
+    TempDrive tree;
+    tree.write_file("FILE.TXT", "on d", 'D');
+    tree.make_folder("SUB", 'D');
+    auto& files = tree.files();
+    EXPECT_EQ(read_path(files, "D:\\FILE.TXT"), "on d");
+    EXPECT_EQ(files.open("D:\\FILE.TXT", dos::Access::ReadWrite).error, error::WriteProtected);
+    EXPECT_EQ(files.create("D:\\NEW.TXT").error, error::WriteProtected);
+    EXPECT_EQ(files.create("D:\\FILE.TXT").error, error::WriteProtected);
+    EXPECT_EQ(files.remove("D:\\FILE.TXT"), error::WriteProtected);
+    EXPECT_EQ(files.rename("D:\\FILE.TXT", "D:\\X.TXT"), error::WriteProtected);
+    EXPECT_EQ(files.make_directory("D:\\NEW"), error::WriteProtected);
+    EXPECT_EQ(files.remove_directory("D:\\SUB"), error::WriteProtected);
+    EXPECT_EQ(files.set_attributes("D:\\FILE.TXT", dos::attr::Hidden), error::WriteProtected);
+    const auto handle = files.open("D:\\FILE.TXT", dos::Access::Read);
+    ASSERT_TRUE(handle.ok());
+    EXPECT_EQ(files.set_file_time(handle.value, {0x5021, 0}), error::WriteProtected);
+    files.close(handle.value);
+    // Reading and missing files still answer as usual.
+    EXPECT_EQ(files.remove("D:\\MISSING.TXT"), error::FileNotFound);
+    EXPECT_EQ(files.create("Z:\\NEW.TXT").error, error::WriteProtected);
+    EXPECT_EQ(tree.read_file("FILE.TXT", 'D'), "on d");
+    EXPECT_FALSE(tree.exists("NEW.TXT", 'D'));
+}
+
+TEST(DosFilesAttributes, KeptInDosAttribAsSambaWritesIt) {
+    TempDrive tree;
+    tree.write_file("F.TXT", "f");
+    tree.make_folder("DIR");
+    auto& files = tree.files();
+    EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Archive);
+    EXPECT_EQ(files.get_attributes("C:\\DIR").value, dos::attr::Directory);
+    EXPECT_EQ(files.get_attributes("C:\\").value, dos::attr::Directory);
+
+    ASSERT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Hidden | dos::attr::System),
+              error::None);
+    char value[16] = {};
+    const ssize_t length =
+        ::getxattr(tree.host("F.TXT").c_str(), "user.DOSATTRIB", value, sizeof value);
+    ASSERT_EQ(length, 4);
+    EXPECT_EQ(std::string(value, 4), "0x06");
+    EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Hidden | dos::attr::System);
+
+    // A value as newer Samba versions write it: text, NUL, more data.
+    const char samba[] = "0x22\0\x03\x00\x01";
+    ASSERT_EQ(::setxattr(tree.host("F.TXT").c_str(), "user.DOSATTRIB", samba, sizeof samba, 0), 0);
+    EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Hidden | dos::attr::Archive);
+
+    ASSERT_EQ(files.set_attributes("C:\\DIR", dos::attr::Hidden), error::None);
+    EXPECT_EQ(files.get_attributes("C:\\DIR").value, dos::attr::Directory | dos::attr::Hidden);
+
+    // Writing through a handle brings the archive bit back.
+    ASSERT_EQ(files.set_attributes("C:\\F.TXT", 0), error::None);
+    EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, 0);
+    const auto handle = files.open("C:\\F.TXT", dos::Access::Write);
+    ASSERT_TRUE(handle.ok());
+    files.write(handle.value, "x", 1);
+    files.close(handle.value);
+    EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Archive);
+
+    // Bits that cannot be set, and missing files.
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Directory), error::AccessDenied);
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Volume), error::AccessDenied);
+    EXPECT_EQ(files.set_attributes("C:\\NONE.TXT", 0), error::FileNotFound);
+    EXPECT_EQ(files.get_attributes("C:\\NONE\\F.TXT").error, error::PathNotFound);
+
+    // Created hidden: stored at once.
+    const auto hidden = files.create("C:\\H.TXT", dos::attr::Hidden);
+    ASSERT_TRUE(hidden.ok());
+    files.close(hidden.value);
+    EXPECT_EQ(files.get_attributes("C:\\H.TXT").value, dos::attr::Hidden | dos::attr::Archive);
+}
+
+TEST(DosFilesAttributes, HiddenCannotBeSetWithoutExtendedAttributes) {
+    // /dev/shm is tmpfs; where user xattrs are refused there, hidden and system cannot be set.
+    char folder[] = "/dev/shm/siever-noxattr-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    const std::string file = std::string(folder) + "/F.TXT";
+    ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0666));
+    const bool has_xattr = ::setxattr(file.c_str(), "user.x", "1", 1, 0) == 0;
+    std::string problem;
+    auto map = dos::DriveMap::parse(std::string("C=") + folder, "", "", problem);
+    ASSERT_TRUE(map) << problem;
+    dos::PosixHostFileSystem host;
+    dos::DosFiles files(*map, host);
+    if (has_xattr) {
+        EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Hidden), error::None);
+    } else {
+        EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Hidden), error::AccessDenied);
+        EXPECT_EQ(files.create("C:\\G.TXT", dos::attr::System).error, error::AccessDenied);
+        EXPECT_EQ(::access((std::string(folder) + "/G.TXT").c_str(), F_OK), -1);
+        // Read-only and the plain archive state need no extended attribute.
+        EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::ReadOnly | dos::attr::Archive),
+                  error::None);
+        EXPECT_EQ(files.get_attributes("C:\\F.TXT").value,
+                  dos::attr::ReadOnly | dos::attr::Archive);
+    }
+    ::chmod(file.c_str(), 0666);
+    ::unlink(file.c_str());
+    ::unlink((std::string(folder) + "/G.TXT").c_str());
+    ::rmdir(folder);
+}
+
+TEST(DosFilesErrors, BadInputGivesDosErrors) {
+    TempDrive tree;
+    tree.write_file("A.TXT", "a");
+    tree.make_folder("DIR");
+    auto& files = tree.files();
+    const std::string huge(100000, 'A');
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "\\X";
+    struct Case {
+        std::string path;
+        int open_error;
+    };
+    const Case cases[] = {
+        {"", error::PathNotFound},
+        {std::string("C:\\A.TXT\0junk", 13), error::PathNotFound},
+        {std::string(1, '\0'), error::PathNotFound},
+        {"C:\\" + huge, error::FileNotFound},
+        {"C:\\" + huge + "\\A.TXT", error::PathNotFound},
+        {"C:" + deep, error::PathNotFound},
+        {"Q:\\A.TXT", error::InvalidDrive},
+        {"1:\\A.TXT", error::InvalidDrive},
+        {"C:\\MISSING.TXT", error::FileNotFound},
+        {"C:\\MISSING\\A.TXT", error::PathNotFound},
+        {"C:\\A.TXT\\B", error::PathNotFound},
+        {"C:\\DIR", error::AccessDenied},
+        {"C:\\", error::AccessDenied},
+        {"C:\\*.*", error::FileNotFound},
+        {"\xFF\xFE\x01\x7F", error::FileNotFound},
+        {"C:\\DIR\\..\\..\\A.TXT", error::PathNotFound},
+    };
+    for (const Case& item : cases) {
+        const std::string shown = item.path.substr(0, 40);
+        EXPECT_EQ(files.open(item.path, dos::Access::Read).error, item.open_error) << shown;
+        EXPECT_NE(files.remove(item.path), error::None) << shown;
+        EXPECT_FALSE(files.get_attributes(item.path).ok() && item.open_error != error::AccessDenied)
+            << shown;
+    }
+    EXPECT_EQ(files.create("C:\\BAD*.TXT").error, error::PathNotFound);
+    EXPECT_EQ(files.create("C:\\BAD|.TXT").error, error::PathNotFound);
+    EXPECT_EQ(files.create("C:\\" + huge).error, error::PathNotFound);
+    EXPECT_EQ(files.make_directory("C:\\BAD?"), error::PathNotFound);
+    EXPECT_EQ(files.read(99999, nullptr, 1).error, error::InvalidHandle);
+    EXPECT_EQ(files.write(-1, "x", 1).error, error::InvalidHandle);
+    EXPECT_EQ(files.seek(3, 0, dos::SeekOrigin::Begin).error, error::InvalidHandle);
+    const auto handle = files.open("C:\\A.TXT", dos::Access::Read);
+    ASSERT_TRUE(handle.ok());
+    EXPECT_EQ(files.read(handle.value, nullptr, 5).error, error::AccessDenied);
+    EXPECT_EQ(files.read(handle.value, nullptr, -5).error, error::AccessDenied);
+    files.close(handle.value);
+}
+
+TEST(DosFilesNames, RenameAndRemove) {
+    TempDrive tree;
+    tree.write_file("A.TXT", "a");
+    tree.write_file("B.TXT", "b");
+    tree.write_file("lower.txt", "l");
+    tree.make_folder("SUB");
+    auto& files = tree.files();
+    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\B.TXT"), error::AccessDenied);
+    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\b.txt"), error::AccessDenied);
+    EXPECT_EQ(files.rename("C:\\MISSING", "C:\\X"), error::FileNotFound);
+    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\NO\\A.TXT"), error::PathNotFound);
+    EXPECT_EQ(files.rename("C:\\A.TXT", "Z:\\A.TXT"), error::NotSameDevice);
+    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\SUB\\MOVED.TXT"), error::None);
+    EXPECT_EQ(tree.read_file("SUB/MOVED.TXT"), "a");
+    // A change of case only renames the host file.
+    EXPECT_EQ(files.rename("C:\\LOWER.TXT", "C:\\LOWER.TXT"), error::None);
+    EXPECT_TRUE(tree.exists("LOWER.TXT"));
+    EXPECT_FALSE(tree.exists("lower.txt"));
+    EXPECT_EQ(files.rename("C:\\SUB", "C:\\SUB2"), error::None);
+    EXPECT_TRUE(tree.exists("SUB2/MOVED.TXT"));
+    EXPECT_EQ(files.remove("C:\\SUB2"), error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\SUB2\\MOVED.TXT"), error::None);
+    EXPECT_EQ(files.remove("C:\\SUB2\\MOVED.TXT"), error::FileNotFound);
+}
+
+TEST(DosFilesNames, HostPathOfExistingAndNewFiles) {
+    TempDrive tree;
+    tree.write_file("Work/File.Zip", "z");
+    auto& files = tree.files();
+    EXPECT_EQ(files.host_path("C:\\WORK\\FILE.ZIP").value, tree.host("Work/File.Zip"));
+    EXPECT_EQ(files.host_path("C:\\WORK\\NEW.TXT").value, tree.host("Work/NEW.TXT"));
+    EXPECT_EQ(files.host_path("C:\\").value, tree.host(""));
+    EXPECT_EQ(files.host_path("C:\\NONE\\NEW.TXT").error, error::PathNotFound);
+    EXPECT_EQ(files.host_path("Q:\\X").error, error::InvalidDrive);
+}
+
+}  // namespace
