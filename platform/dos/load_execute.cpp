@@ -88,6 +88,7 @@ Result<int> load_and_execute(const DriveMap& drives, const DosFiles& files,
     spec.working_dir = working_dir.value;
     spec.environment = child_environment(parent_environment, drives, files);
     spec.stdin_fd = request.stdin_fd;
+    spec.stdin_bytes = request.input;
     const bool capture = bool(request.output);
     spec.stdout_stream =
         capture && request.capture_stdout ? host::ChildStream::Capture : host::ChildStream::Inherit;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ struct ExecRequest {
     std::string tail;     // DOS command tail, without its count byte and CR
     // Host descriptor the child reads as standard input (it stays the caller's); -1: /dev/null.
     int stdin_fd = -1;
+    // When set, the child reads these bytes as its standard input instead.
+    std::optional<std::string> input;
     // Where the child's standard output and error go: with a callback set, through a pipe to
     // it while the caller waits; without one, to the caller's own descriptors.
     std::function<void(std::string_view)> output;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void release() { fd_ = -1; }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
@@ -48,6 +50,23 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
     read_end.reset(fds[0]);
     write_end.reset(fds[1]);
     return read_end.get() >= 0 && write_end.get() >= 0;
+}
+
+// A close-on-exec memory file holding `bytes`, positioned at its start; -1 on failure.
+int memory_file(const std::string& bytes) {
+    Fd file(::memfd_create("stdin", MFD_CLOEXEC));
+    if (file.get() < 0) return -1;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        done += std::size_t(n);
+    }
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) return -1;
+    const int fd = file.get();
+    file.release();
+    return fd;
 }
 
 // argv / envp arrays pointing into the spec's strings; built before fork, since the child may
@@ -151,7 +170,11 @@ ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
 
     Fd null_input;
     int stdin_fd = spec.stdin_fd;
-    if (stdin_fd < 0) {
+    if (spec.stdin_bytes) {
+        null_input.reset(memory_file(*spec.stdin_bytes));
+        if (null_input.get() < 0) return start_failure(errno);
+        stdin_fd = null_input.get();
+    } else if (stdin_fd < 0) {
         null_input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         if (null_input.get() < 0) return start_failure(errno);
         stdin_fd = null_input.get();

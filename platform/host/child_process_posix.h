@@ -4,6 +4,7 @@
 // and 2 inherited, signal dispositions and mask reset to the defaults.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct ChildSpec {
     std::string working_dir;               // host folder
     std::vector<std::string> environment;  // "NAME=value" entries
     int stdin_fd = -1;                     // the child's standard input; -1: /dev/null
+    // When set, the child reads these bytes as its standard input instead (from a memory file).
+    std::optional<std::string> stdin_bytes;
     ChildStream stdout_stream = ChildStream::Inherit;
     ChildStream stderr_stream = ChildStream::Inherit;
 };

@@ -102,6 +102,12 @@ TEST_F(ChildProcess, StandardInputIsDevNullUnlessGiven) {
     spec.stdin_fd = input;
     EXPECT_EQ(run({"cat"}, spec).output, "fed in\n");
     ::close(input);
+
+    host::ChildSpec bytes;
+    bytes.stdin_bytes = std::string("line one\r\nline two\0end", 24);
+    EXPECT_EQ(run({"cat"}, bytes).output, *bytes.stdin_bytes);
+    bytes.stdin_bytes = std::string();
+    EXPECT_EQ(run({"cat"}, bytes).output, "");
 }
 
 TEST_F(ChildProcess, CapturesOnlyTheStreamsAskedFor) {
