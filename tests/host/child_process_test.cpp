@@ -104,7 +104,8 @@ TEST_F(ChildProcess, StandardInputIsDevNullUnlessGiven) {
     ::close(input);
 
     host::ChildSpec bytes;
-    bytes.stdin_bytes = std::string("line one\r\nline two\0end", 24);
+    static constexpr char fed[] = "line one\r\nline two\0end";
+    bytes.stdin_bytes = std::string(fed, sizeof fed - 1);
     EXPECT_EQ(run({"cat"}, bytes).output, *bytes.stdin_bytes);
     bytes.stdin_bytes = std::string();
     EXPECT_EQ(run({"cat"}, bytes).output, "");
