@@ -1,0 +1,72 @@
+#include "common/config_file.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/dos/dos_files.h"
+
+namespace cfg {
+
+namespace {
+
+constexpr int block_bytes = 4096;
+
+// Reads the file up to the end of its 36th line (or its end), in blocks.
+int read_config_text(dos::DosFiles& files, std::string_view path, std::string& text) {
+    const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
+    if (!opened.ok()) return opened.error;
+    char block[block_bytes];
+    int line_ends = 0;
+    while (line_ends < config_line_count) {
+        const dos::Result<int> got = files.read(opened.value, block, block_bytes);
+        if (!got.ok() || got.value <= 0) break;
+        const std::string_view part(block, static_cast<std::size_t>(got.value));
+        text.append(part);
+        line_ends += static_cast<int>(std::count(part.begin(), part.end(), '\r'));
+    }
+    files.close(opened.value);
+    return dos::error::None;
+}
+
+}  // namespace
+
+int count_config_lines(dos::DosFiles& files, std::string_view path) {
+    const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
+    if (!opened.ok()) return -1;
+    ConfigLineCounter counter;
+    char block[block_bytes];
+    for (;;) {
+        const dos::Result<int> got = files.read(opened.value, block, block_bytes);
+        if (!got.ok() || got.value <= 0) break;
+        counter.feed(std::string_view(block, static_cast<std::size_t>(got.value)));
+    }
+    files.close(opened.value);
+    return counter.count();
+}
+
+TesterConfig load_tester_config(dos::DosFiles& files, std::string_view path) {
+    ConfigLines lines;
+    read_config_lines(files, path, lines);
+    return interpret_config_lines(lines);
+}
+
+int read_config_lines(dos::DosFiles& files, std::string_view path, ConfigLines& lines) {
+    std::string text;
+    const int error = read_config_text(files, path, text);
+    lines = split_config_lines(text);
+    return error;
+}
+
+int write_config_lines(dos::DosFiles& files, std::string_view path, const ConfigLines& lines) {
+    const std::string text = format_config_lines(lines);
+    const dos::Result<dos::Handle> created = files.create(path);
+    if (!created.ok()) return created.error;
+    const dos::Result<int> wrote =
+        files.write(created.value, text.data(), static_cast<int>(text.size()));
+    const int closed = files.close(created.value);
+    if (!wrote.ok()) return wrote.error;
+    if (wrote.value != static_cast<int>(text.size())) return dos::error::WriteFault;
+    return closed;
+}
+
+}  // namespace cfg

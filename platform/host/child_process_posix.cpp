@@ -1,0 +1,244 @@
+#include "platform/host/child_process_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+
+namespace host {
+
+namespace {
+
+// Owns one descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void release() { fd_ = -1; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A close-on-exec pipe whose two ends lie above 2, so the child's dup2 onto 0-2 never
+// overwrites one of them.
+bool make_pipe(Fd& read_end, Fd& write_end) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i] <= 2) {
+            const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
+            ::close(fds[i]);
+            fds[i] = moved;
+        }
+    }
+    read_end.reset(fds[0]);
+    write_end.reset(fds[1]);
+    return read_end.get() >= 0 && write_end.get() >= 0;
+}
+
+// A close-on-exec memory file holding `bytes`, positioned at its start; -1 on failure.
+int memory_file(const std::string& bytes) {
+    Fd file(::memfd_create("stdin", MFD_CLOEXEC));
+    if (file.get() < 0) return -1;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        done += std::size_t(n);
+    }
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) return -1;
+    const int fd = file.get();
+    file.release();
+    return fd;
+}
+
+// argv / envp arrays pointing into the spec's strings; built before fork, since the child may
+// only make async-signal-safe calls.
+std::vector<char*> pointers(const std::string& first, const std::vector<std::string>& rest) {
+    std::vector<char*> out;
+    if (!first.empty()) out.push_back(const_cast<char*>(first.c_str()));
+    for (const std::string& s : rest) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+[[noreturn]] void fail_in_child(int report_fd) {
+    const int error = errno;
+    ssize_t ignored = ::write(report_fd, &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+}
+
+// Runs in the forked child: only async-signal-safe calls from here on.
+[[noreturn]] void exec_child(const ChildSpec& spec, char* const* argv, char* const* envp,
+                             int stdin_fd, int capture_fd, int report_fd) {
+    const int out_fd = spec.stdout_stream == ChildStream::Capture ? capture_fd : 1;
+    const int err_fd = spec.stderr_stream == ChildStream::Capture ? capture_fd : 2;
+    if (stdin_fd != 0 && ::dup2(stdin_fd, 0) < 0) fail_in_child(report_fd);
+    if (out_fd != 1 && ::dup2(out_fd, 1) < 0) fail_in_child(report_fd);
+    if (err_fd != 2 && ::dup2(err_fd, 2) < 0) fail_in_child(report_fd);
+    // dup2 leaves the copies open across exec even when the source was close-on-exec.
+    for (int fd = 0; fd <= 2; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+    }
+    // Nothing above 2 survives the exec; the report pipe closes itself when exec succeeds.
+    if (report_fd > 3) ::close_range(3, report_fd - 1, 0);
+    ::close_range(report_fd + 1, UINT_MAX, 0);
+
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        ::sigaction(signal_number, &plain, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    if (!spec.working_dir.empty() && ::chdir(spec.working_dir.c_str()) != 0) {
+        fail_in_child(report_fd);
+    }
+    ::execve(spec.program.c_str(), argv, envp);
+    fail_in_child(report_fd);
+}
+
+ChildResult start_failure(int error_number) {
+    ChildResult result;
+    result.error_number = error_number;
+    switch (error_number) {
+        case ENOENT:
+        case ENOTDIR:
+            result.start = ChildStart::Missing;
+            break;
+        case EMFILE:
+        case ENFILE:
+        case EAGAIN:
+        case ENOMEM:
+            result.start = ChildStart::NoResources;
+            break;
+        default:
+            result.start = ChildStart::Refused;
+            break;
+    }
+    return result;
+}
+
+int exit_code_of(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 255;
+}
+
+// Reads what is there without blocking; false once the pipe is closed or broken.
+bool drain(int fd, const ChildHooks& hooks) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            if (hooks.output) hooks.output(std::string_view(buffer, std::size_t(n)));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && errno == EAGAIN;
+    }
+}
+
+}  // namespace
+
+ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
+    // A link is never followed, not even to start a program.
+    struct stat info {};
+    if (::lstat(spec.program.c_str(), &info) != 0) return start_failure(errno);
+    if (!S_ISREG(info.st_mode)) return start_failure(EACCES);
+
+    Fd null_input;
+    int stdin_fd = spec.stdin_fd;
+    if (spec.stdin_bytes) {
+        null_input.reset(memory_file(*spec.stdin_bytes));
+        if (null_input.get() < 0) return start_failure(errno);
+        stdin_fd = null_input.get();
+    } else if (stdin_fd < 0) {
+        null_input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (null_input.get() < 0) return start_failure(errno);
+        stdin_fd = null_input.get();
+    }
+    Fd report_read, report_write;
+    if (!make_pipe(report_read, report_write)) return start_failure(errno);
+    const bool capture =
+        spec.stdout_stream == ChildStream::Capture || spec.stderr_stream == ChildStream::Capture;
+    Fd capture_read, capture_write;
+    if (capture) {
+        if (!make_pipe(capture_read, capture_write)) return start_failure(errno);
+        ::fcntl(capture_read.get(), F_SETFL, O_NONBLOCK);
+    }
+
+    const std::vector<char*> argv = pointers(spec.program, spec.arguments);
+    const std::vector<char*> envp = pointers(std::string(), spec.environment);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) return start_failure(errno);
+    if (pid == 0) {
+        exec_child(spec, argv.data(), envp.data(), stdin_fd, capture_write.get(),
+                   report_write.get());
+    }
+    report_write.reset();
+    capture_write.reset();
+    null_input.reset();
+
+    int child_error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report_read.get(), &child_error, sizeof child_error);
+    } while (got < 0 && errno == EINTR);
+    if (got == ssize_t(sizeof child_error)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return start_failure(child_error);
+    }
+
+    // Wait, reading the captured output and polling the caller meanwhile.
+    bool pipe_open = capture;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) {
+            status = 0xFF00;  // lost track of the child: report failure (exit code 255)
+            break;
+        }
+        if (hooks.poll) hooks.poll();
+        if (pipe_open) {
+            pollfd wait_for{capture_read.get(), POLLIN, 0};
+            if (::poll(&wait_for, 1, 5) > 0) pipe_open = drain(capture_read.get(), hooks);
+        } else {
+            ::usleep(2000);
+        }
+    }
+    // What the child left in the pipe; a grandchild still holding it open does not hold us up.
+    if (pipe_open) drain(capture_read.get(), hooks);
+    if (hooks.poll) hooks.poll();
+
+    ChildResult result;
+    result.exit_code = exit_code_of(status);
+    return result;
+}
+
+}  // namespace host

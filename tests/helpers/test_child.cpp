@@ -1,0 +1,82 @@
+// A small child program for the tests of load-and-execute, the command interpreter and the
+// command runner. The first argument says what it does:
+//   exit N          ends with exit code N
+//   args ...        prints its own file name, then each argument as "[arg]" on a line
+//   cwd             prints its working directory
+//   env NAME...     prints NAME=value (or NAME unset) for each name
+//   fds             prints the open descriptors other than 0, 1 and 2 (none: an empty line)
+//   cat             copies standard input to standard output
+//   print TEXT...   prints the words on standard output and "err" on standard error
+//   signal N        ends itself with signal N
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 100;
+    const std::string verb = argv[1];
+    if (verb == "exit" && argc > 2) return std::atoi(argv[2]);
+    if (verb == "args") {
+        const char* slash = std::strrchr(argv[0], '/');
+        std::printf("%s\n", slash ? slash + 1 : argv[0]);
+        for (int i = 2; i < argc; ++i) std::printf("[%s]\n", argv[i]);
+        return 0;
+    }
+    if (verb == "cwd") {
+        char buffer[4096];
+        if (!getcwd(buffer, sizeof buffer)) return 101;
+        std::printf("%s\n", buffer);
+        return 0;
+    }
+    if (verb == "env") {
+        for (int i = 2; i < argc; ++i) {
+            const char* value = std::getenv(argv[i]);
+            if (value)
+                std::printf("%s=%s\n", argv[i], value);
+            else
+                std::printf("%s unset\n", argv[i]);
+        }
+        return 0;
+    }
+    if (verb == "fds") {
+        DIR* folder = opendir("/proc/self/fd");
+        if (!folder) return 102;
+        const int own = dirfd(folder);
+        std::string list;
+        while (const dirent* entry = readdir(folder)) {
+            if (entry->d_name[0] == '.') continue;
+            const int fd = std::atoi(entry->d_name);
+            if (fd > 2 && fd != own) list += std::to_string(fd) + " ";
+        }
+        closedir(folder);
+        std::printf("%s\n", list.c_str());
+        return 0;
+    }
+    if (verb == "cat") {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = read(0, buffer, sizeof buffer)) > 0) {
+            if (write(1, buffer, size_t(n)) != n) return 103;
+        }
+        return 0;
+    }
+    if (verb == "print") {
+        for (int i = 2; i < argc; ++i) std::printf(i > 2 ? " %s" : "%s", argv[i]);
+        std::printf("\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "err\n");
+        return 0;
+    }
+    if (verb == "signal" && argc > 2) {
+        const int signal_number = std::atoi(argv[2]);
+        signal(signal_number, SIG_DFL);
+        raise(signal_number);
+        return 104;
+    }
+    return 100;
+}
