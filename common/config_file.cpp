@@ -1,33 +1,14 @@
 #include "common/config_file.h"
 
-#include <algorithm>
 #include <string>
 
+#include "common/file_read.h"
 #include "platform/dos/dos_files.h"
 
 namespace cfg {
 
 namespace {
-
 constexpr int block_bytes = 4096;
-
-// Reads the file up to the end of its 36th line (or its end), in blocks.
-int read_config_text(dos::DosFiles& files, std::string_view path, std::string& text) {
-    const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
-    if (!opened.ok()) return opened.error;
-    char block[block_bytes];
-    int line_ends = 0;
-    while (line_ends < config_line_count) {
-        const dos::Result<int> got = files.read(opened.value, block, block_bytes);
-        if (!got.ok() || got.value <= 0) break;
-        const std::string_view part(block, static_cast<std::size_t>(got.value));
-        text.append(part);
-        line_ends += static_cast<int>(std::count(part.begin(), part.end(), '\r'));
-    }
-    files.close(opened.value);
-    return dos::error::None;
-}
-
 }  // namespace
 
 int count_config_lines(dos::DosFiles& files, std::string_view path) {
@@ -52,7 +33,7 @@ TesterConfig load_tester_config(dos::DosFiles& files, std::string_view path) {
 
 int read_config_lines(dos::DosFiles& files, std::string_view path, ConfigLines& lines) {
     std::string text;
-    const int error = read_config_text(files, path, text);
+    const int error = read_text_head(files, path, config_line_count, text);
     lines = split_config_lines(text);
     return error;
 }

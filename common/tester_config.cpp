@@ -1,8 +1,11 @@
 #include "common/tester_config.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "common/config_number.h"
+#include "common/text.h"
 
 namespace cfg {
 
@@ -59,14 +62,6 @@ std::size_t find_x_after(std::string_view text, std::size_t after) {
     return found == std::string_view::npos ? 0 : found + 1;
 }
 
-std::string upper_cased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
-
 }  // namespace
 
 void ConfigLineCounter::feed(std::string_view block) {
@@ -95,20 +90,9 @@ int count_config_lines_in(std::string_view bytes) {
 }
 
 ConfigLines split_config_lines(std::string_view bytes) {
+    std::vector<std::string> read = split_text_lines(bytes, config_line_count);
     ConfigLines lines;
-    std::size_t at = 0;
-    for (std::string& line : lines) {
-        if (at >= bytes.size()) break;
-        const std::size_t end = bytes.find(cr, at);
-        if (end == std::string_view::npos) {
-            line.assign(bytes.substr(at));
-            at = bytes.size();
-            break;
-        }
-        line.assign(bytes.substr(at, end - at));
-        at = end + 1;
-        if (at < bytes.size() && bytes[at] == lf) ++at;
-    }
+    std::move(read.begin(), read.end(), lines.begin());
     return lines;
 }
 

@@ -1,2 +1,4 @@
 // SIEVER: the upload tester. The run driver is not wired in yet.
-int main() { return 0; }
+int main() {
+    return 0;
+}

@@ -1,0 +1,40 @@
+#include "common/file_read.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace cfg {
+
+namespace {
+constexpr int block_bytes = 4096;
+}
+
+int read_bytes(dos::DosFiles& files, dos::Handle handle, void* buffer, int count) {
+    char* const out = static_cast<char*>(buffer);
+    int done = 0;
+    while (done < count) {
+        const dos::Result<int> got = files.read(handle, out + done, count - done);
+        if (!got.ok() || got.value <= 0) break;
+        done += got.value;
+    }
+    return done;
+}
+
+int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, std::string& text) {
+    text.clear();
+    const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
+    if (!opened.ok()) return opened.error;
+    char block[block_bytes];
+    int seen = 0;
+    while (seen < line_ends) {
+        const dos::Result<int> got = files.read(opened.value, block, block_bytes);
+        if (!got.ok() || got.value <= 0) break;
+        const std::string_view part(block, static_cast<std::size_t>(got.value));
+        text.append(part);
+        seen += static_cast<int>(std::count(part.begin(), part.end(), '\r'));
+    }
+    files.close(opened.value);
+    return dos::error::None;
+}
+
+}  // namespace cfg

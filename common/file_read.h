@@ -1,0 +1,19 @@
+#pragma once
+// Reading helpers over the DOS file services.
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_files.h"
+
+namespace cfg {
+
+// Reads up to `count` bytes, going on after short reads; stops at the end of the file or at a
+// read error. Returns the number of bytes read.
+int read_bytes(dos::DosFiles& files, dos::Handle handle, void* buffer, int count);
+
+// Reads the file from its start until `line_ends` CRs have been read or the file ends, in
+// blocks; a read error ends the text. Returns the DOS error of the open (0 when opened).
+int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, std::string& text);
+
+}  // namespace cfg

@@ -1,0 +1,16 @@
+#pragma once
+// Moving a failed or refused upload into a holding directory, with its notice.
+
+#include <string_view>
+
+namespace tester {
+
+struct RunContext;
+
+// Moves the upload into `directory` (unless it lies there already, or there is no holding
+// directory, or the copy fails: then it stays where it is), refreshes the size field of the
+// caller's description and appends the job's notice to it, then empties the notice. Nothing
+// happens when the upload does not exist.
+void move_to_holding(RunContext& run, std::string_view directory);
+
+}  // namespace tester

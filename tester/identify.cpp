@@ -1,0 +1,87 @@
+#include "tester/identify.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "common/text.h"
+
+namespace tester {
+
+namespace {
+
+struct CommandTexts {
+    ArchiveKind kind;
+    std::string cfg::TesterConfig::*location;
+    const char* extract;
+    const char* add;
+    const char* test;
+    const char* remove;
+};
+
+constexpr CommandTexts command_table[] = {
+    {ArchiveKind::Zip, &cfg::TesterConfig::zip_dir, "PKUNZIP.EXE -o -d ",
+     "PKZIP.EXE -ex -a -k -p -r ", "PKUNZIP.EXE -t ", "PKZIP.EXE -d "},
+    {ArchiveKind::Arj, &cfg::TesterConfig::arj_dir, "ARJ.EXE x -y ", "ARJ.EXE a -y -s1 -r ",
+     "ARJ.EXE t -y ", "ARJ.EXE d -y "},
+    {ArchiveKind::Lzh, &cfg::TesterConfig::lha_dir, "LHA.EXE x -m1 ", "LHA.EXE a -m -r ",
+     "LHA.EXE t -m ", "LHA.EXE d -m "},
+};
+
+// Accept setting of each kind; None has none of its own.
+struct AcceptSetting {
+    ArchiveKind kind;
+    bool cfg::TesterConfig::*accept;
+};
+
+constexpr AcceptSetting accept_table[] = {
+    {ArchiveKind::Zip, &cfg::TesterConfig::accept_zip},
+    {ArchiveKind::Arj, &cfg::TesterConfig::accept_arj},
+    {ArchiveKind::Lzh, &cfg::TesterConfig::accept_lha},
+    {ArchiveKind::Gif, &cfg::TesterConfig::accept_gif},
+    {ArchiveKind::TeleDisk, &cfg::TesterConfig::accept_teledisk},
+};
+
+bool contains(std::string_view buffer, std::string_view text) {
+    return buffer.find(text) != std::string_view::npos;
+}
+
+}  // namespace
+
+ArchiveKind identify_header(std::string_view header) {
+    std::string buffer(header_bytes, ' ');
+    const std::size_t used = std::min<std::size_t>(header.size(), header_bytes);
+    buffer.replace(0, used, header.substr(0, used));
+    buffer = cfg::upper_cased(buffer);
+    const std::string_view b(buffer);
+
+    if (b.starts_with("PK") || contains(b, "PKWARE")) return ArchiveKind::Zip;
+    if (static_cast<unsigned char>(b[1]) == 0xEA || contains(b, "RJSX")) return ArchiveKind::Arj;
+    if (b.substr(3, 2) == "LH" || contains(b, "LHA'S") || contains(b, "LHARC")) {
+        return ArchiveKind::Lzh;
+    }
+    if (b.starts_with("TD") && b[2] == '\0') return ArchiveKind::TeleDisk;
+    if (b.starts_with("GIF8")) return ArchiveKind::Gif;
+    return ArchiveKind::None;
+}
+
+void build_archiver_commands(UploadJob& job, ArchiveKind kind, const cfg::TesterConfig& config) {
+    for (const CommandTexts& row : command_table) {
+        if (row.kind != kind) continue;
+        const std::string& location = config.*row.location;
+        job.commands.extract = location + row.extract;
+        job.commands.add = location + row.add;
+        job.commands.test = location + row.test;
+        job.commands.remove = location + row.remove;
+    }
+}
+
+bool upload_admitted(ArchiveKind kind, bool convert_others, const cfg::TesterConfig& config) {
+    if (convert_others || config.accept_others) return true;
+    for (const AcceptSetting& row : accept_table) {
+        if (row.kind == kind) return config.*row.accept;
+    }
+    return false;
+}
+
+}  // namespace tester

@@ -1,0 +1,36 @@
+#pragma once
+// Identification of the upload from its first 60 bytes, the archiver command prefixes of each
+// archive kind, and the type admission.
+
+#include <string_view>
+
+#include "common/tester_config.h"
+#include "tester/upload_job.h"
+
+namespace dos {
+class DosFiles;
+}
+
+namespace tester {
+
+constexpr int header_bytes = 60;
+
+// The kind of a file whose first bytes are `header` (at most 60 are looked at; a shorter
+// header is padded with blanks). The first matching test wins.
+ArchiveKind identify_header(std::string_view header);
+
+// The first 60 bytes of a file (fewer when it is shorter, none when it cannot be read).
+std::string read_header(dos::DosFiles& files, std::string_view path);
+
+// Sets the job's kind from the upload's header, then: a GIF is never converted; a file that
+// is not an archive is converted only with `convert_others`; the commands follow the kind.
+void identify_upload(UploadJob& job, const cfg::TesterConfig& config, dos::DosFiles& files);
+
+// Fills `commands` for an archive kind; other kinds leave them as they are.
+void build_archiver_commands(UploadJob& job, ArchiveKind kind, const cfg::TesterConfig& config);
+
+// The admission rule: every upload when other files are converted; else one whose own accept
+// setting or the accept-others setting is Y.
+bool upload_admitted(ArchiveKind kind, bool convert_others, const cfg::TesterConfig& config);
+
+}  // namespace tester

@@ -1,0 +1,118 @@
+#include "tester/pcboard_files.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "common/config_number.h"
+#include "common/text.h"
+
+namespace tester {
+
+namespace {
+
+// pcboard.sys offsets (from 0) and widths.
+constexpr int sys_colour = 11;
+constexpr int sys_baud = 13, sys_baud_width = 5;
+constexpr int sys_connection = 18, sys_connection_width = 5;
+constexpr int sys_first_name = 25, sys_first_name_width = 15;
+constexpr int sys_full_name = 84, sys_full_name_width = 25;
+constexpr int sys_port = 125;
+constexpr int sys_ansi = 128;
+constexpr int sys_conference = 142;
+
+// Conference record fields: offset in the record and width.
+constexpr std::size_t record_upload_dir = 185;
+constexpr std::size_t record_holding_dir = 241;
+constexpr std::size_t record_path_width = 26;
+// The last backslash of a path field must stand at this position (1-based) or later.
+constexpr std::size_t min_backslash_position = 4;
+
+// The 26-byte path field at `offset`, trailing blanks removed, and the 0-based index of its
+// last backslash when that stands at position 4 or later. False when the field is unusable.
+bool path_field(std::string_view record, std::size_t offset, std::string& text,
+                std::size_t& backslash) {
+    if (record.size() < offset + record_path_width) return false;
+    text = cfg::trim_trailing_blanks(record.substr(offset, record_path_width));
+    const std::size_t found = text.rfind('\\');
+    if (found == std::string::npos || found + 1 < min_backslash_position) return false;
+    backslash = found;
+    return true;
+}
+
+bool is_upper_letter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+}  // namespace
+
+std::string mixed_case_name(std::string_view name) {
+    std::string result = cfg::trim_trailing_blanks(name);
+    bool word_start = true;
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (word_start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        word_start = c == ' ';
+    }
+    return result;
+}
+
+void set_local_sys_info(PcbSysInfo& sys) {
+    sys.colour_terminal = true;
+    sys.ansi_terminal = true;
+    sys.caller_name = mixed_case_name("THE SYSOP");
+    sys.first_name = "Sysop";
+    sys.conference = 0;
+    sys.port = 0;
+}
+
+void parse_pcboard_dat(std::string_view bytes, PcbDatInfo& dat) {
+    const std::vector<std::string> lines = cfg::split_text_lines(bytes, pcboard_dat_lines);
+    dat.conference_file = lines[31 - 1] + ".@@@";
+    dat.name_in_notices = cfg::read_config_number(lines[165 - 1]);
+}
+
+PcbSysOutcome parse_pcboard_sys(std::string_view bytes, PcbSysInfo& sys) {
+    std::string record(bytes.substr(0, std::min<std::size_t>(bytes.size(), pcboard_sys_bytes)));
+    record.resize(pcboard_sys_bytes, '\0');
+    const std::string_view r(record);
+
+    PcbSysOutcome outcome;
+    outcome.local =
+        cfg::trim_trailing_blanks(r.substr(sys_connection, sys_connection_width)) == "Local";
+    sys.colour_terminal = r[sys_colour] == 'Y';
+    sys.baud_text.assign(r.substr(sys_baud, sys_baud_width));
+    sys.first_name = cfg::trim_trailing_blanks(r.substr(sys_first_name, sys_first_name_width));
+    const std::string_view full_name = r.substr(sys_full_name, sys_full_name_width);
+    if (!is_upper_letter(full_name[0])) {
+        outcome.local = true;
+        sys.port = 0;
+        return outcome;
+    }
+    outcome.caller_valid = true;
+    sys.caller_name = mixed_case_name(full_name);
+    sys.ansi_terminal = r[sys_ansi] != 0;
+    sys.port = cfg::read_config_number(r.substr(sys_port, 1));
+    sys.conference =
+        static_cast<std::int16_t>(static_cast<std::uint8_t>(r[sys_conference]) |
+                                  (static_cast<std::uint8_t>(r[sys_conference + 1]) << 8));
+    return outcome;
+}
+
+void parse_conference_record(std::string_view record, PcbDatInfo& dat) {
+    std::string text;
+    std::size_t backslash = 0;
+    if (path_field(record, record_upload_dir, text, backslash)) {
+        dat.conference_upload_dir = text.substr(0, backslash + 1);
+    }
+    if (path_field(record, record_holding_dir, text, backslash)) {
+        dat.holding_dir = text.substr(0, backslash);
+    }
+}
+
+std::string pcboard_dat_path(std::string_view pcbdat_variable, std::string_view node_dir) {
+    if (!pcbdat_variable.empty()) return std::string(pcbdat_variable);
+    return std::string(node_dir) + "\\pcboard.dat";
+}
+
+}  // namespace tester

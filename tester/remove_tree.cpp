@@ -1,0 +1,109 @@
+#include "tester/remove_tree.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos/dos_files.h"
+
+namespace tester {
+
+namespace {
+
+constexpr std::uint8_t list_everything = dos::attr::ReadOnly | dos::attr::Hidden |
+                                         dos::attr::System | dos::attr::Volume |
+                                         dos::attr::Directory;
+constexpr std::uint8_t protecting = dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System;
+
+int tree_result(int error) {
+    if (error == dos::error::None) return 0;
+    if (error == dos::error::WriteProtected) return error;  // the critical error's code
+    return 256 + error;
+}
+
+// The last component of "C:\A\B" ("B"); empty at a root.
+std::string last_component(const std::string& directory) {
+    const std::size_t slash = directory.rfind('\\');
+    return slash == std::string::npos ? directory : directory.substr(slash + 1);
+}
+
+// "C:\A\B" without its drive and root: "A\B".
+std::string without_drive(const std::string& directory) {
+    const std::size_t slash = directory.find('\\');
+    return slash == std::string::npos ? directory : directory.substr(slash + 1);
+}
+
+// What one pass over the current directory found.
+enum class Pass { Entered, Exhausted };
+
+// Lists the current directory from its start, deleting files, until it enters a
+// sub-directory or the listing ends. Returns the DOS error of a failing call.
+int clear_directory(dos::DosFiles& files, Pass& pass) {
+    dos::FindData found;
+    int listing = files.find_first("*.*", list_everything, found);
+    while (listing == dos::error::None) {
+        if (found.attributes & dos::attr::Directory) {
+            if (!found.name.empty() && found.name[0] != '.') {
+                const int entered = files.change_directory(found.name);
+                if (entered != dos::error::None) return entered;
+                pass = Pass::Entered;
+                return dos::error::None;
+            }
+        } else if (!(found.attributes & dos::attr::Volume)) {
+            if (found.attributes & protecting) {
+                const int cleared = files.set_attributes(found.name, dos::attr::Normal);
+                if (cleared != dos::error::None) return cleared;
+            }
+            const int removed = files.remove(found.name);
+            if (removed != dos::error::None) return removed;
+        }
+        listing = files.find_next(found);
+    }
+    pass = Pass::Exhausted;
+    return dos::error::None;
+}
+
+int walk_tree(dos::DosFiles& files, std::string_view path) {
+    if (path.size() >= 3 && path[1] == ':') {
+        char letter = path[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        const int set = files.set_current_drive(letter - 'A');
+        if (set != dos::error::None) return set;
+    }
+    int error = files.change_directory(path);
+    if (error != dos::error::None) return error;
+    int level = 0;
+    for (;;) {
+        Pass pass = Pass::Exhausted;
+        error = clear_directory(files, pass);
+        if (error != dos::error::None) return error;
+        if (pass == Pass::Entered) {
+            ++level;
+            continue;
+        }
+        const dos::Result<std::string> here = files.current_directory();
+        if (!here.ok()) return here.error;
+        error = files.change_directory("..");
+        if (error != dos::error::None) return error;
+        error = files.remove_directory(last_component(here.value));
+        if (error != dos::error::None) return error;
+        if (level == 0) break;
+        --level;
+    }
+    files.change_directory("..");  // as the walk has always done; its result does not matter
+    return dos::error::None;
+}
+
+}  // namespace
+
+int remove_tree(dos::DosFiles& files, std::string_view path) {
+    if (path.empty() || path.size() > remove_tree_max_path) return -1;
+    // The platform never prompts on a critical error: a failing call just reports its code.
+    const int drive = files.current_drive();
+    const dos::Result<std::string> directory = files.current_directory();
+    const int error = walk_tree(files, path);
+    files.set_current_drive(drive);
+    if (directory.ok()) files.change_directory("\\" + without_drive(directory.value));
+    return tree_result(error);
+}
+
+}  // namespace tester

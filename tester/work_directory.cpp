@@ -1,0 +1,57 @@
+#include "tester/work_directory.h"
+
+#include <cstdint>
+
+#include "platform/dos/dos_files.h"
+#include "tester/remove_tree.h"
+#include "tester/run_context.h"
+
+namespace tester {
+
+namespace {
+
+// Ordinary, read-only, hidden and system files at the top of the current directory.
+int count_top_level_files(dos::DosFiles& files) {
+    constexpr std::uint8_t files_only = dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System;
+    int count = 0;
+    dos::FindData found;
+    for (int listing = files.find_first("*.*", files_only, found); listing == dos::error::None;
+         listing = files.find_next(found)) {
+        if (!(found.attributes & (dos::attr::Directory | dos::attr::Volume))) ++count;
+    }
+    return count;
+}
+
+int select_drive_of(dos::DosFiles& files, std::string_view directory) {
+    if (directory.empty()) return dos::error::InvalidDrive;
+    char letter = directory[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return dos::error::InvalidDrive;
+    return files.set_current_drive(letter - 'A');
+}
+
+}  // namespace
+
+bool empty_work_directory(dos::DosFiles& files, std::string_view work_dir) {
+    if (select_drive_of(files, work_dir) != dos::error::None) return false;
+    if (files.change_directory(work_dir) != dos::error::None) return false;
+    if (static_cast<int>(work_dir.size()) >= shortest_erasable_work_dir &&
+        count_top_level_files(files) > 0) {
+        remove_tree(files, work_dir);
+        files.make_directory(work_dir);
+    }
+    return true;
+}
+
+void prepare_work_directory(RunContext& run) {
+    dos::DosFiles& files = run.files();
+    const std::string& work_dir = run.config.work_dir;
+    // Whatever a killed run or an interrupted clean-up left behind would pass for this
+    // upload's own files (another upload's FILE_ID.DIZ, say).
+    empty_work_directory(files, work_dir);
+    select_drive_of(files, work_dir);
+    files.make_directory(work_dir);
+    files.change_directory(work_dir);
+}
+
+}  // namespace tester
