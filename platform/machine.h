@@ -61,6 +61,9 @@ struct MachineSettings {
     // Host descriptor the screen is shown on: a terminal shows it live, anything else gets the
     // final screen as text at exit; -1 shows nothing (tests, stand-ins).
     int screen_fd = -1;
+    // Host descriptor the keyboard reads: a terminal is put in raw mode, anything else is read
+    // as typed keys; -1 has no keys (a wait for one ends the program as at the end of input).
+    int keys_fd = -1;
 };
 
 // Drive Z:'s folder when DOS_DRIVES names none: the dos/ folder beside the program, else (for
@@ -92,6 +95,7 @@ public:
     bios::Video& video();
     Console& console();
     host::Presenter& presenter();
+    bios::Keyboard& keyboard();
 
     const MachineSettings& settings() const { return settings_; }
 

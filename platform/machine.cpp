@@ -1,0 +1,204 @@
+#include "platform/machine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "platform/bios/keyboard.h"
+#include "platform/bios/speaker.h"
+#include "platform/bios/ticks.h"
+#include "platform/bios/video.h"
+#include "platform/console.h"
+#include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_process.h"
+#include "platform/dos/drive_map.h"
+#include "platform/host/host_fs_posix.h"
+#include "platform/host/presenter.h"
+
+extern char** environ;
+
+namespace pc {
+
+namespace {
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The folder of the running executable, from the kernel; argv[0] only when that fails.
+std::string program_folder(const char* argv0) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) return folder_of(std::string(buffer, std::size_t(n)));
+    char resolved[PATH_MAX];
+    if (argv0 && ::realpath(argv0, resolved)) return folder_of(resolved);
+    return ".";
+}
+
+std::string working_directory() {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer)) return buffer;
+    return "/";
+}
+
+}  // namespace
+
+std::string default_z_folder(const std::string& program_dir) {
+    const std::string beside = program_dir == "/" ? "/dos" : program_dir + "/dos";
+    return is_directory(beside) ? beside : program_dir;
+}
+
+// Built in dependency order: the drives and files first, the screen before the console.
+struct Machine::Parts {
+    explicit Parts(Machine& machine, dos::DriveMap map)
+        : drives(std::move(map)),
+          files(drives, host),
+          environment(machine.settings().environment),
+          process(machine),
+          ticks(machine),
+          video(machine),
+          speaker(machine),
+          console(machine),
+          keyboard(machine),
+          presenter(host::make_presenter(video, machine.settings().screen_fd)) {}
+
+    dos::DriveMap drives;
+    dos::PosixHostFileSystem host;
+    dos::DosFiles files;
+    dos::DosEnvironment environment;
+    dos::DosProcess process;
+    bios::Ticks ticks;
+    bios::Video video;
+    bios::Speaker speaker;
+    Console console;
+    bios::Keyboard keyboard;
+    std::unique_ptr<host::Presenter> presenter;
+};
+
+Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {}
+
+Machine::~Machine() = default;
+
+std::unique_ptr<Machine> Machine::create(const MachineSettings& settings, std::string& problem) {
+    const auto& env = settings.environment;
+    const auto drives_setting = env.find("DOS_DRIVES");
+    std::optional<dos::DriveMap> map = dos::DriveMap::parse(
+        drives_setting == env.end() ? std::string_view() : std::string_view(drives_setting->second),
+        settings.host_cwd, default_z_folder(settings.program_dir), problem);
+    if (!map) return nullptr;
+    std::unique_ptr<Machine> machine(new Machine(settings));
+    machine->parts_ = std::make_unique<Parts>(*machine, std::move(*map));
+    // A DOS_CWD entry that names nothing usable is skipped; the drive's root stands.
+    const auto cwd_setting = env.find("DOS_CWD");
+    machine->parts_->files.start_directories(
+        cwd_setting == env.end() ? std::string_view() : std::string_view(cwd_setting->second),
+        settings.host_cwd);
+    return machine;
+}
+
+std::unique_ptr<Machine> Machine::from_process(int argc, char** argv, const char* dos_name,
+                                               bool show_screen) {
+    MachineSettings settings;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals == std::string::npos || equals == 0) continue;
+        settings.environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    for (int i = 1; i < argc; ++i) settings.arguments.emplace_back(argv[i]);
+    settings.program_name = dos_name;
+    settings.program_dir = program_folder(argc > 0 ? argv[0] : nullptr);
+    settings.host_cwd = working_directory();
+    settings.screen_fd = show_screen ? STDOUT_FILENO : -1;
+    settings.keys_fd = show_screen ? STDIN_FILENO : -1;
+    std::string problem;
+    std::unique_ptr<Machine> machine = create(settings, problem);
+    if (!machine) {
+        std::fprintf(stderr, "%s: DOS_DRIVES: %s\n", dos_name, problem.c_str());
+        std::exit(2);
+    }
+    return machine;
+}
+
+dos::DriveMap& Machine::drives() {
+    return parts_->drives;
+}
+dos::DosFiles& Machine::files() {
+    return parts_->files;
+}
+dos::DosEnvironment& Machine::environment() {
+    return parts_->environment;
+}
+dos::DosProcess& Machine::process() {
+    return parts_->process;
+}
+bios::Ticks& Machine::ticks() {
+    return parts_->ticks;
+}
+bios::Speaker& Machine::speaker() {
+    return parts_->speaker;
+}
+bios::Video& Machine::video() {
+    return parts_->video;
+}
+Console& Machine::console() {
+    return parts_->console;
+}
+host::Presenter& Machine::presenter() {
+    return *parts_->presenter;
+}
+bios::Keyboard& Machine::keyboard() {
+    return parts_->keyboard;
+}
+
+void Machine::poll() {
+    // Parts call poll() while they are still being built, and hooks may call back in.
+    if (polling_ || !parts_ || !parts_->presenter) return;
+    polling_ = true;
+    for (const auto& hook : poll_hooks_) hook();
+    parts_->presenter->refresh();
+    polling_ = false;
+}
+
+void Machine::add_poll_hook(std::function<void()> hook) {
+    poll_hooks_.push_back(std::move(hook));
+}
+
+void Machine::add_exit_hook(std::function<void()> hook) {
+    exit_hooks_.push_back(std::move(hook));
+}
+
+void Machine::shut_down() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    while (!exit_hooks_.empty()) {
+        // Taken off first, so a hook that ends the program cannot run twice.
+        const std::function<void()> hook = std::move(exit_hooks_.back());
+        exit_hooks_.pop_back();
+        hook();
+    }
+    parts_->keyboard.restore_terminal();
+    parts_->presenter->finish();
+}
+
+void Machine::exit(int code) {
+    shut_down();
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+}  // namespace pc

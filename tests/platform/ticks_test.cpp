@@ -1,0 +1,131 @@
+#include "platform/bios/ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include "platform/bios/bios_data.h"
+#include "tests/platform/bios_machine.h"
+
+namespace {
+
+using testing_bios::make_machine;
+using testing_bios::settings_for;
+using testing_bios::TempFolder;
+
+constexpr double tick_ns = 86400e9 / double(bios::ticks_per_day);
+
+// A host clock the test moves by hand.
+struct FakeClock {
+    std::int64_t ns = 1000000000;
+    bios::Ticks::Clock clock() {
+        return [this] { return ns; };
+    }
+    void advance_ticks(double ticks, double speed = 1.0) {
+        ns += std::int64_t(std::ceil(ticks * tick_ns / speed));
+    }
+};
+
+TEST(Ticks, PresetBelowTheLowWordsWrapCarriesIntoTheHighWord) {
+    TempFolder folder;
+    auto machine = make_machine(settings_for(folder, {{"DOS_TICKS", "65534"}}));
+    FakeClock clock;
+    machine->ticks().set_clock(clock.clock());
+    EXPECT_EQ(machine->ticks().now(), 65534u);
+    EXPECT_EQ(machine->ticks().low_word(), 0xFFFE);
+    clock.advance_ticks(1);
+    EXPECT_EQ(machine->ticks().low_word(), 0xFFFF);
+    clock.advance_ticks(1);
+    EXPECT_EQ(machine->ticks().now(), 0x10000u);
+    EXPECT_EQ(machine->ticks().low_word(), 0);
+    clock.advance_ticks(1);
+    EXPECT_EQ(machine->ticks().now(), 0x10001u);
+    // The BIOS data area holds the same count.
+    EXPECT_EQ(bios::data::read_dword(machine->memory(), bios::data::tick_count), 0x10001u);
+}
+
+TEST(Ticks, TheFullCountWrapsToZero) {
+    TempFolder folder;
+    auto machine = make_machine(settings_for(folder, {{"DOS_TICKS", "0xFFFFFFFF"}}));
+    FakeClock clock;
+    machine->ticks().set_clock(clock.clock());
+    clock.advance_ticks(2);
+    EXPECT_EQ(machine->ticks().now(), 1u);
+}
+
+TEST(Ticks, TimerSpeedMultipliesTheRate) {
+    struct Case {
+        const char* speed;
+        double expected_per_10s;
+    };
+    const Case cases[] = {
+        {"1", 182.06},                     // 18.2 a second
+        {"20", 3641.3},                    // the serial tests' speed
+        {"0.5", 91.03}, {"fast", 182.06},  // not a number: real time
+        {"0", 182.06},  {"-3", 182.06},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        TempFolder folder;
+        auto machine = make_machine(
+            settings_for(folder, {{"DOS_TICKS", "100"}, {"DOS_TIMER_SPEED", c.speed}}));
+        FakeClock clock;
+        machine->ticks().set_clock(clock.clock());
+        clock.ns += 10000000000;  // ten seconds
+        const double elapsed = double(machine->ticks().now() - 100u);
+        EXPECT_NEAR(elapsed, c.expected_per_10s, 1.0);
+    }
+}
+
+TEST(Ticks, PauseWaitsForThatManyChanges) {
+    TempFolder folder;
+    auto machine = make_machine(settings_for(folder, {{"DOS_TICKS", "1000"}}));
+    // Each read of the clock moves it a third of a tick on.
+    std::int64_t ns = 0;
+    machine->ticks().set_clock([&ns] { return ns += std::int64_t(tick_ns / 3); });
+    const std::uint32_t before = machine->ticks().now();
+    machine->ticks().pause(5);
+    const std::uint32_t after = machine->ticks().now();
+    EXPECT_GE(after - before, 5u);
+    EXPECT_LE(after - before, 6u);
+    machine->ticks().pause(0);
+    machine->ticks().pause(-2);
+    EXPECT_LE(machine->ticks().now() - after, 1u);
+}
+
+TEST(Ticks, PauseRunsInRealTimeTimesTheSpeed) {
+    TempFolder folder;
+    auto machine = make_machine(settings_for(folder, {{"DOS_TIMER_SPEED", "1000"}}));
+    const std::uint32_t before = machine->ticks().now();
+    machine->ticks().pause(20);  // about a millisecond at this speed
+    EXPECT_GE(machine->ticks().now() - before, 20u);
+}
+
+TEST(Ticks, WithoutAPresetTheCountIsTheTimeSinceMidnight) {
+    TempFolder folder;
+    auto machine = make_machine(settings_for(folder));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    const double expected = seconds * double(bios::ticks_per_day) / 86400.0;
+    const std::uint32_t count = machine->ticks().now();
+    EXPECT_LT(count, std::uint32_t(bios::ticks_per_day));
+    // Within a few seconds, unless midnight passed in between.
+    if (seconds > 5) {
+        EXPECT_NEAR(double(count), expected, 100.0);
+    }
+}
+
+TEST(Ticks, ABadPresetIsIgnored) {
+    for (const char* preset : {"", "12x", "-1", "99999999999"}) {
+        SCOPED_TRACE(preset);
+        TempFolder folder;
+        auto machine = make_machine(settings_for(folder, {{"DOS_TICKS", preset}}));
+        EXPECT_LT(machine->ticks().now(), std::uint32_t(bios::ticks_per_day));
+    }
+}
+
+}  // namespace
