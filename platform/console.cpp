@@ -11,6 +11,8 @@
 //                        7 reverse, 8 hidden, 22/24/25/27/28 undo them, 30-37 foreground,
 //                        40-47 background, 39/49 their defaults
 //   ESC[=nh ESC[=nl      screen modes: accepted and ignored
+//   ESC[6n               cursor position report: "ESC[rr;ccR" and CR typed into the keyboard
+//                        buffer, as far as it has room
 //   ESC[...p             key reassignment: ignored, output must never redefine the keyboard
 //   CR LF BS TAB BEL     carriage return, line feed, back space, tab stops every 8 columns,
 //                        a beep; every other byte is drawn as its CP437 glyph.
@@ -24,10 +26,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/ansi_parser.h"
+#include "platform/bios/keyboard.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
 #include "platform/host/presenter.h"
@@ -128,6 +132,9 @@ public:
             case 'm':
                 select_graphic_rendition(s);
                 break;
+            case 'n':
+                if (s.param(0, 0) == 6) device_status_report();
+                break;
             default:
                 break;
         }
@@ -213,6 +220,16 @@ private:
         if (how == 0) blank_cells(row, column, last_column);
         if (how == 1) blank_cells(row, 0, column);
         if (how == 2) blank_cells(row, 0, last_column);
+    }
+
+    void device_status_report() {
+        const bios::Video& video = machine_.video();
+        char report[32];
+        std::snprintf(report, sizeof report, "\x1b[%02d;%02dR\r", video.cursor_row() + 1,
+                      video.cursor_column() + 1);
+        for (const char* c = report; *c; ++c) {
+            if (!machine_.keyboard().push_key(bios::ascii_key(std::uint8_t(*c)))) break;
+        }
     }
 
     void select_graphic_rendition(const AnsiSequence& s) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/keyboard.h"
 #include "platform/bios/video.h"
 #include "tests/platform/bios_machine.h"
 
@@ -108,7 +109,7 @@ const std::vector<ConsoleCase>& console_cases() {
          {{0, 0, "AB ", -1}},
          0,
          2},
-        {"unknown sequences are swallowed", "\x1b[6nA\x1b[2ZB", {{0, 0, "AB ", -1}}, 0, 2},
+        {"unknown sequences are swallowed", "\x1b[5nA\x1b[2ZB", {{0, 0, "AB ", -1}}, 0, 2},
         {"ESC without [ is dropped",
          "\x1b"
          "XA",
@@ -151,6 +152,16 @@ TEST(Console, SequencesAsATable) {
         EXPECT_EQ(machine->video().cursor_row(), c.cursor_row);
         EXPECT_EQ(machine->video().cursor_column(), c.cursor_column);
     }
+}
+
+TEST(Console, ACursorPositionReportIsTypedIntoTheKeyboard) {
+    TempFolder folder;
+    auto machine = make_machine(settings_for(folder));
+    machine->console().write("\x1b[7;12H\x1b[6n");
+    std::string typed;
+    for (int i = 0; i < 9; ++i) typed += char(machine->keyboard().read_key().character);
+    EXPECT_EQ(typed, "\x1b[07;12R\r");
+    EXPECT_EQ(cells_text(*machine, 6, 11, 1), " ") << "nothing is drawn";
 }
 
 TEST(Console, ASequenceSplitAcrossWritesStillWorks) {
