@@ -121,20 +121,12 @@ Interpreter::Outcome Interpreter::run_line_at(std::string_view line, const Strea
 
     Streams own = streams;
     if (!command.input.empty()) {
-        const dos::Result<dos::Handle> in = files_.open(command.input, dos::Access::Read);
-        if (!in.ok()) {
+        dos::Result<std::string> bytes = read_file(command.input);
+        if (!bytes.ok()) {
             report("File not found - " + command.input);
-            return {in.error, false};
+            return {bytes.error, false};
         }
-        std::string bytes;
-        char buffer[16384];
-        for (;;) {
-            const dos::Result<int> got = files_.read(in.value, buffer, int(sizeof buffer));
-            if (!got.ok() || got.value <= 0) break;
-            bytes.append(buffer, std::size_t(got.value));
-        }
-        files_.close(in.value);
-        own.input = std::move(bytes);
+        own.input = std::move(bytes.value);
     }
     dos::Handle opened = -1;
     if (!command.output.empty()) {
@@ -189,21 +181,13 @@ int Interpreter::run_batch(const std::string& path, const Streams& streams, int 
         report("Batch files chained too deeply - " + path);
         return 1;
     }
-    const dos::Result<dos::Handle> in = files_.open(path, dos::Access::Read);
-    if (!in.ok()) {
-        report_failure(in.error, path);
-        return in.error;
+    const dos::Result<std::string> read = read_file(path);
+    if (!read.ok()) {
+        report_failure(read.error, path);
+        return read.error;
     }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const dos::Result<int> got = files_.read(in.value, buffer, int(sizeof buffer));
-        if (!got.ok() || got.value <= 0) break;
-        text.append(buffer, std::size_t(got.value));
-    }
-    files_.close(in.value);
     // Ctrl-Z ends the text, as on DOS.
-    text = text.substr(0, text.find('\x1a'));
+    const std::string text = read.value.substr(0, read.value.find('\x1a'));
 
     int code = 0;
     std::size_t at = 0;
@@ -252,6 +236,21 @@ void Interpreter::write_output(const Streams& streams, std::string_view text) {
     }
     const dos::Result<int> wrote = files_.write(streams.output, text.data(), int(text.size()));
     if (!wrote.ok() || wrote.value < int(text.size())) report("Insufficient disk space");
+}
+
+dos::Result<std::string> Interpreter::read_file(const std::string& path) {
+    const dos::Result<dos::Handle> in = files_.open(path, dos::Access::Read);
+    if (!in.ok()) return {{}, in.error};
+    dos::Result<std::string> out;
+    char buffer[16384];
+    for (;;) {
+        const dos::Result<int> got = files_.read(in.value, buffer, int(sizeof buffer));
+        if (!got.ok()) out.error = got.error;
+        if (!got.ok() || got.value <= 0) break;
+        out.value.append(buffer, std::size_t(got.value));
+    }
+    files_.close(in.value);
+    return out;
 }
 
 dos::Result<std::string> Interpreter::find_program(const std::string& name) const {

@@ -45,6 +45,7 @@ private:
     int run_batch(const std::string& path, const Streams& streams, int depth);
     int start_program(const std::string& path, const std::vector<std::string>& words,
                       const Streams& streams);
+    dos::Result<std::string> read_file(const std::string& path);
     dos::Result<std::string> find_program(const std::string& name) const;
     bool is_file(const std::string& path) const;
     void write_output(const Streams& streams, std::string_view text);

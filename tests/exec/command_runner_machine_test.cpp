@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 #include "platform/bios/video.h"
 #include "platform/console.h"
@@ -79,15 +80,18 @@ protected:
                                     tree_.z_path("COMMAND.COM"));
         DosTree::write_file(tree_.c_path("BIN/PLAIN.EXE"), "no execute bit\n");
         console_log_ = tree_.c_path("console.log");
+        machine_ = make_machine();
+        ASSERT_TRUE(machine_);
+        screen_.emplace(*machine_);
+        loader_.emplace(*machine_);
     }
 
-    std::unique_ptr<pc::Machine> make_machine(const std::string& comspec = "") {
+    std::unique_ptr<pc::Machine> make_machine() {
         pc::MachineSettings settings;
         settings.environment = {{"DOS_DRIVES", tree_.drives_setting()},
                                 {"DOS_CWD", "C:\\WORK"},
                                 {"DOS_CONSOLE_LOG", console_log_},
                                 {"DOS_TIMER_SPEED", "20"}};
-        if (!comspec.empty()) settings.environment["COMSPEC"] = comspec;
         settings.program_name = "SIEVER.EXE";
         settings.program_dir = tree_.z_path("");
         settings.host_cwd = tree_.c_path("WORK");
@@ -97,17 +101,19 @@ protected:
         return machine;
     }
 
-    exec::RunnerSettings runner_settings(bool swap,
-                                         const std::string& comspec = "Z:\\COMMAND.COM") {
+    exec::CommandRunner runner(bool swap, const std::string& comspec = "Z:\\COMMAND.COM") {
         exec::RunnerSettings settings;
         settings.swap = swap;
         settings.node_dir = "C:\\NODE";
         settings.comspec = comspec;
-        return settings;
+        return exec::CommandRunner(settings, *loader_, *screen_);
     }
 
     DosTree tree_;
     std::string console_log_;
+    std::unique_ptr<pc::Machine> machine_;
+    std::optional<MachineScreen> screen_;
+    std::optional<exec::HostedLoader> loader_;
 };
 
 // The same cases with swapping off (through the interpreter) and on (a direct start).
@@ -115,11 +121,7 @@ class BothStarts : public RunnerOnMachine, public ::testing::WithParamInterface<
 
 TEST_P(BothStarts, ResultsOfChildren) {
     const bool swap = GetParam();
-    std::unique_ptr<pc::Machine> machine = make_machine();
-    ASSERT_TRUE(machine);
-    MachineScreen screen(*machine);
-    exec::HostedLoader loader(*machine);
-    exec::CommandRunner runner(runner_settings(swap), loader, screen);
+    exec::CommandRunner command = runner(swap);
     struct Case {
         std::string line;
         int result;
@@ -133,14 +135,12 @@ TEST_P(BothStarts, ResultsOfChildren) {
         {"C:\\BIN\\CHILD.EXE signal " + std::to_string(SIGKILL), 128 + SIGKILL},
         {"C:\\BIN\\CHILD.EXE exit 0", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(runner.run_command(c.line), c.result) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(command.run_command(c.line), c.result) << c.line;
 }
 
 TEST_P(BothStarts, TheLocalScreenIsTheSameAfterAChildPrinted) {
     const bool swap = GetParam();
-    std::unique_ptr<pc::Machine> machine = make_machine();
-    ASSERT_TRUE(machine);
-    bios::Video& video = machine->video();
+    bios::Video& video = machine_->video();
     // A status screen of sorts: every cell its own character and attribute.
     for (int cell = 0; cell < bios::screen_cells; ++cell) {
         video.text()[cell * 2] = std::uint8_t('A' + cell % 26);
@@ -150,69 +150,55 @@ TEST_P(BothStarts, TheLocalScreenIsTheSameAfterAChildPrinted) {
     video.set_cursor(20, 5);
     const std::string before(reinterpret_cast<const char*>(video.text()), bios::screen_bytes);
 
-    MachineScreen screen(*machine);
-    exec::HostedLoader loader(*machine);
-    exec::CommandRunner runner(runner_settings(swap), loader, screen);
-    EXPECT_EQ(runner.run_command("C:\\BIN\\CHILD.EXE print the child was here"), 0);
+    exec::CommandRunner command = runner(swap);
+    EXPECT_EQ(command.run_command("C:\\BIN\\CHILD.EXE print the child was here"), 0);
 
     // The child printed onto a cleared screen from its top left corner ...
-    EXPECT_EQ(row_text(screen.left_by_child, 0), "the child was here");
-    EXPECT_EQ(row_text(screen.left_by_child, 1), "err");
-    EXPECT_EQ(row_text(screen.left_by_child, 2), "");
-    EXPECT_EQ(screen.left_by_child[1], 7);
-    EXPECT_EQ(screen.left_by_child[bios::screen_bytes - 1], 7);
+    EXPECT_EQ(row_text(screen_->left_by_child, 0), "the child was here");
+    EXPECT_EQ(row_text(screen_->left_by_child, 1), "err");
+    EXPECT_EQ(row_text(screen_->left_by_child, 2), "");
+    EXPECT_EQ(screen_->left_by_child[1], 7);
+    EXPECT_EQ(screen_->left_by_child[bios::screen_bytes - 1], 7);
     EXPECT_THAT(DosTree::read_file(console_log_), HasSubstr("the child was here"));
     // ... and the screen is as it was.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(video.text()), bios::screen_bytes), before);
     EXPECT_EQ(video.cursor_start_line(), 6);
     EXPECT_EQ(video.cursor_end_line(), 7);
-    EXPECT_EQ(screen.repaints, 1);
+    EXPECT_EQ(screen_->repaints, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Swapping, BothStarts, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
 
 TEST_F(RunnerOnMachine, TheInterpreterHandsOnTheProgramsCodeAndTheLineWhole) {
-    std::unique_ptr<pc::Machine> machine = make_machine();
-    ASSERT_TRUE(machine);
-    MachineScreen screen(*machine);
-    exec::HostedLoader loader(*machine);
-    exec::CommandRunner runner(runner_settings(false), loader, screen);
+    exec::CommandRunner command = runner(false);
     // The line goes through the interpreter: its redirection works, and so does a batch.
     DosTree::write_file(tree_.c_path("NODE/SVRCMT.BAT"),
                         "C:\\BIN\\CHILD.EXE args x > NUL\r\n"
                         "C:\\BIN\\CHILD.EXE exit 4\r\n");
-    EXPECT_EQ(runner.run_command("C:\\BIN\\CHILD.EXE args a;b > C:\\OUT.TXT"), 0);
+    EXPECT_EQ(command.run_command("C:\\BIN\\CHILD.EXE args a;b > C:\\OUT.TXT"), 0);
     EXPECT_EQ(DosTree::read_file(tree_.c_path("OUT.TXT")), "CHILD.EXE\n[a;b]\n");
-    EXPECT_EQ(runner.run_command("C:\\NODE\\SVRCMT.BAT"), 4);
+    EXPECT_EQ(command.run_command("C:\\NODE\\SVRCMT.BAT"), 4);
 }
 
 TEST_F(RunnerOnMachine, WithSwappingTheRedirectionSignsAreArguments) {
-    std::unique_ptr<pc::Machine> machine = make_machine();
-    ASSERT_TRUE(machine);
-    MachineScreen screen(*machine);
-    exec::HostedLoader loader(*machine);
-    exec::CommandRunner runner(runner_settings(true), loader, screen);
-    EXPECT_EQ(runner.run_command("C:\\BIN\\CHILD.EXE args a > C:\\OUT.TXT"), 0);
+    exec::CommandRunner command = runner(true);
+    EXPECT_EQ(command.run_command("C:\\BIN\\CHILD.EXE args a > C:\\OUT.TXT"), 0);
     EXPECT_FALSE(testing_exec::fs::exists(tree_.c_path("OUT.TXT")));
-    EXPECT_EQ(row_text(screen.left_by_child, 0), "CHILD.EXE");
-    EXPECT_EQ(row_text(screen.left_by_child, 2), "[>]");
-    EXPECT_EQ(row_text(screen.left_by_child, 3), "[C:\\OUT.TXT]");
-    EXPECT_EQ(runner.last_swap_state().swap_file_name, "C:\\NODE\\SWAP.FIL");
+    EXPECT_EQ(row_text(screen_->left_by_child, 0), "CHILD.EXE");
+    EXPECT_EQ(row_text(screen_->left_by_child, 2), "[>]");
+    EXPECT_EQ(row_text(screen_->left_by_child, 3), "[C:\\OUT.TXT]");
+    EXPECT_EQ(command.last_swap_state().swap_file_name, "C:\\NODE\\SWAP.FIL");
 }
 
 TEST_F(RunnerOnMachine, AnInterpreterThatCannotStartFails) {
-    std::unique_ptr<pc::Machine> machine = make_machine();
-    ASSERT_TRUE(machine);
-    MachineScreen screen(*machine);
-    exec::HostedLoader loader(*machine);
-    exec::CommandRunner good(runner_settings(false), loader, screen);
+    exec::CommandRunner good = runner(false);
     EXPECT_EQ(good.run_command("C:\\BIN\\CHILD.EXE exit 0"), 0);
-    exec::CommandRunner missing(runner_settings(false, "Z:\\NONE.COM"), loader, screen);
+    exec::CommandRunner missing = runner(false, "Z:\\NONE.COM");
     EXPECT_EQ(missing.run_command("C:\\BIN\\CHILD.EXE exit 0"), 2);
-    exec::CommandRunner plain(runner_settings(false, "C:\\BIN\\PLAIN.EXE"), loader, screen);
+    exec::CommandRunner plain = runner(false, "C:\\BIN\\PLAIN.EXE");
     EXPECT_EQ(plain.run_command("C:\\BIN\\CHILD.EXE exit 0"), 5);
-    exec::CommandRunner unset(runner_settings(false, ""), loader, screen);
+    exec::CommandRunner unset = runner(false, "");
     EXPECT_GT(unset.run_command("C:\\BIN\\CHILD.EXE exit 0"), 0);
 }
 
