@@ -1,0 +1,39 @@
+#include "tester/exec/hosted_loader.h"
+
+#include "platform/console.h"
+#include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/load_execute.h"
+#include "platform/machine.h"
+
+namespace exec {
+
+// A hosted child has no program segment prefix of ours, so the FCBs of the parameter block
+// have nothing to be copied into; the tail reaches it as its arguments.
+dos::Result<int> HostedLoader::load_and_execute(const ExecBlock& block) {
+    dos::ExecRequest request;
+    request.program = block.program_path;
+    request.tail = block.tail;
+    // Host programs end their lines with LF alone; on the console a line ends with CR LF.
+    bool after_cr = false;
+    request.output = [this, &after_cr](std::string_view bytes) {
+        std::string text;
+        text.reserve(bytes.size() + bytes.size() / 16);
+        for (const char c : bytes) {
+            if (c == '\n' && !after_cr) text += '\r';
+            text += c;
+            after_cr = c == '\r';
+        }
+        machine_.console().write(text);
+    };
+    request.poll = [this] { machine_.poll(); };
+    return dos::load_and_execute(machine_.drives(), machine_.files(),
+                                 dos::environment_entries(machine_.environment().variables()),
+                                 request);
+}
+
+dos::Result<std::string> HostedLoader::canonical_name(std::string_view path) {
+    return machine_.files().canonical_name(path);
+}
+
+}  // namespace exec
