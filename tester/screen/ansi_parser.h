@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tester {
+namespace screen {
 
 namespace ansi {
 constexpr std::uint8_t bel = 0x07;
@@ -123,4 +123,4 @@ void AnsiParser::feed(std::string_view text, Executor& executor) {
     }
 }
 
-}  // namespace tester
+}  // namespace screen

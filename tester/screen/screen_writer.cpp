@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tester {
+namespace screen {
 
 namespace {
 
@@ -255,4 +255,4 @@ void ScreenWriter::blank(int row, int first_column, int last_column, std::uint8_
     }
 }
 
-}  // namespace tester
+}  // namespace screen

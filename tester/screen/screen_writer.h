@@ -11,7 +11,7 @@
 #include "tester/screen/ansi_parser.h"
 #include "tester/screen/text_cells.h"
 
-namespace tester {
+namespace screen {
 
 class ScreenWriter {
 public:
@@ -86,4 +86,4 @@ private:
     bool colour_mode_ = true;
 };
 
-}  // namespace tester
+}  // namespace screen

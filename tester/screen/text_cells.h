@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tester {
+namespace screen {
 
 constexpr int text_columns = 80;
 constexpr int text_rows = 25;
@@ -89,4 +89,4 @@ private:
     int changes_ = 0;
 };
 
-}  // namespace tester
+}  // namespace screen

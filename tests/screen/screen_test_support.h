@@ -8,7 +8,7 @@
 
 #include "tester/screen/text_cells.h"
 
-namespace tester::testing {
+namespace screen::testing {
 
 inline std::string ansi_text(std::string_view notation) {
     std::string out;
@@ -58,4 +58,4 @@ inline std::string row_text(const BufferCells& cells, int row, int first = 1, in
     return out;
 }
 
-}  // namespace tester::testing
+}  // namespace screen::testing

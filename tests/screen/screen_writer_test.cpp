@@ -7,7 +7,7 @@
 
 #include "tests/screen/screen_test_support.h"
 
-namespace tester {
+namespace screen {
 namespace {
 
 using testing::ansi_text;
@@ -276,4 +276,4 @@ TEST(ScreenWriter, EveryWriteMarksTheCellsChanged) {
 }
 
 }  // namespace
-}  // namespace tester
+}  // namespace screen
