@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
+#include "tester/screen/text_cells.h"
+
 namespace screen::testing {
 
 inline const std::array<std::string_view, 17> expected_picture = {
@@ -103,6 +107,70 @@ inline std::string utf8_of(std::uint8_t c) {
         default:
             return c < 0x80 ? std::string(1, char(c)) : "?";
     }
+}
+
+inline std::string row_utf8(const BufferCells& cells, int row, int last = 80) {
+    std::string out;
+    for (int c = 1; c <= last; ++c) out += utf8_of(cells.character(row, c));
+    return out;
+}
+
+inline std::string expected_row(int row, bool colour) {
+    if (!colour && row == 1) return std::string(expected_mono_row1);
+    if (!colour && row == 3) return std::string(expected_mono_row3);
+    return std::string(expected_picture[row - 1]);
+}
+
+// The frame's characters on rows 1 to 17, columns 1 to `last`.
+inline ::testing::AssertionResult frame_characters_shown(const BufferCells& cells, bool colour,
+                                                         int last = 80) {
+    for (int r = 1; r <= 17; ++r) {
+        std::string want = expected_row(r, colour);
+        // Cut the UTF-8 text after `last` characters.
+        std::size_t bytes = 0;
+        for (int c = 0; c < last && bytes < want.size(); ++c) {
+            bytes += (want[bytes] & 0x80) ? 3 : 1;
+        }
+        want.resize(bytes);
+        const std::string got = row_utf8(cells, r, last);
+        if (got != want) {
+            return ::testing::AssertionFailure() << "row " << r << ": \"" << got << "\" instead of \""
+                                                 << want << "\"";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The attributes of the colour frame's table on rows 1 to 17.
+inline ::testing::AssertionResult colour_attributes_shown(const BufferCells& cells) {
+    for (int r = 1; r <= 17; ++r) {
+        const auto attributes = attributes_of(expected_attributes[r - 1]);
+        for (int c = 1; c <= 80; ++c) {
+            if (cells.attribute(r, c) != attributes[c - 1]) {
+                return ::testing::AssertionFailure()
+                       << "row " << r << " column " << c << ": " << int(cells.attribute(r, c))
+                       << " instead of " << attributes[c - 1];
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every cell of rows 1 to 25 (columns 1 to `last`) in 07h, except row 2, columns 33 to 48 in
+// 70h when the version text is highlighted.
+inline ::testing::AssertionResult mono_attributes_shown(const BufferCells& cells, bool highlighted,
+                                                        int last = 80) {
+    for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= last; ++c) {
+            const int want = highlighted && r == 2 && c >= 33 && c <= 48 ? 0x70 : 0x07;
+            if (cells.attribute(r, c) != want) {
+                return ::testing::AssertionFailure() << "row " << r << " column " << c << ": "
+                                                     << int(cells.attribute(r, c)) << " instead of "
+                                                     << want;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace screen::testing

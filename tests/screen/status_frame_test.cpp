@@ -13,12 +13,6 @@ namespace {
 
 using namespace screen::testing;
 
-std::string row_utf8(const BufferCells& cells, int row) {
-    std::string out;
-    for (int c = 1; c <= 80; ++c) out += utf8_of(cells.character(row, c));
-    return out;
-}
-
 void draw(ScreenWriter& writer, bool colour) {
     writer.write("\f");
     for (const std::string& line : frame_lines(colour)) writer.write(line + "\r\n");
@@ -36,13 +30,8 @@ TEST(StatusFrame, ColourFrameCellByCell) {
     BufferCells cells;
     ScreenWriter writer(cells);
     draw(writer, true);
-    for (int r = 1; r <= 17; ++r) {
-        EXPECT_EQ(row_utf8(cells, r), expected_picture[r - 1]) << "row " << r;
-        const auto attributes = attributes_of(expected_attributes[r - 1]);
-        for (int c = 1; c <= 80; ++c) {
-            EXPECT_EQ(cells.attribute(r, c), attributes[c - 1]) << "row " << r << " column " << c;
-        }
-    }
+    EXPECT_TRUE(frame_characters_shown(cells, true));
+    EXPECT_TRUE(colour_attributes_shown(cells));
     // Nothing below the frame, and the cursor at the start of row 18.
     for (int r = 18; r <= 25; ++r) {
         EXPECT_EQ(row_text(cells, r), std::string(80, ' '));
@@ -59,14 +48,8 @@ TEST(StatusFrame, NonColourFrameHasTheLogoChangesAndOnlyAttribute07) {
     ScreenWriter writer(cells);
     writer.set_colour_mode(false);
     draw(writer, false);
-    EXPECT_EQ(row_utf8(cells, 1), expected_mono_row1);
-    EXPECT_EQ(row_utf8(cells, 2), expected_picture[1]);
-    EXPECT_EQ(row_utf8(cells, 3), expected_mono_row3);
-    for (int r = 4; r <= 17; ++r)
-        EXPECT_EQ(row_utf8(cells, r), expected_picture[r - 1]) << "row " << r;
-    for (int r = 1; r <= 25; ++r) {
-        for (int c = 1; c <= 80; ++c) ASSERT_EQ(cells.attribute(r, c), 0x07) << r << "," << c;
-    }
+    EXPECT_TRUE(frame_characters_shown(cells, false));
+    EXPECT_TRUE(mono_attributes_shown(cells, false));
 }
 
 TEST(StatusFrame, LinesPositionThemselvesAndLeaveColumn80OfTheLogoRowsAlone) {
