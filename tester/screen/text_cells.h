@@ -37,6 +37,9 @@ public:
     virtual bool snowy() const { return false; }
     // Waits for the start of the next horizontal retrace.
     virtual void wait_for_retrace() {}
+
+    // Shows the whole screen again (after a child program has used the display).
+    virtual void repaint() {}
 };
 
 // A plain buffer of cells, blank in attribute 07h, with the cursor kept in fields.

@@ -3,8 +3,8 @@
 // answer. Like the real link it drops a text when there is no carrier.
 
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tester/link/caller_link.h"

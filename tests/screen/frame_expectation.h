@@ -134,8 +134,8 @@ inline ::testing::AssertionResult frame_characters_shown(const BufferCells& cell
         want.resize(bytes);
         const std::string got = row_utf8(cells, r, last);
         if (got != want) {
-            return ::testing::AssertionFailure() << "row " << r << ": \"" << got << "\" instead of \""
-                                                 << want << "\"";
+            return ::testing::AssertionFailure()
+                   << "row " << r << ": \"" << got << "\" instead of \"" << want << "\"";
         }
     }
     return ::testing::AssertionSuccess();
@@ -164,9 +164,9 @@ inline ::testing::AssertionResult mono_attributes_shown(const BufferCells& cells
         for (int c = 1; c <= last; ++c) {
             const int want = highlighted && r == 2 && c >= 33 && c <= 48 ? 0x70 : 0x07;
             if (cells.attribute(r, c) != want) {
-                return ::testing::AssertionFailure() << "row " << r << " column " << c << ": "
-                                                     << int(cells.attribute(r, c)) << " instead of "
-                                                     << want;
+                return ::testing::AssertionFailure()
+                       << "row " << r << " column " << c << ": " << int(cells.attribute(r, c))
+                       << " instead of " << want;
             }
         }
     }

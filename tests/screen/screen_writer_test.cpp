@@ -181,6 +181,8 @@ const std::vector<WriterCase> writer_cases = {
      {{1, 1, "\x01\x7f\xdb\x1a"}}},
 };
 
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
 class ScreenWriterTable : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(ScreenWriterTable, CursorAndCells) {

@@ -107,8 +107,7 @@ TEST_F(StatusScreenTest, CallerWithoutColourGetsTheCharactersRowByRowAndTheVersi
     EXPECT_EQ(link.sends[0], "\f");
     for (int i = 1; i <= 18; ++i) {
         if (i == 4) {
-            EXPECT_EQ(link.sends[i],
-                      ansi_text(R"(\e[2;33H\e[0;30;47m  SIEVER v1.43a \e[0m\e[4H)"));
+            EXPECT_EQ(link.sends[i], ansi_text(R"(\e[2;33H\e[0;30;47m  SIEVER v1.43a \e[0m\e[4H)"));
             continue;
         }
         // 79 characters read back from the local row, then CR LF; no sequences.
@@ -145,7 +144,8 @@ TEST_F(StatusScreenTest, AnInactiveLinkGetsNothingAtAll) {
 
 TEST_F(StatusScreenTest, InactiveDefaultLinkStaysInactive) {
     caller::InactiveCallerLink inactive;
-    inactive.open_caller_link(caller::CallerLinkSettings{caller::LinkDriver::Uart, 1, "2400", 0, 0});
+    inactive.open_caller_link(
+        caller::CallerLinkSettings{caller::LinkDriver::Uart, 1, "2400", 0, 0});
     EXPECT_FALSE(inactive.active());
     EXPECT_FALSE(inactive.caller_carrier());
     EXPECT_EQ(inactive.read_from_caller(), "");
@@ -160,15 +160,18 @@ TEST_F(StatusScreenTest, FileNameIsCentredOverItsField) {
     ansi_caller(true);
     status.draw_status_screen();
     const std::vector<FileNameCase> cases = {
-        {"FILE.ZIP", 12}, {"ABCDEFGH.ZIP", 10}, {"A.Z", 14}, {"C:LONGNAME.ZIP", 9},
+        {"FILE.ZIP", 12},
+        {"ABCDEFGH.ZIP", 10},
+        {"A.Z", 14},
+        {"C:LONGNAME.ZIP", 9},
         // A name longer than 31 characters would give a column below 1: it starts in column 1.
         {std::string(40, 'N'), 1}};
     for (const FileNameCase& c : cases) {
         link.sends.clear();
         status.show_file_name(c.name);
         ASSERT_EQ(link.sends.size(), 1u);
-        EXPECT_EQ(link.sends[0], ansi_text(R"(\e[0;30;47m\e[8;)") + std::to_string(c.column) + "H" +
-                                     c.name);
+        EXPECT_EQ(link.sends[0],
+                  ansi_text(R"(\e[0;30;47m\e[8;)") + std::to_string(c.column) + "H" + c.name);
         EXPECT_EQ(row_text(cells, 8, c.column, c.column + int(c.name.size()) - 1), c.name);
         EXPECT_EQ(cells.attribute(8, c.column), 0x70);
     }
@@ -192,12 +195,8 @@ TEST_F(StatusScreenTest, FunctionLineCentring) {
     ansi_caller(true);
     status.draw_status_screen();
     const std::vector<FieldCase> cases = {
-        {"Scanning for Viruses", 9, 11},
-        {std::string(35, 'x'), 2, 4},
-        {std::string(36, 'y'), 0, 0},
-        {std::string(37, 'z'), 0, 0},
-        {std::string(45, 'w'), 0, 0},
-        {"", 19, 21},
+        {"Scanning for Viruses", 9, 11}, {std::string(35, 'x'), 2, 4}, {std::string(36, 'y'), 0, 0},
+        {std::string(37, 'z'), 0, 0},    {std::string(45, 'w'), 0, 0}, {"", 19, 21},
     };
     for (const FieldCase& c : cases) {
         link.sends.clear();
@@ -268,7 +267,8 @@ TEST_F(StatusScreenTest, WithoutAnsiFunctionAndLastStatusAreScrollingLines) {
         status.show_last_status("No Viruses Found");
     }
     EXPECT_EQ(link.sent.find('\x1b'), std::string::npos);
-    EXPECT_EQ(link.sent.rfind("   Function: Scanning for Viruses\r\nLast Status: No Viruses Found\r\n", 0),
+    EXPECT_EQ(link.sent.rfind(
+                  "   Function: Scanning for Viruses\r\nLast Status: No Viruses Found\r\n", 0),
               0u);
     // 3 banner rows and 30 lines: the screen has scrolled.
     EXPECT_EQ(row_text(cells, 23, 1, 33), "   Function: Scanning for Viruses");
@@ -380,7 +380,9 @@ TEST_F(StatusScreenTest, NoFooterSettingWritesNothingBelowTheFrame) {
 
 TEST_F(StatusScreenTest, FooterLineEnds) {
     // LF alone and CR alone end a line too; Ctrl-Z ends the text; a last line needs no end.
-    drive.write_file("PCB/FOOTER", "one\ntwo\rthree\r\n\r\nfive\x1a" "after");
+    drive.write_file("PCB/FOOTER",
+                     "one\ntwo\rthree\r\n\r\nfive\x1a"
+                     "after");
     status.set_footer_file("C:\\PCB\\FOOTER");
     ansi_caller(false);
     status.draw_status_screen();
