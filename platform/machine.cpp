@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/bios/display_ports.h"
+#include "platform/bios/fossil.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/ticks.h"
@@ -18,6 +20,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/drive_map.h"
+#include "platform/hardware/hardware.h"
 #include "platform/host/host_fs_posix.h"
 #include "platform/host/presenter.h"
 
@@ -49,6 +52,12 @@ std::string program_folder(const char* argv0) {
     return ".";
 }
 
+std::string setting_of(const Machine& machine, const char* name) {
+    const auto& env = machine.settings().environment;
+    const auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+}
+
 std::string working_directory() {
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer)) return buffer;
@@ -74,7 +83,12 @@ struct Machine::Parts {
           speaker(machine),
           console(machine),
           keyboard(machine),
-          presenter(host::make_presenter(video, machine.settings().screen_fd)) {}
+          presenter(host::make_presenter(video, machine.settings().screen_fd)),
+          display_ports(video),
+          fossil(hardware, setting_of(machine, "DOS_FOSSIL") != "0") {
+        display_ports.attach_to(hardware.bus());
+        setting_problems = hardware.map_com_ports(machine.settings().environment);
+    }
 
     dos::DriveMap drives;
     dos::PosixHostFileSystem host;
@@ -87,6 +101,11 @@ struct Machine::Parts {
     Console console;
     bios::Keyboard keyboard;
     std::unique_ptr<host::Presenter> presenter;
+    // Outlives the hardware whose bus points at it.
+    bios::DisplayPorts display_ports;
+    hardware::Hardware hardware;
+    bios::Fossil fossil;
+    std::vector<std::string> setting_problems;
 };
 
 Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {}
@@ -131,6 +150,9 @@ std::unique_ptr<Machine> Machine::from_process(int argc, char** argv, const char
         std::fprintf(stderr, "%s: DOS_DRIVES: %s\n", dos_name, problem.c_str());
         std::exit(2);
     }
+    for (const std::string& left_out : machine->setting_problems()) {
+        std::fprintf(stderr, "%s: %s\n", dos_name, left_out.c_str());
+    }
     return machine;
 }
 
@@ -164,12 +186,22 @@ host::Presenter& Machine::presenter() {
 bios::Keyboard& Machine::keyboard() {
     return parts_->keyboard;
 }
+hardware::Hardware& Machine::hardware() {
+    return parts_->hardware;
+}
+bios::Fossil& Machine::fossil() {
+    return parts_->fossil;
+}
+const std::vector<std::string>& Machine::setting_problems() const {
+    return parts_->setting_problems;
+}
 
 void Machine::poll() {
     // Parts call poll() while they are still being built, and hooks may call back in.
     if (polling_ || !parts_ || !parts_->presenter) return;
     polling_ = true;
     for (const auto& hook : poll_hooks_) hook();
+    parts_->hardware.poll();
     parts_->presenter->refresh();
     polling_ = false;
 }

@@ -23,7 +23,12 @@ class Ticks;
 class Speaker;
 class Video;
 class Keyboard;
+class Fossil;
 }  // namespace bios
+
+namespace hardware {
+class Hardware;
+}
 
 namespace host {
 class Presenter;
@@ -96,6 +101,14 @@ public:
     Console& console();
     host::Presenter& presenter();
     bios::Keyboard& keyboard();
+    // The I/O port bus (interrupt controllers, the UARTs of DOS_COMn, the display status
+    // ports), the interrupt vectors and flag.
+    hardware::Hardware& hardware();
+    // Interrupt 14h with the FOSSIL driver (not loaded when DOS_FOSSIL is 0).
+    bios::Fossil& fossil();
+    // What of the DOS_* settings could not be used and was left out (a DOS_COMn that names
+    // no usable endpoint); the program goes on without it.
+    const std::vector<std::string>& setting_problems() const;
 
     const MachineSettings& settings() const { return settings_; }
 

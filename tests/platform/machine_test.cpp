@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/fossil.h"
 #include "platform/bios/ticks.h"
 #include "platform/bios/video.h"
 #include "platform/console.h"
@@ -17,6 +18,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/drive_map.h"
+#include "platform/hardware/hardware.h"
 #include "platform/host/presenter.h"
 #include "tests/platform/bios_machine.h"
 
@@ -131,6 +133,26 @@ TEST(Machine, CurrentDirectoriesComeFromDosCwdOrTheHostFolder) {
     settings.host_cwd = folder.file("work/sub");
     auto from_host = make_machine(settings);
     EXPECT_EQ(from_host->files().current_directory().value, "C:\\WORK\\SUB");
+}
+
+TEST(Machine, TheHardwareHasTheComPortsAndTheDisplayStatusPorts) {
+    TempFolder folder;
+    auto machine = make_machine(settings_for(
+        folder, {{"DOS_COM2", "unix:" + folder.file("modem.sock")}, {"DOS_COM3", "tcp:x,0,99"}}));
+    EXPECT_NE(machine->hardware().com_port(2), nullptr);
+    EXPECT_EQ(machine->hardware().com_port(1), nullptr);
+    EXPECT_EQ(machine->hardware().com_port(3), nullptr);
+    EXPECT_EQ(machine->setting_problems().size(), 1u) << "DOS_COM3 names base 0";
+    EXPECT_TRUE(machine->fossil().loaded());
+    // The colour adapter's status port toggles; the monochrome one floats.
+    const std::uint8_t first = machine->hardware().in(0x3DA);
+    bool changed = false;
+    for (int i = 0; i < 16 && !changed; ++i) changed = machine->hardware().in(0x3DA) != first;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(machine->hardware().in(0x3BA), 0xFF);
+
+    auto unloaded = make_machine(settings_for(folder, {{"DOS_FOSSIL", "0"}}));
+    EXPECT_FALSE(unloaded->fossil().loaded());
 }
 
 TEST(Machine, ProgramPathAndCommandTail) {
