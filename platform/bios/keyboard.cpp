@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/bios/bios_data.h"
+#include "platform/host/terminal_guard.h"
 #include "platform/machine.h"
 
 namespace bios {
@@ -46,12 +47,16 @@ void Keyboard::enter_raw_mode() {
     raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd_, TCSANOW, &raw) == 0) raw_ = true;
+    if (::tcsetattr(fd_, TCSANOW, &raw) == 0) {
+        raw_ = true;
+        host::guard_terminal_mode(fd_, saved_);
+    }
 }
 
 void Keyboard::restore_terminal() {
     if (!raw_) return;
     ::tcsetattr(fd_, TCSANOW, &saved_);
+    host::unguard_terminal_mode();
     raw_ = false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/host/cp437.h"
 #include "platform/host/presenter.h"
+#include "platform/host/terminal_guard.h"
 
 namespace host {
 
@@ -53,12 +54,19 @@ void append_position(std::string& out, int row, int column) {
 class TerminalPresenter : public Presenter {
 public:
     TerminalPresenter(bios::Video& video, int fd) : video_(video), fd_(fd) {}
+    ~TerminalPresenter() override {
+        if (guarded_) unguard_screen();
+    }
 
     void refresh() override {
         if (broken_) return;
         const ScreenState state = capture_screen(video_);
         if (!full_ && state == shown_) return;
         std::string out;
+        if (!guarded_) {
+            guard_screen(fd_);
+            guarded_ = true;
+        }
         if (full_) out += "\x1b[?7l\x1b[0m\x1b[2J";
         out += "\x1b[?25l";
         draw_cells(state, out);
@@ -79,6 +87,7 @@ public:
         // Give the terminal back as it was: wrapping on, cursor shown in its usual shape, and
         // the shell's prompt below the last row.
         write_all(fd_, "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[25;1H\r\n");
+        if (guarded_) unguard_screen();
         broken_ = true;
     }
 
@@ -123,6 +132,7 @@ private:
     ScreenState shown_;
     bool full_ = true;
     bool broken_ = false;
+    bool guarded_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -246,6 +248,39 @@ TEST(Keyboard, ATerminalIsReadRawAndGivenBackAtTheEnd) {
     ::tcgetattr(slave, &after);
     EXPECT_TRUE(after.c_lflag & ICANON);
     EXPECT_TRUE(after.c_lflag & ECHO);
+    ::close(slave);
+    ::close(master);
+}
+
+TEST(Keyboard, ATerminalIsGivenBackWhenASignalEndsTheProgram) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    host::write_all(master, "k");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TempFolder folder;
+        pc::MachineSettings settings = settings_for(folder);
+        settings.keys_fd = slave;
+        settings.screen_fd = slave;
+        std::string problem;
+        auto machine = pc::Machine::create(settings, problem);
+        if (!machine || machine->keyboard().read_key().character != 'k') ::_exit(1);
+        ::raise(SIGTERM);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    termios after{};
+    ::tcgetattr(slave, &after);
+    EXPECT_TRUE(after.c_lflag & ICANON) << "the terminal mode is put back";
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string shown;
+    char buffer[8192];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+    EXPECT_NE(shown.rfind("\x1b[?7h"), std::string::npos) << "wrapping is turned on again";
     ::close(slave);
     ::close(master);
 }
