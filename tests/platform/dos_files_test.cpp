@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -439,34 +440,104 @@ TEST(DosFilesAttributes, KeptInDosAttribAsSambaWritesIt) {
     EXPECT_EQ(files.get_attributes("C:\\H.TXT").value, dos::attr::Hidden | dos::attr::Archive);
 }
 
-TEST(DosFilesAttributes, HiddenCannotBeSetWithoutExtendedAttributes) {
-    // /dev/shm is tmpfs; where user xattrs are refused there, hidden and system cannot be set.
-    char folder[] = "/dev/shm/siever-noxattr-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) GTEST_SKIP() << "no /dev/shm";
-    const std::string file = std::string(folder) + "/F.TXT";
-    ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0666));
-    const bool has_xattr = ::setxattr(file.c_str(), "user.x", "1", 1, 0) == 0;
-    std::string problem;
-    auto map = dos::DriveMap::parse(std::string("C=") + folder, "", "", problem);
-    ASSERT_TRUE(map) << problem;
-    dos::PosixHostFileSystem host;
-    dos::DosFiles files(*map, host);
-    if (has_xattr) {
-        EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Hidden), error::None);
-    } else {
-        EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Hidden), error::AccessDenied);
-        EXPECT_EQ(files.create("C:\\G.TXT", dos::attr::System).error, error::AccessDenied);
-        EXPECT_EQ(::access((std::string(folder) + "/G.TXT").c_str(), F_OK), -1);
-        // Read-only and the plain archive state need no extended attribute.
-        EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::ReadOnly | dos::attr::Archive),
-                  error::None);
-        EXPECT_EQ(files.get_attributes("C:\\F.TXT").value,
-                  dos::attr::ReadOnly | dos::attr::Archive);
+// The host layer of a file system without extended attributes: the POSIX one, with every
+// attempt to store one refused as such a file system refuses it.
+class NoXattrFile final : public dos::HostFile {
+public:
+    explicit NoXattrFile(std::unique_ptr<dos::HostFile> inner) : inner_(std::move(inner)) {}
+    int read_at(std::uint64_t offset, void* buffer, int count, int& done) override {
+        return inner_->read_at(offset, buffer, count, done);
     }
-    ::chmod(file.c_str(), 0666);
-    ::unlink(file.c_str());
-    ::unlink((std::string(folder) + "/G.TXT").c_str());
-    ::rmdir(folder);
+    int write_at(std::uint64_t offset, const void* data, int count, int& done) override {
+        return inner_->write_at(offset, data, count, done);
+    }
+    int stat(dos::HostStat& out) override { return inner_->stat(out); }
+    int truncate(std::uint64_t size_bytes) override { return inner_->truncate(size_bytes); }
+    int set_modified(std::int64_t seconds) override { return inner_->set_modified(seconds); }
+    int get_dos_attrib(int& bits) override {
+        bits = dos::no_dos_attrib;
+        return 0;
+    }
+    int set_dos_attrib(int) override { return ENOTSUP; }
+
+private:
+    std::unique_ptr<dos::HostFile> inner_;
+};
+
+class NoXattrHost final : public dos::HostFileSystem {
+public:
+    using Path = dos::HostPath;
+    int stat(const std::string& root, const Path& path, dos::HostStat& out) override {
+        return posix_.stat(root, path, out);
+    }
+    int list(const std::string& root, const Path& folder,
+             std::vector<dos::HostEntry>& out) override {
+        return posix_.list(root, folder, out);
+    }
+    int open(const std::string& root, const Path& path, bool writable,
+             std::unique_ptr<dos::HostFile>& out) override {
+        return wrap(posix_.open(root, path, writable, out), out);
+    }
+    int create(const std::string& root, const Path& path, bool exclusive, bool owner_write,
+               std::unique_ptr<dos::HostFile>& out) override {
+        return wrap(posix_.create(root, path, exclusive, owner_write, out), out);
+    }
+    int remove(const std::string& root, const Path& path) override {
+        return posix_.remove(root, path);
+    }
+    int rename(const std::string& root, const Path& from, const Path& to) override {
+        return posix_.rename(root, from, to);
+    }
+    int make_directory(const std::string& root, const Path& path) override {
+        return posix_.make_directory(root, path);
+    }
+    int remove_directory(const std::string& root, const Path& path) override {
+        return posix_.remove_directory(root, path);
+    }
+    int set_owner_write(const std::string& root, const Path& path, bool on) override {
+        return posix_.set_owner_write(root, path, on);
+    }
+    int get_dos_attrib(const std::string&, const Path&, int& bits) override {
+        bits = dos::no_dos_attrib;
+        return 0;
+    }
+    int set_dos_attrib(const std::string&, const Path&, int) override { return ENOTSUP; }
+    std::string host_path(const std::string& root, const Path& path) const override {
+        return posix_.host_path(root, path);
+    }
+
+private:
+    static int wrap(int problem, std::unique_ptr<dos::HostFile>& file) {
+        if (problem == 0) file = std::make_unique<NoXattrFile>(std::move(file));
+        return problem;
+    }
+    dos::PosixHostFileSystem posix_;
+};
+
+TEST(DosFilesAttributes, HiddenCannotBeSetWithoutExtendedAttributes) {
+    TempDrive tree;
+    tree.write_file("F.TXT", "keep");
+    NoXattrHost host;
+    dos::DosFiles files(tree.drives(), host);
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Hidden), error::AccessDenied);
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::System | dos::attr::Archive),
+              error::AccessDenied);
+    EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Archive);
+    // A new file that cannot be hidden is not left behind; an existing one is not truncated.
+    EXPECT_EQ(files.create("C:\\G.TXT", dos::attr::Hidden).error, error::AccessDenied);
+    EXPECT_FALSE(tree.exists("G.TXT"));
+    EXPECT_EQ(files.create("C:\\F.TXT", dos::attr::System).error, error::AccessDenied);
+    EXPECT_EQ(tree.read_file("F.TXT"), "keep");
+    // Read-only and the plain archive state need no extended attribute.
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::ReadOnly | dos::attr::Archive),
+              error::None);
+    EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::ReadOnly | dos::attr::Archive);
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", 0), error::None);
+    EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Archive);
+    const auto handle = files.create("C:\\PLAIN.TXT");
+    ASSERT_TRUE(handle.ok());
+    EXPECT_EQ(files.write(handle.value, "p", 1).value, 1);
+    EXPECT_EQ(files.close(handle.value), error::None);
 }
 
 TEST(DosFilesErrors, BadInputGivesDosErrors) {
