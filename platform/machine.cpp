@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/bios/fossil.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/ticks.h"
@@ -18,6 +19,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/drive_map.h"
+#include "platform/hardware/hardware.h"
 #include "platform/host/host_fs_posix.h"
 #include "platform/host/presenter.h"
 
@@ -55,6 +57,11 @@ std::string working_directory() {
     return "/";
 }
 
+bool fossil_loaded(const std::map<std::string, std::string>& environment) {
+    const auto setting = environment.find("DOS_FOSSIL");
+    return setting == environment.end() || setting->second != "0";
+}
+
 }  // namespace
 
 std::string default_z_folder(const std::string& program_dir) {
@@ -74,7 +81,13 @@ struct Machine::Parts {
           speaker(machine),
           console(machine),
           keyboard(machine),
-          presenter(host::make_presenter(video, machine.settings().screen_fd)) {}
+          fossil(hardware, fossil_loaded(machine.settings().environment)),
+          presenter(host::make_presenter(video, machine.settings().screen_fd)) {
+        for (const std::string& problem : hardware.map_com_ports(machine.settings().environment)) {
+            std::fprintf(stderr, "%s: DOS_COM: %s (port left unmapped)\n",
+                         machine.settings().program_name.c_str(), problem.c_str());
+        }
+    }
 
     dos::DriveMap drives;
     dos::PosixHostFileSystem host;
@@ -86,6 +99,8 @@ struct Machine::Parts {
     bios::Speaker speaker;
     Console console;
     bios::Keyboard keyboard;
+    hardware::Hardware hardware;
+    bios::Fossil fossil;
     std::unique_ptr<host::Presenter> presenter;
 };
 
@@ -164,12 +179,19 @@ host::Presenter& Machine::presenter() {
 bios::Keyboard& Machine::keyboard() {
     return parts_->keyboard;
 }
+hardware::Hardware& Machine::hardware() {
+    return parts_->hardware;
+}
+bios::Fossil& Machine::fossil() {
+    return parts_->fossil;
+}
 
 void Machine::poll() {
     // Parts call poll() while they are still being built, and hooks may call back in.
     if (polling_ || !parts_ || !parts_->presenter) return;
     polling_ = true;
     for (const auto& hook : poll_hooks_) hook();
+    parts_->hardware.poll();
     parts_->presenter->refresh();
     polling_ = false;
 }

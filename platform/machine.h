@@ -29,6 +29,14 @@ namespace host {
 class Presenter;
 }
 
+namespace hardware {
+class Hardware;
+}
+
+namespace bios {
+class Fossil;
+}
+
 namespace pc {
 
 class Console;
@@ -96,6 +104,10 @@ public:
     Console& console();
     host::Presenter& presenter();
     bios::Keyboard& keyboard();
+    // The port bus, interrupt controllers, COM ports (DOS_COMn), vectors and interrupt flag.
+    hardware::Hardware& hardware();
+    // Interrupt 14h and the FOSSIL driver behind it (absent with DOS_FOSSIL=0).
+    bios::Fossil& fossil();
 
     const MachineSettings& settings() const { return settings_; }
 
