@@ -18,15 +18,15 @@ bool default_uart(int port, int& base, int& irq) {
     return true;
 }
 
-void PortCallerLink::open_caller_link(const PortLinkSettings& settings) {
+void PortCallerLink::open_caller_link(const caller::CallerLinkSettings& settings) {
     port_ = settings.port;
     driver_ = settings.driver;
     if (port_ == 0) return;
-    if (driver_ == cfg::DriverKind::Fossil) {
+    if (driver_ == caller::LinkDriver::Fossil) {
         const int fossil_port = port_ - 1;
         if (!fossil_.fossil_initialise(fossil_port)) {
             fossil_refused_ = true;
-            driver_ = cfg::DriverKind::Uart;
+            driver_ = caller::LinkDriver::Uart;
             return;
         }
         active_ = true;
@@ -52,13 +52,13 @@ void PortCallerLink::open_caller_link(const PortLinkSettings& settings) {
 }
 
 bool PortCallerLink::caller_carrier() {
-    if (driver_ == cfg::DriverKind::Fossil) return fossil_.fossil_carrier(port_ - 1);
+    if (driver_ == caller::LinkDriver::Fossil) return fossil_.fossil_carrier(port_ - 1);
     return async_.async_carrier() != 0;
 }
 
 void PortCallerLink::send_to_caller(std::string_view text) {
     if (!active_ || !caller_carrier()) return;
-    if (driver_ == cfg::DriverKind::Fossil) {
+    if (driver_ == caller::LinkDriver::Fossil) {
         fossil_.fossil_send(port_ - 1, text);
     } else {
         async_.async_send(text);
@@ -67,14 +67,14 @@ void PortCallerLink::send_to_caller(std::string_view text) {
 
 std::string PortCallerLink::read_from_caller() {
     if (!active_) return {};
-    if (driver_ == cfg::DriverKind::Fossil) return fossil_.fossil_read(port_ - 1);
+    if (driver_ == caller::LinkDriver::Fossil) return fossil_.fossil_read(port_ - 1);
     const int waiting = async_.async_pending();
     return waiting > 0 ? async_.async_receive(waiting) : std::string();
 }
 
 void PortCallerLink::close_caller_link() {
     if (!active_) return;
-    if (driver_ == cfg::DriverKind::Fossil) {
+    if (driver_ == caller::LinkDriver::Fossil) {
         fossil_.fossil_deinitialise(port_ - 1);
     } else {
         async_.async_select(1);

@@ -5,34 +5,25 @@
 #include <string>
 #include <string_view>
 
-#include "common/tester_config.h"
 #include "tester/link/async_port.h"
+#include "tester/link/caller_link.h"
 #include "tester/link/fossil_port.h"
 
 namespace tester {
 
-struct PortLinkSettings {
-    cfg::DriverKind driver = cfg::DriverKind::Uart;
-    int port = 0;           // 1 = COM1 ...; 0 = no port
-    std::string baud_text;  // the speed field of pcboard.sys
-    int uart_base = 0;      // 0: the default for `port`
-    int uart_irq = 0;       // 0: the default for `port`
-};
-
-class PortCallerLink {
+class PortCallerLink : public caller::CallerLink {
 public:
     explicit PortCallerLink(LinkPlatform platform) : async_(platform), fossil_(platform) {}
 
-    bool active() const { return active_; }
-    cfg::DriverKind driver() const { return driver_; }
-    // True when the FOSSIL driver was chosen and did not answer: the run is a local one.
-    bool fossil_refused() const { return fossil_refused_; }
+    bool active() const override { return active_; }
+    caller::LinkDriver driver() const { return driver_; }
+    bool fossil_refused() const override { return fossil_refused_; }
 
-    void open_caller_link(const PortLinkSettings& settings);
-    void send_to_caller(std::string_view text);
-    bool caller_carrier();
-    std::string read_from_caller();
-    void close_caller_link();
+    void open_caller_link(const caller::CallerLinkSettings& settings) override;
+    void send_to_caller(std::string_view text) override;
+    bool caller_carrier() override;
+    std::string read_from_caller() override;
+    void close_caller_link() override;
 
     // The direct driver, for tests that look at its slot.
     AsyncPort& async_port() { return async_; }
@@ -42,7 +33,7 @@ private:
     FossilPort fossil_;
     bool active_ = false;
     bool fossil_refused_ = false;
-    cfg::DriverKind driver_ = cfg::DriverKind::Uart;
+    caller::LinkDriver driver_ = caller::LinkDriver::Uart;
     int port_ = 0;
 };
 

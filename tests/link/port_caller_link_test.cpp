@@ -11,9 +11,8 @@
 
 namespace {
 
-using cfg::DriverKind;
+using caller::LinkDriver;
 using tester::PortCallerLink;
-using tester::PortLinkSettings;
 
 struct DefaultCase {
     int port;
@@ -41,7 +40,7 @@ TEST(PortCallerLink, DirectDriverOnTheDefaultUart) {
         platform.hardware = &hw;
         platform.tick_low_word = [&] { return clock.read(); };
         PortCallerLink link(platform);
-        link.open_caller_link({DriverKind::Uart, c.port, "9600 ", c.uart_base, c.uart_irq});
+        link.open_caller_link({LinkDriver::Uart, c.port, "9600 ", c.uart_base, c.uart_irq});
         EXPECT_TRUE(link.active());
         EXPECT_EQ(link.async_port().last_error(), tester::async_error::None);
         EXPECT_NE(hw.vector(c.vector), nullptr);
@@ -66,7 +65,7 @@ TEST(PortCallerLink, PortFiveCannotOpenAndSendsNothing) {
     platform.hardware = &hw;
     platform.tick_low_word = [] { return std::uint16_t(0); };
     PortCallerLink link(platform);
-    link.open_caller_link({DriverKind::Uart, 5, "2400", 0, 0});
+    link.open_caller_link({LinkDriver::Uart, 5, "2400", 0, 0});
     EXPECT_TRUE(link.active());
     EXPECT_EQ(link.async_port().last_error(), tester::async_error::NotOpen);  // the last call's
     EXPECT_FALSE(link.async_port().slot_record(1).is_open);
@@ -81,7 +80,7 @@ TEST(PortCallerLink, NoPortLeavesTheLinkInactive) {
     tester::LinkPlatform platform;
     platform.hardware = &hw;
     PortCallerLink link(platform);
-    link.open_caller_link({DriverKind::Fossil, 0, "9600", 0, 0});
+    link.open_caller_link({LinkDriver::Fossil, 0, "9600", 0, 0});
     EXPECT_FALSE(link.active());
     EXPECT_FALSE(link.fossil_refused());
 }
@@ -103,9 +102,9 @@ protected:
 TEST_F(MachineLink, FossilCarriesTheProbeBothWays) {
     start({});
     PortCallerLink link(tester::link_platform(*machine));
-    link.open_caller_link({DriverKind::Fossil, 2, "57600", 0, 0});
+    link.open_caller_link({LinkDriver::Fossil, 2, "57600", 0, 0});
     ASSERT_TRUE(link.active());
-    EXPECT_EQ(link.driver(), DriverKind::Fossil);
+    EXPECT_EQ(link.driver(), LinkDriver::Fossil);
     link.send_to_caller("\x1b[6n");
     EXPECT_EQ(line.received(), "\x1b[6n");
     line.send("\x1b[1;1R");
@@ -120,10 +119,10 @@ TEST_F(MachineLink, FossilCarriesTheProbeBothWays) {
 TEST_F(MachineLink, NoFossilLoadedMakesTheRunLocal) {
     start({{"DOS_FOSSIL", "0"}});
     PortCallerLink link(tester::link_platform(*machine));
-    link.open_caller_link({DriverKind::Fossil, 2, "9600", 0, 0});
+    link.open_caller_link({LinkDriver::Fossil, 2, "9600", 0, 0});
     EXPECT_FALSE(link.active());
     EXPECT_TRUE(link.fossil_refused());
-    EXPECT_EQ(link.driver(), DriverKind::Uart);
+    EXPECT_EQ(link.driver(), LinkDriver::Uart);
     link.send_to_caller("nothing");
     EXPECT_EQ(line.received(), "");
 }
@@ -132,7 +131,7 @@ TEST_F(MachineLink, DirectDriverReceivesDuringAPauseAndClosesAtTermination) {
     start({});
     PortCallerLink link(tester::link_platform(*machine));
     const hardware::InterruptVector bios_vector = machine->hardware().vector(0x0B);
-    link.open_caller_link({DriverKind::Uart, 2, "9600", 0, 0});
+    link.open_caller_link({LinkDriver::Uart, 2, "9600", 0, 0});
     ASSERT_TRUE(link.caller_carrier());
     link.send_to_caller("\x1b[6n");
     EXPECT_EQ(line.received(), "\x1b[6n");
@@ -150,7 +149,7 @@ TEST_F(MachineLink, DirectDriverReceivesDuringAPauseAndClosesAtTermination) {
 TEST_F(MachineLink, StalledCallerCostsNinetyTicksAByte) {
     start({});
     PortCallerLink link(tester::link_platform(*machine));
-    link.open_caller_link({DriverKind::Uart, 2, "9600", 0, 0});
+    link.open_caller_link({LinkDriver::Uart, 2, "9600", 0, 0});
     // The caller's modem holds off the port: the text is given up after 90 ticks.
     link.async_port().async_set_flow("X");
     line.send("\x13");
