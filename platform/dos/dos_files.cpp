@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/dos/dos_files_impl.h"
 #include "platform/dos/dos_names.h"
@@ -55,13 +56,39 @@ int dos_error_from_host(int host_error, int missing) {
 // --- resolution ---------------------------------------------------------------------------
 
 int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
-                                FolderListing& out) const {
-    out = FolderListing{};
-    if (const int problem = host.list(drive.host_root, folder, out.entries)) return problem;
+                                std::shared_ptr<const FolderListing>& out) const {
+    // A listing is reused only while the folder's change time stays the same, and only when
+    // that time lay well before the listing was taken: file system clocks are coarse, so a
+    // change in the same tick as the listing could otherwise keep the time and go unseen.
+    constexpr std::int64_t settled_ns = 200'000'000;
+    constexpr std::size_t kept_listings = 64;
+    std::string key = drive.host_root;
+    for (const std::string& name : folder) key += '/' + name;
+    HostStat info;
+    const bool known = host.stat(drive.host_root, folder, info) == 0;
+    const auto cached = listings.find(key);
+    if (known && cached != listings.end() && cached->second.changed_ns == info.changed_ns &&
+        cached->second.inode == info.inode && cached->second.device == info.device) {
+        out = cached->second.listing;
+        return 0;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t listed_ns = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+
+    auto fresh = std::make_shared<FolderListing>();
+    if (const int problem = host.list(drive.host_root, folder, fresh->entries)) return problem;
     std::vector<std::string> names;
-    names.reserve(out.entries.size());
-    for (const HostEntry& entry : out.entries) names.push_back(entry.name);
-    out.dos_names = folder_dos_names(names);
+    names.reserve(fresh->entries.size());
+    for (const HostEntry& entry : fresh->entries) names.push_back(entry.name);
+    fresh->dos_names = folder_dos_names(names);
+    out = fresh;
+
+    if (cached != listings.end()) listings.erase(cached);
+    if (known && listed_ns - info.changed_ns > settled_ns) {
+        if (listings.size() >= kept_listings) listings.clear();
+        listings[key] = CachedListing{info.device, info.inode, info.changed_ns, out};
+    }
     return 0;
 }
 
@@ -76,19 +103,20 @@ int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const st
         kind = info.kind;
         return 0;
     }
-    FolderListing listing;
-    if (const int problem = list_folder(drive, folder, listing)) return problem;
+    std::shared_ptr<const FolderListing> shared;
+    if (const int problem = list_folder(drive, folder, shared)) return problem;
+    const FolderListing& listing = *shared;
     const std::string upper = upper_dos(given);
     int by_dos = -1;
     int by_case = -1;
-    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-        const std::string& name = listing.entries[i].name;
-        if (exact_found && name == given) {
+    for (std::size_t i = 0; i < listing.entries.size() && by_dos < 0; ++i) {
+        if (exact_found ? listing.entries[i].name == given : listing.dos_names[i] == upper) {
             by_dos = int(i);
-            break;
         }
-        if (listing.dos_names[i] == upper) by_dos = int(i);
-        if (upper_dos(name) == upper &&
+    }
+    for (std::size_t i = 0; i < listing.entries.size() && by_dos < 0; ++i) {
+        const std::string& name = listing.entries[i].name;
+        if (name.size() == upper.size() && upper_dos(name) == upper &&
             (by_case < 0 || name < listing.entries[std::size_t(by_case)].name)) {
             by_case = int(i);
         }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,14 @@ struct FolderListing {
     std::vector<std::string> dos_names;
 };
 
+// A folder listing kept while the folder's change time says it is unchanged.
+struct CachedListing {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changed_ns = 0;
+    std::shared_ptr<const FolderListing> listing;
+};
+
 // Where a DOS path leads: the folder (resolved, host spelling) and the last component.
 struct Target {
     int drive = 0;
@@ -72,8 +81,10 @@ struct DosFiles::Impl {
     std::array<std::vector<std::string>, 26> cwd;  // DOS names below each drive's root
     std::vector<std::unique_ptr<OpenFile>> handles =
         std::vector<std::unique_ptr<OpenFile>>(handle_count);
+    mutable std::map<std::string, CachedListing> listings;
 
-    int list_folder(const Drive& drive, const HostPath& folder, FolderListing& out) const;
+    int list_folder(const Drive& drive, const HostPath& folder,
+                    std::shared_ptr<const FolderListing>& out) const;
     // Finds `given` in a folder: the exact host name first, then the entry whose DOS name it
     // is, then a host name equal but for case. ENOENT when nothing matches.
     int look_up(const Drive& drive, const HostPath& folder, const std::string& given,

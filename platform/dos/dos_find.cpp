@@ -35,10 +35,11 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     if (attributes == attr::Volume || target.is_root()) return error::NoMoreFiles;
 
     const Drive& drive = *target.info;
-    FolderListing listing;
-    if (const int problem = impl_->list_folder(drive, target.folder, listing)) {
+    std::shared_ptr<const FolderListing> shared;
+    if (const int problem = impl_->list_folder(drive, target.folder, shared)) {
         return dos_error_from_host(problem, error::PathNotFound);
     }
+    const FolderListing& listing = *shared;
 
     // Which entries the pattern names: a plain name resolves as any path does; a name that
     // finds nothing that way, or a pattern, is matched against the DOS names.

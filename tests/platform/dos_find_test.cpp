@@ -232,4 +232,24 @@ TEST(DosFindNames, SeesWhatAnotherProcessWrote) {
     EXPECT_EQ(files.open("C:\\W\\A.TXT", dos::Access::Read).error, error::FileNotFound);
 }
 
+TEST(DosFindNames, ListingOfASettledFolderStillSeesLaterChanges) {
+    TempDrive tree;
+    tree.write_file("W/one.txt", "1");
+    // Past the moment from which the folder's listing may be kept.
+    ::usleep(300000);
+    auto& files = tree.files();
+    EXPECT_EQ(find_all(files, "C:\\W\\*.*", 0), (std::vector<std::string>{"ONE.TXT"}));
+    EXPECT_TRUE(files.open("C:\\W\\ONE.TXT", dos::Access::Read).ok());
+    // Another process changes the folder: added, renamed and removed entries all show.
+    tree.write_file("W/two.txt", "2");
+    EXPECT_EQ(find_all(files, "C:\\W\\*.*", 0), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+    ASSERT_EQ(::rename(tree.host("W/one.txt").c_str(), tree.host("W/three.txt").c_str()), 0);
+    EXPECT_EQ(files.open("C:\\W\\ONE.TXT", dos::Access::Read).error, error::FileNotFound);
+    EXPECT_TRUE(files.open("C:\\W\\THREE.TXT", dos::Access::Read).ok());
+    ::usleep(300000);
+    EXPECT_EQ(find_all(files, "C:\\W\\*.*", 0), (std::vector<std::string>{"THREE.TXT", "TWO.TXT"}));
+    ASSERT_EQ(::unlink(tree.host("W/two.txt").c_str()), 0);
+    EXPECT_EQ(find_all(files, "C:\\W\\*.*", 0), (std::vector<std::string>{"THREE.TXT"}));
+}
+
 }  // namespace

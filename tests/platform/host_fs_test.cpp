@@ -1,0 +1,149 @@
+// The POSIX host file layer: nothing it does leaves the root or follows a link, not even while
+// the tree changes under it.
+
+#include "platform/host/host_fs_posix.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "platform/dos/dos_files.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+using test_support::TempDrive;
+
+TEST(HostFs, UnusableComponentsNameNothing) {
+    TempDrive tree;
+    tree.write_file("A/B.TXT", "b");
+    ASSERT_EQ(::symlink(tree.host("A").c_str(), tree.host("LINK").c_str()), 0);
+    dos::PosixHostFileSystem host;
+    const std::string root = tree.host("");
+    struct Case {
+        dos::HostPath path;
+        int error;
+    };
+    const Case cases[] = {
+        {{"A", "B.TXT"}, 0},
+        {{"..", "d"}, ENOENT},
+        {{"A", ".."}, ENOENT},
+        {{"."}, ENOENT},
+        {{""}, ENOENT},
+        {{"A/B.TXT"}, ENOENT},
+        {{std::string("A\0B", 3)}, ENOENT},
+        {{"LINK", "B.TXT"}, ENOTDIR},  // a link is never walked through
+        {{"A", "B.TXT", "C"}, ENOTDIR},
+        {{"MISSING", "X"}, ENOENT},
+    };
+    for (const Case& item : cases) {
+        dos::HostStat info;
+        EXPECT_EQ(host.stat(root, item.path, info), item.error) << item.path.back();
+        std::unique_ptr<dos::HostFile> file;
+        const int opened = host.open(root, item.path, false, file);
+        EXPECT_EQ(opened == 0, item.error == 0) << item.path.back();
+    }
+    // The link itself is seen as a link, and cannot be opened.
+    dos::HostStat info;
+    ASSERT_EQ(host.stat(root, {"LINK"}, info), 0);
+    EXPECT_EQ(info.kind, dos::HostKind::Link);
+    std::unique_ptr<dos::HostFile> file;
+    EXPECT_EQ(host.open(root, {"LINK"}, false, file), EACCES);
+    std::vector<dos::HostEntry> entries;
+    ASSERT_EQ(host.list(root, {}, entries), 0);
+    EXPECT_EQ(entries.size(), 2u);  // "." and ".." are not entries
+}
+
+TEST(HostFs, CreateRenameAndAttributes) {
+    TempDrive tree;
+    dos::PosixHostFileSystem host;
+    const std::string root = tree.host("");
+    std::unique_ptr<dos::HostFile> file;
+    ASSERT_EQ(host.create(root, {"NEW.TXT"}, true, true, file), 0);
+    int done = 0;
+    ASSERT_EQ(file->write_at(3, "abc", 3, done), 0);
+    EXPECT_EQ(done, 3);
+    file.reset();
+    EXPECT_EQ(tree.read_file("NEW.TXT"), std::string("\0\0\0abc", 6));
+    EXPECT_EQ(host.create(root, {"NEW.TXT"}, true, true, file), EEXIST);
+    tree.write_file("OTHER.TXT", "o");
+    EXPECT_EQ(host.rename(root, {"NEW.TXT"}, {"OTHER.TXT"}), EEXIST);
+    EXPECT_EQ(tree.read_file("OTHER.TXT"), "o");
+    EXPECT_EQ(host.rename(root, {"NEW.TXT"}, {"MOVED.TXT"}), 0);
+    EXPECT_EQ(host.set_dos_attrib(root, {"MOVED.TXT"}, 0x22), 0);
+    int bits = 0;
+    ASSERT_EQ(host.get_dos_attrib(root, {"MOVED.TXT"}, bits), 0);
+    EXPECT_EQ(bits, 0x22);
+    EXPECT_EQ(host.set_dos_attrib(root, {"MOVED.TXT"}, dos::no_dos_attrib), 0);
+    ASSERT_EQ(host.get_dos_attrib(root, {"MOVED.TXT"}, bits), 0);
+    EXPECT_EQ(bits, dos::no_dos_attrib);
+    EXPECT_EQ(host.remove(root, {}), EISDIR);
+    EXPECT_EQ(host.remove_directory(root, {}), EBUSY);
+}
+
+TEST(HostFs, SambaAttributeText) {
+    EXPECT_EQ(dos::format_dos_attrib(0x20), "0x20");
+    EXPECT_EQ(dos::format_dos_attrib(0x06), "0x06");
+    struct Case {
+        std::string text;
+        int bits;
+    };
+    const Case cases[] = {
+        {"0x20", 0x20},
+        {"0x2", 0x02},
+        {"0X22", 0x22},
+        {"0xa", 0x0A},
+        {std::string("0x21\0\x01\x02", 7), 0x21},
+        {"0x", dos::no_dos_attrib},
+        {"20", dos::no_dos_attrib},
+        {"", dos::no_dos_attrib},
+        {"0xzz", dos::no_dos_attrib},
+        {"0x12345", 0x45},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(dos::parse_dos_attrib(item.text.data(), int(item.text.size())), item.bits)
+            << item.text;
+    }
+}
+
+// A folder swapped for a link to another drive again and again while files are opened
+// through it: every open finds the real folder's file or nothing, never the other drive's.
+TEST(HostFs, SwappingAFolderForALinkNeverLeadsOutside) {
+    TempDrive tree;
+    tree.write_file("SWAP/A.TXT", "inside");
+    tree.write_file("A.TXT", "outside", 'D');
+    const std::string swap = tree.host("SWAP");
+    const std::string parked = tree.host("PARKED");
+    const std::string outside = tree.host("", 'D');
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            ::rename(swap.c_str(), parked.c_str());
+            ::symlink(outside.c_str(), swap.c_str());
+            ::unlink(swap.c_str());
+            ::rename(parked.c_str(), swap.c_str());
+        }
+    });
+    auto& files = tree.files();
+    int read_inside = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const auto handle = files.open("C:\\SWAP\\A.TXT", dos::Access::Read);
+        if (!handle.ok()) continue;
+        char text[16] = {};
+        const auto got = files.read(handle.value, text, sizeof text);
+        files.close(handle.value);
+        ASSERT_EQ(std::string(text, std::size_t(got.value)), "inside");
+        ++read_inside;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(read_inside, 0);
+}
+
+}  // namespace
