@@ -7,6 +7,7 @@
 #include "platform/dos/dos_environment.h"
 #include "platform/machine.h"
 #include "tester/finish.h"
+#include "tester/link/caller_probe.h"
 #include "tester/pcboard_files.h"
 #include "tester/run_context.h"
 #include "tester/screen/status_screen.h"
@@ -55,8 +56,7 @@ void read_pcboard_sys(RunContext& run) {
                                run.pcb_dat);
     }
     if (run.job.local) return;
-    // For a caller on line: the caller link is opened here, and a caller whose terminal is
-    // not known to take ANSI is probed with the cursor-position request.
+    open_link_and_probe(run);
 }
 
 }  // namespace tester

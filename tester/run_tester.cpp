@@ -83,6 +83,7 @@ void run_tester(RunContext& run, std::string_view command_tail) {
     job.description_path = absolute_description_path(job.description_path, run.config.node_dir);
     job.convert_to = run.config.convert_to;
     job.convert_others = run.config.convert_others;
+    if (run.on_configured) run.on_configured(run);
 
     read_pcboard_sys(run);
     if (run.status) run.status->set_ansi_terminal(run.pcb_sys.ansi_terminal);

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/program_run.h"
@@ -79,24 +84,28 @@ protected:
     }
 
     static std::string pcboard_sys(const std::string& connection, const std::string& name,
-                                   int conference) {
+                                   int conference, char port = '0', char ansi = 1) {
         std::string r(145, ' ');
         r[11] = 'Y';
         r.replace(13, 5, "38400");
         r.replace(18, 5, padded(connection, 5));
         r.replace(25, 15, padded("JOHN", 15));
         r.replace(84, 25, padded(name, 25));
-        r[125] = '0';  // no port: nothing is opened towards a modem
-        r[128] = 1;
+        r[125] = port;  // '0': no port, nothing is opened towards a modem
+        r[128] = ansi;
         r[142] = static_cast<char>(conference);
         r[143] = 0;
         return r;
     }
 
-    ProgramResult run(const std::string& tail) {
+    ProgramResult run(const std::string& tail) { return run_with_files(tail, true); }
+
+    // Writes the configuration and pcboard.dat (and, with `conference`, the regular conference
+    // file), then runs the tester with `tail` as its command line.
+    ProgramResult run_with_files(const std::string& tail, bool conference) {
         tree.write_file("PCB/SVR.CFG", crlf_lines(config));
         tree.write_file("PCB/pcboard.dat", crlf_lines(pcboard_dat));
-        tree.write_file("PCB/CNAMES.@@@", conference_file(""));
+        if (conference) tree.write_file("PCB/CNAMES.@@@", conference_file(""));
         return test_support::run_program(SIEVER_BIN_DIR "/siever", {tail}, environment);
     }
 
@@ -271,6 +280,48 @@ TEST_F(SieverNode, CallerOnLineFromPcboardSys) {
     }
 }
 
+TEST_F(SieverNode, BadPcboardFilesStillEndWithAResult) {
+    struct Case {
+        const char* what;
+        std::string sys;
+        std::string conference;  // empty: the regular conference file
+        int dat_lines;
+        std::string holding;  // where the refused upload goes; empty: it stays
+    };
+    const std::string sys = pcboard_sys("38400", "JOHN DOE", 1);
+    const Case cases[] = {
+        {"empty pcboard.sys", " ", "", 165, ""},
+        {"pcboard.sys cut after the name: conference 0", sys.substr(0, 100), "", 165, "PCB/HOLD0"},
+        {"pcboard.sys cut inside the conference number", sys.substr(0, 143), "", 165, "PCB/HOLD1"},
+        {"record size 0", sys, std::string("\0\0", 2) + std::string(700, 'x'), 165, ""},
+        {"record past the end of the file", sys, std::string("\x2c\x01", 2) + "short", 165, ""},
+        {"conference past the last record", pcboard_sys("38400", "JOHN DOE", 9), "", 165, ""},
+        {"negative conference", pcboard_sys("38400", "JOHN DOE", -1), "", 165, ""},
+        {"pcboard.dat of 20 lines: no conference file", sys, "", 20, ""},
+        {"empty pcboard.dat", sys, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config[19] = "N";
+        pcboard_dat.resize(static_cast<std::size_t>(c.dat_lines), "x");
+        if (c.dat_lines > 30) pcboard_dat[30] = "C:\\PCB\\CNAMES";
+        tree.write_file("PCB/pcboard.sys", c.sys == " " ? "" : c.sys);
+        tree.write_file("UP/FILE.TXT", "hello\r\n");
+        tree.write_file("PCB/PCBFAIL.TXT", "");
+        tree.write_file("PCB/CNAMES.@@@",
+                        c.conference.empty() ? conference_file("") : c.conference);
+        const ProgramResult result = run_with_files(upload_line(), c.conference.empty());
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+        EXPECT_EQ(tree.read_file("PCB/PCBFAIL.TXT"), result_line);
+        if (c.holding.empty()) {
+            EXPECT_EQ(tree.read_file("UP/FILE.TXT"), "hello\r\n");
+        } else {
+            EXPECT_EQ(tree.read_file(c.holding + "/FILE.TXT"), "hello\r\n");
+            ::unlink(tree.host(c.holding + "/FILE.TXT").c_str());
+        }
+    }
+}
+
 TEST_F(SieverNode, ShortWorkDirectorySettingIsNeverEmptied) {
     config[1] = "C:\\WK";
     tree.write_file("WK/LEFT.TXT", "x");
@@ -293,6 +344,81 @@ TEST_F(SieverNode, DescriptionThatIsOneLongBinaryLine) {
     expected += indent + "| (FILE.TXT) is not an allowed file type.\r\n" + indent +
                 "| It has been moved to the holding directory.\r\n";
     EXPECT_TRUE(tree.read_file("PCB/UPDESC.1") == expected);
+}
+
+// The caller's end of COM1: a Unix socket the tester connects to. It answers the cursor
+// position request when asked to and keeps everything it receives until the tester hangs up.
+class CallerLine {
+public:
+    CallerLine(const std::string& path, bool answers) : path_(path) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        thread_ = std::thread([this, answers] { serve(answers); });
+    }
+    ~CallerLine() {
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    // Waits for the tester to hang up, then returns what reached the caller.
+    std::string received() {
+        if (thread_.joinable()) thread_.join();
+        return received_;
+    }
+
+private:
+    void serve(bool answers) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        pollfd wait{listener_, POLLIN, 0};
+        if (::poll(&wait, 1, 20000) <= 0) return;
+        const int line = ::accept(listener_, nullptr, nullptr);
+        bool answered = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd in{line, POLLIN, 0};
+            if (::poll(&in, 1, 100) <= 0) continue;
+            char block[4096];
+            const ssize_t got = ::read(line, block, sizeof block);
+            if (got <= 0) break;
+            received_.append(block, static_cast<std::size_t>(got));
+            if (answers && !answered && received_.find("\x1b[6n") != std::string::npos) {
+                ::write(line, "\x1b[24;80R", 8);
+                answered = true;
+            }
+        }
+        ::close(line);
+    }
+
+    std::string path_;
+    int listener_ = -1;
+    std::thread thread_;
+    std::string received_;
+};
+
+TEST_F(SieverNode, CallerOnLineSeesTheStatusScreen) {
+    struct Case {
+        bool answers;
+        bool full_frame;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.answers ? "terminal answers the probe" : "terminal without ANSI");
+        const std::string socket_path = tree.root() + "/com1";
+        environment["DOS_COM1"] = "unix:" + socket_path;
+        tree.write_file("PCB/pcboard.sys", pcboard_sys("38400", "JOHN DOE", 0, '1', 0));
+        CallerLine caller(socket_path, c.answers);
+        const ProgramResult result = run(upload_line());
+        const std::string seen = caller.received();
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), result_line);
+        EXPECT_EQ(seen.find("\x1b[6n"), 0u) << seen;
+        EXPECT_NE(seen.find("Testing of (FILE.TXT) is Successful!  Thanks JOHN"), std::string::npos)
+            << seen;
+        EXPECT_EQ(seen.find("\x1b[0m\x1b[18H\x1b[K") != std::string::npos, c.full_frame) << seen;
+        EXPECT_EQ(seen.find("Last Status: ") != std::string::npos, !c.full_frame) << seen;
+    }
 }
 
 }  // namespace
