@@ -4,7 +4,10 @@
 #include "platform/dos/dos_files.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -180,6 +183,37 @@ TEST(DosFilesResolve, FifoIsListedButOpeningFailsWithoutBlocking) {
     EXPECT_EQ(files.set_attributes("C:\\PIPE", dos::attr::ReadOnly), error::AccessDenied);
     EXPECT_EQ(files.remove("C:\\PIPE"), error::None);
     EXPECT_FALSE(tree.exists("pipe"));
+}
+
+TEST(DosFilesResolve, DevicesAndSocketsAreListedButNeverOpened) {
+    TempDrive tree;
+    // A character device (the host's null device, numbers 1,3) and a listening Unix socket.
+    ASSERT_EQ(::mknod(tree.host("chardev").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = tree.host("sock");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    auto& files = tree.files();
+    dos::FindData found;
+    std::vector<std::string> names;
+    for (int more = files.find_first("C:\\*.*", 0, found); more == error::None;
+         more = files.find_next(found)) {
+        names.push_back(found.name);
+        EXPECT_EQ(found.attributes, dos::attr::Archive) << found.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"CHARDEV", "SOCK"}));
+    for (const char* path : {"C:\\CHARDEV", "C:\\SOCK"}) {
+        EXPECT_EQ(files.open(path, dos::Access::Read).error, error::AccessDenied) << path;
+        EXPECT_EQ(files.open(path, dos::Access::ReadWrite).error, error::AccessDenied) << path;
+        EXPECT_EQ(files.create(path).error, error::AccessDenied) << path;
+        EXPECT_EQ(files.set_attributes(path, dos::attr::Hidden), error::AccessDenied) << path;
+    }
+    ::close(listener);
 }
 
 TEST(DosFilesHandles, ReadWriteSeekMixed) {
