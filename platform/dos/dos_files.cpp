@@ -461,6 +461,10 @@ Result<std::string> DosFiles::canonical_name(std::string_view path) const {
 Result<std::string> DosFiles::host_path(std::string_view path) const {
     Target target;
     if (const int problem = impl_->locate(path, target)) return {{}, problem};
+    // A host program given the path would follow a link, or block on a FIFO.
+    if (target.exists && target.kind != HostKind::File && target.kind != HostKind::Directory) {
+        return {{}, error::AccessDenied};
+    }
     return {impl_->host.host_path(target.info->host_root, target.path()), error::None};
 }
 

@@ -103,7 +103,9 @@ public:
     Result<std::string> current_directory(int drive = -1) const;
     // The full canonical DOS name ("C:\WORK\FILE.ZIP"), upper-cased, "." and ".." folded.
     Result<std::string> canonical_name(std::string_view path) const;
-    // The host file a DOS path names (for load-and-execute and the stand-ins).
+    // The host file a DOS path names (for load-and-execute and the stand-ins): the existing
+    // file or folder, or the host path a new last component would get. A link or special file
+    // gives error 5, since a host program would follow or block on it.
     Result<std::string> host_path(std::string_view path) const;
 
     // Attribute filter as DOS: normal, read-only and archive entries always match; hidden,

@@ -554,6 +554,14 @@ TEST(DosFilesNames, HostPathOfExistingAndNewFiles) {
     EXPECT_EQ(files.host_path("C:\\").value, tree.host(""));
     EXPECT_EQ(files.host_path("C:\\NONE\\NEW.TXT").error, error::PathNotFound);
     EXPECT_EQ(files.host_path("Q:\\X").error, error::InvalidDrive);
+    EXPECT_EQ(files.host_path(".").value, tree.host(""));
+    ASSERT_EQ(files.change_directory("C:\\WORK"), error::None);
+    EXPECT_EQ(files.host_path(".").value, tree.host("Work"));
+    // Links and special files are not handed to host programs, which would follow them.
+    ASSERT_EQ(::symlink("/etc/passwd", tree.host("Work/LINK.TXT").c_str()), 0);
+    ASSERT_EQ(::mkfifo(tree.host("Work/FIFO").c_str(), 0666), 0);
+    EXPECT_EQ(files.host_path("LINK.TXT").error, error::AccessDenied);
+    EXPECT_EQ(files.host_path("FIFO").error, error::AccessDenied);
 }
 
 }  // namespace
