@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace cfg {
 
 namespace {
 constexpr int block_bytes = 4096;
+}
+
+bool file_exists(dos::DosFiles& files, std::string_view path) {
+    if (path.empty()) return false;
+    const dos::Result<std::uint8_t> attributes = files.get_attributes(path);
+    return attributes.ok() && !(attributes.value & dos::attr::Directory);
 }
 
 int read_bytes(dos::DosFiles& files, dos::Handle handle, void* buffer, int count) {

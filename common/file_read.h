@@ -8,6 +8,9 @@
 
 namespace cfg {
 
+// A file (not a directory) of that name exists.
+bool file_exists(dos::DosFiles& files, std::string_view path);
+
 // Reads up to `count` bytes, going on after short reads; stops at the end of the file or at a
 // read error. Returns the number of bytes read.
 int read_bytes(dos::DosFiles& files, dos::Handle handle, void* buffer, int count);

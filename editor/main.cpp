@@ -1,2 +1,4 @@
 // SIEVECFG: the configuration editor. The editor driver is not wired in yet.
-int main() { return 0; }
+int main() {
+    return 0;
+}

@@ -12,6 +12,9 @@ int read_word(StoredImage image, int offset) {
     return image[offset] | (image[offset + 1] << 8);
 }
 
+constexpr std::uint8_t display_disabled = 0x01;  // 3DAh bit 0: a retrace is under way
+constexpr int retrace_readings = 0x10000;
+
 }  // namespace
 
 void paint_image(StoredImage image, pc::Memory& memory, std::uint16_t segment,
@@ -55,6 +58,20 @@ void paint_image(StoredImage image, pc::Memory& memory, std::uint16_t segment,
             attribute ^= 0x80;
         }
         // 1Ch-1Fh: nothing.
+    }
+}
+
+std::uint16_t text_segment_for_mode(int mode) {
+    if (mode == 7) return 0xB000;
+    if (mode == 2 || mode == 3) return 0xB800;
+    return 0;
+}
+
+void wait_for_retrace(const std::function<std::uint8_t()>& read_status) {
+    // Let a retrace under way pass, then catch the start of the next one.
+    for (int i = 0; i < retrace_readings && (read_status() & display_disabled) != 0; ++i) {
+    }
+    for (int i = 0; i < retrace_readings && (read_status() & display_disabled) == 0; ++i) {
     }
 }
 

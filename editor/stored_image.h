@@ -19,8 +19,9 @@
 #include <span>
 
 namespace pc {
+class Machine;
 class Memory;
-}
+}  // namespace pc
 
 namespace editor {
 
@@ -45,5 +46,18 @@ constexpr int image_row_bytes = 160;
 // at hand, or a code cut short of its operands, ends the walk.
 void paint_image(StoredImage image, pc::Memory& memory, std::uint16_t segment,
                  const std::function<void()>& before_cell);
+
+// The segment of the text buffer in a video mode: B000h in mode 7, B800h in modes 2 and 3, and
+// 0 for any other mode, which has no 80x25 text buffer to draw into.
+std::uint16_t text_segment_for_mode(int mode);
+
+// Waits for the start of a horizontal retrace, reading the display status through
+// `read_status` (port 3DAh), so that a write to a CGA's buffer does not show as snow. Each of its
+// two waits gives up after a bounded number of readings, for a port that never changes.
+void wait_for_retrace(const std::function<std::uint8_t()>& read_status);
+
+// Draws `image` at the top left of the text screen in the current video mode; in a mode other
+// than 2, 3 or 7 writes "Unsupported Video Mode" to standard output instead.
+void draw_image(pc::Machine& machine, StoredImage image);
 
 }  // namespace editor

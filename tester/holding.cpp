@@ -53,10 +53,6 @@ std::uint32_t file_size(dos::DosFiles& files, const std::string& path) {
     return end.ok() ? end.value : 0;
 }
 
-bool exists(dos::DosFiles& files, const std::string& path) {
-    return files.get_attributes(path).ok();
-}
-
 // The same file under two spellings ("C:\HOLD\X" and "c:\hold\.\x"): copying one onto the
 // other would truncate the upload.
 bool same_file(dos::DosFiles& files, const std::string& a, const std::string& b) {
@@ -94,7 +90,7 @@ void move_to_holding(RunContext& run, std::string_view directory) {
     const std::string target_dir = std::string(directory) + "\\";
     const std::string target = target_dir + job.upload_name;
     const bool already_there = cfg::upper_cased(target_dir) == cfg::upper_cased(job.upload_dir);
-    if (!exists(files, job.upload_path)) return;
+    if (!cfg::file_exists(files, job.upload_path)) return;
 
     job.upload_size = file_size(files, job.upload_path);
     // Without a holding directory the copy would land in the root of the current drive.

@@ -1,4 +1,38 @@
-// SIEVER: the upload tester. The run driver is not wired in yet.
-int main() {
-    return 0;
+// SIEVER: the upload tester. Builds the hosted PC from the process, the run's screen, caller
+// link and command runner, and runs the one upload named on the command line.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_process.h"
+#include "platform/machine.h"
+#include "tester/exec/command_runner.h"
+#include "tester/exec/hosted_loader.h"
+#include "tester/link/link_platform.h"
+#include "tester/link/port_caller_link.h"
+#include "tester/run_context.h"
+#include "tester/run_tester.h"
+#include "tester/screen/screen_services.h"
+
+int main(int argc, char** argv) {
+    std::unique_ptr<pc::Machine> machine = pc::Machine::from_process(argc, argv, "SIEVER.EXE");
+    tester::PortCallerLink link(tester::link_platform(*machine));
+    screen::ScreenServices screens(*machine, link);
+    exec::HostedLoader loader(*machine);
+    std::optional<exec::CommandRunner> runner;
+
+    tester::RunContext run(*machine);
+    run.status = &screens.status;
+    run.link = &link;
+    run.on_configured = [&](tester::RunContext& configured) {
+        exec::RunnerSettings settings;
+        settings.swap = configured.config.swap;
+        settings.node_dir = configured.config.node_dir;
+        settings.comspec = machine->environment().get("COMSPEC").value_or("");
+        runner.emplace(settings, loader, screens.runner);
+        configured.runner = &*runner;
+    };
+    tester::run_tester(run, machine->process().command_tail());
 }

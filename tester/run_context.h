@@ -3,6 +3,8 @@
 // start-up, and the run-wide services (status screen, caller link, command runner). The
 // driver builds it once; every start-up step and pipeline stage takes it.
 
+#include <functional>
+
 #include "common/tester_config.h"
 #include "tester/pcboard_files.h"
 #include "tester/upload_job.h"
@@ -40,6 +42,10 @@ struct RunContext {
     screen::StatusScreen* status = nullptr;
     caller::CallerLink* link = nullptr;
     exec::CommandRunner* runner = nullptr;
+
+    // Called once the configuration has been read and interpreted: services that depend on
+    // it (the command runner's swap setting and node directory) are made here.
+    std::function<void(RunContext&)> on_configured;
 
     dos::DosFiles& files() const;
 };

@@ -39,6 +39,7 @@ bool empty_work_directory(dos::DosFiles& files, std::string_view work_dir) {
         count_top_level_files(files) > 0) {
         remove_tree(files, work_dir);
         files.make_directory(work_dir);
+        files.change_directory(work_dir);
     }
     return true;
 }

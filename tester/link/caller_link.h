@@ -33,6 +33,8 @@ public:
     // Everything the caller has sent that is waiting, in arrival order.
     virtual std::string read_from_caller() = 0;
     virtual void close_caller_link() = 0;
+    // True when opening found no FOSSIL driver answering: the run then counts as local.
+    virtual bool fossil_refused() const { return false; }
 };
 
 // The link of a run without a port driver: it never becomes active, so nothing is sent.

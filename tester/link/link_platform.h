@@ -10,6 +10,9 @@
 namespace hardware {
 class Hardware;
 }
+namespace pc {
+class Machine;
+}
 
 namespace tester {
 
@@ -26,5 +29,8 @@ struct LinkPlatform {
     std::function<std::uint8_t*(int paragraphs)> allocate_paragraphs;
     std::function<void(std::uint8_t*)> free_paragraphs;
 };
+
+// The machine's own: its hardware, its interrupt 14h, its tick count, its exit hooks.
+LinkPlatform link_platform(pc::Machine& machine);
 
 }  // namespace tester

@@ -152,3 +152,40 @@ TEST(PaintImage, ImageShorterThanItsHeaderDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextSegmentForMode, OnlyTheEightyColumnTextModes) {
+    const std::vector<std::pair<int, std::uint16_t>> cases = {
+        {0, 0}, {1, 0}, {2, 0xB800}, {3, 0xB800}, {4, 0}, {6, 0}, {7, 0xB000}, {0x13, 0}, {-1, 0}};
+    for (const auto& [mode, segment] : cases) {
+        EXPECT_EQ(editor::text_segment_for_mode(mode), segment) << mode;
+    }
+}
+
+TEST(WaitForRetrace, EndsAtTheStartOfTheNextRetrace) {
+    struct RetraceCase {
+        const char* name;
+        std::vector<std::uint8_t> readings;  // repeats its last value
+        int reads;
+    };
+    const std::vector<RetraceCase> cases = {
+        {"retrace under way, then display, then retrace", {1, 1, 0, 0, 1}, 5},
+        {"display, then retrace", {0, 1}, 2},
+        {"bit toggling every reading", {0, 1, 0, 1}, 2},
+        {"other bits do not count", {0x08, 0x08, 0x09}, 3},
+        {"a port that never leaves retrace", {1}, 0x10000 + 1},
+        {"a port that never retraces", {0}, 1 + 0x10000},
+    };
+    for (const RetraceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        editor::wait_for_retrace([&] {
+            const std::size_t at = std::min<std::size_t>(reads++, c.readings.size() - 1);
+            return c.readings[at];
+        });
+        EXPECT_EQ(reads, c.reads);
+    }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include "platform/bios/video.h"
 #include "tester/screen/local_screen.h"
 #include "tester/screen/runner_screen.h"
+#include "tester/screen/screen_services.h"
+#include "tests/link/recording_caller_link.h"
 #include "tests/platform/bios_machine.h"
 #include "tests/screen/screen_test_support.h"
 
@@ -97,6 +99,33 @@ TEST(VideoCells, RunnerScreenHandsTheLocalScreenToTheCommandRunner) {
               "S\x1fT\x1f"
               "A\x1fT\x1fU\x1fS\x1f");
     EXPECT_EQ(local.writer().column(), 7);
+}
+
+TEST(ScreenServices, StatusScreenOnTheMachineWithItsFooterFromDriveC) {
+    testing_bios::TempFolder folder;
+    {
+        std::ofstream footer(folder.file("FOOTERG"), std::ios::binary);
+        footer << "\x1b[1;36mcolour footer\r\n";
+    }
+    auto machine = machine_with(folder, "vga");
+    ASSERT_TRUE(machine);
+    caller::testing::RecordingCallerLink link;
+    ScreenServices services(*machine, link);
+    services.status.select_colour_set(true);
+    services.status.set_ansi_terminal(true);
+    services.status.set_footer_file("C:\\FOOTER");
+    services.status.draw_status_screen();
+    services.status.show_file_name("FILE.ZIP");
+    const std::uint8_t* text = machine->memory().at(0xB800);
+    auto cell = [text](int row, int column) { return text + 2 * ((row - 1) * 80 + column - 1); };
+    EXPECT_EQ(cell(2, 35)[0], 'S');
+    EXPECT_EQ(cell(2, 35)[1], 0x1E);
+    EXPECT_EQ(cell(18, 1)[0], 'c');
+    EXPECT_EQ(cell(18, 1)[1], 0x0B);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cell(8, 12)), 2), "F\x70");
+    EXPECT_EQ(machine->video().cursor_row(), 7);
+    EXPECT_EQ(machine->video().cursor_column(), 19);
+    EXPECT_NE(link.sent.find("colour footer"), std::string::npos);
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ TEST(Notice, SizeFieldAndNotice) {
     };
     const std::string entry = "FILE.ZIP      1234567  01-01-94  A file\r\n";
     const Case cases[] = {
-        {"listing entry", entry, 4711, "",
-         "FILE.ZIP         4711  01-01-94  A file\r\n"},
+        {"listing entry", entry, 4711, "", "FILE.ZIP         4711  01-01-94  A file\r\n"},
         {"with notice", entry, 4711, indent + "| x",
          "FILE.ZIP         4711  01-01-94  A file\r\n" + indent + "| x\r\n"},
         {"eight digits keep the last seven", entry, 12345678u, "",

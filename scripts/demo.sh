@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, builds SIEVER, lays out a small PCBoard node on a temporary
+# DOS drive C: and runs the tester on one upload there, so the status screen and the result
+# file can be seen. The drive tree is kept; its place is printed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target siever standins_all >/dev/null
+
+drive=$(mktemp -d "${TMPDIR:-/tmp}/siever-demo-XXXXXX")
+mkdir -p "$drive/PCB/HOLD" "$drive/PCB/UPLOAD" "$drive/SIEVER/WORK" "$drive/UP"
+
+# Lines of CP437 text ended by CR LF.
+crlf() { for line in "$@"; do printf '%s\r\n' "$line"; done; }
+# A text blank-padded (or cut) to a width.
+field() { printf "%-$2.$2s" "$1"; }
+blanks() { printf "%$1s" ""; }
+
+# The tester's configuration: 36 lines, a setting known by its line number.
+config=()
+for n in $(seq 1 36); do config[n]=""; done
+config[1]='C:\PCB'          # BBS node directory
+config[2]='C:\SIEVER\WORK'  # work directory
+config[6]=Y                 # accept ZIP archives
+config[20]=Y                # accept files that are no archive
+config[36]=A                # direct UART driver
+crlf "${config[@]:1}" > "$drive/PCB/SIEVER.CFG"
+
+# pcboard.dat: line 31 names the conference data file, line 165 asks for no uploader names.
+dat=()
+for n in $(seq 1 165); do dat[n]=""; done
+dat[31]='C:\PCB\CNAMES'
+dat[165]=0
+crlf "${dat[@]:1}" > "$drive/PCB/pcboard.dat"
+
+# The conference data: record size 300, then conference 0's record with its upload directory
+# at offset 185 and its holding directory's path at offset 241.
+{
+    printf '\x2c\x01'
+    blanks 185
+    field 'C:\PCB\UPLOAD\' 26
+    blanks 30
+    field 'C:\PCB\HOLD\PRIV.LST' 26
+    blanks 33
+} > "$drive/PCB/CNAMES.@@@"
+
+# pcboard.sys: the sysop logged on locally in colour, conference 0.
+{
+    blanks 11; printf 'Y'; blanks 1
+    field 38400 5; field Local 5; blanks 2
+    field SYSOP 15; blanks 44
+    field 'THE SYSOP' 25; blanks 16
+    printf '0'; blanks 2; printf '\x01'; blanks 13
+    printf '\x00\x00'; blanks 1
+} > "$drive/PCB/pcboard.sys"
+
+crlf 'A small text file uploaded to the board.' > "$drive/UP/README.TXT"
+printf 'README.TXT         42  12-22-26  A small text file\r\n' > "$drive/PCB/UPDESC.1"
+
+echo "Running: siever SIEVER.CFG C:\\UP\\README.TXT UPLOAD UPDESC.1   (drive C: = $drive)"
+DOS_DRIVES="C=$drive" DOS_CWD='C:\PCB' build/bin/siever 'SIEVER.CFG C:\UP\README.TXT UPLOAD UPDESC.1'
+
+echo
+for result in PCBPASS.TXT PCBFAIL.TXT; do
+    [ -e "$drive/PCB/$result" ] && echo "Result file: C:\\PCB\\$result"
+done
+echo "The node's files stay in $drive"

@@ -1,0 +1,20 @@
+#pragma once
+// Runs one of the built programs as a child for an end-to-end test: the given arguments and
+// environment only, standard input from /dev/null, standard output and error collected.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ProgramResult {
+    int exit_code = -1;  // -1 when it did not end by itself within the time limit
+    std::string output;  // standard output and standard error together
+};
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::map<std::string, std::string>& environment,
+                          int timeout_seconds = 30);
+
+}  // namespace test_support

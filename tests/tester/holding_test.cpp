@@ -1,0 +1,171 @@
+// Moving an upload to a holding directory, and the work directory of a run.
+
+#include "tester/holding.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dos/dos_files.h"
+#include "tester/run_context.h"
+#include "tester/work_directory.h"
+#include "tests/tester/run_fixture.h"
+
+namespace {
+
+using test_support::RunFixture;
+
+// A listing entry: the name in columns 1 to 12, the size right-aligned in columns 15 to 21.
+const std::string entry = "FILE.ZIP" + std::string(6, ' ') + "     12" + "  01-01-94  A file\r\n";
+const std::string moved_entry =
+    "FILE.ZIP" + std::string(6, ' ') + "   5000" + "  01-01-94  A file\r\nNOTICE\r\n";
+const std::string upload(5000, 'u');  // more than one copy block
+
+void set_upload(tester::RunContext& run, const std::string& path) {
+    run.job.upload_path = path;
+    const std::size_t slash = path.rfind('\\');
+    run.job.upload_dir = path.substr(0, slash + 1);
+    run.job.upload_name = path.substr(slash + 1);
+    run.job.description_path = "C:\\PCB\\UPDESC.1";
+    run.job.notice = "NOTICE";
+}
+
+TEST(MoveToHolding, MovesTheUploadKeepingItsDate) {
+    RunFixture f;
+    f.tree.write_file("UP/FILE.ZIP", upload);
+    f.tree.write_file("PCB/UPDESC.1", entry);
+    f.tree.make_folder("HOLD");
+    struct stat before {};
+    ASSERT_EQ(::stat(f.tree.host("UP/FILE.ZIP").c_str(), &before), 0);
+    set_upload(*f.run, "C:\\UP\\FILE.ZIP");
+
+    tester::move_to_holding(*f.run, "C:\\HOLD");
+    EXPECT_FALSE(f.tree.exists("UP/FILE.ZIP"));
+    EXPECT_EQ(f.tree.read_file("HOLD/FILE.ZIP"), upload);
+    struct stat after {};
+    ASSERT_EQ(::stat(f.tree.host("HOLD/FILE.ZIP").c_str(), &after), 0);
+    EXPECT_LE(std::abs(after.st_mtime - before.st_mtime), 2);
+    EXPECT_EQ(f.run->job.upload_size, 5000u);
+    EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), moved_entry);
+    EXPECT_TRUE(f.run->job.notice.empty());
+}
+
+TEST(MoveToHolding, AlreadyInTheHoldingDirectory) {
+    RunFixture f;
+    f.tree.write_file("HOLD/FILE.ZIP", upload);
+    f.tree.write_file("PCB/UPDESC.1", entry);
+    set_upload(*f.run, "C:\\HOLD\\FILE.ZIP");
+    tester::move_to_holding(*f.run, "c:\\hold");
+    EXPECT_EQ(f.tree.read_file("HOLD/FILE.ZIP"), upload);
+    EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), moved_entry);
+}
+
+TEST(MoveToHolding, SameFileUnderAnotherSpellingIsNotCopiedOntoItself) {
+    RunFixture f;
+    f.tree.write_file("HOLD/FILE.ZIP", upload);
+    f.tree.write_file("PCB/UPDESC.1", entry);
+    set_upload(*f.run, "C:\\HOLD\\FILE.ZIP");
+    tester::move_to_holding(*f.run, "C:\\HOLD\\.");
+    EXPECT_EQ(f.tree.read_file("HOLD/FILE.ZIP"), upload);
+}
+
+TEST(MoveToHolding, WithoutAHoldingDirectoryTheUploadStays) {
+    RunFixture f;
+    f.tree.write_file("UP/FILE.ZIP", upload);
+    f.tree.write_file("PCB/UPDESC.1", entry);
+    set_upload(*f.run, "C:\\UP\\FILE.ZIP");
+    tester::move_to_holding(*f.run, "");
+    EXPECT_EQ(f.tree.read_file("UP/FILE.ZIP"), upload);
+    EXPECT_FALSE(f.tree.exists("FILE.ZIP"));  // not in the root of the drive
+    EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), moved_entry);
+}
+
+TEST(MoveToHolding, AFailedCopyLeavesTheUploadInPlace) {
+    RunFixture f;
+    f.tree.write_file("UP/FILE.ZIP", upload);
+    f.tree.write_file("PCB/UPDESC.1", entry);
+    set_upload(*f.run, "C:\\UP\\FILE.ZIP");
+    tester::move_to_holding(*f.run, "C:\\NOHOLD");
+    EXPECT_EQ(f.tree.read_file("UP/FILE.ZIP"), upload);
+    tester::move_to_holding(*f.run, "D:\\");  // a read-only drive
+    EXPECT_EQ(f.tree.read_file("UP/FILE.ZIP"), upload);
+    EXPECT_FALSE(f.tree.exists("FILE.ZIP", 'D'));
+}
+
+TEST(MoveToHolding, MissingUploadTouchesNothing) {
+    RunFixture f;
+    f.tree.write_file("PCB/UPDESC.1", entry);
+    f.tree.make_folder("HOLD");
+    set_upload(*f.run, "C:\\UP\\FILE.ZIP");
+    tester::move_to_holding(*f.run, "C:\\HOLD");
+    EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), entry);
+    EXPECT_EQ(f.run->job.notice, "NOTICE");
+}
+
+TEST(MoveToHolding, DescriptionFileCreatedOrLeftAlone) {
+    RunFixture f;
+    f.tree.write_file("UP/FILE.ZIP", upload);
+    f.tree.make_folder("HOLD");
+    f.tree.make_folder("PCB");
+    set_upload(*f.run, "C:\\UP\\FILE.ZIP");
+    tester::move_to_holding(*f.run, "C:\\HOLD");
+    EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), "NOTICE\r\n");
+
+    // A read-only description gets nothing; the move itself has happened.
+    f.tree.write_file("UP/FILE.ZIP", upload);
+    ASSERT_EQ(f.run->files().set_attributes("C:\\PCB\\UPDESC.1", dos::attr::ReadOnly),
+              dos::error::None);
+    f.run->job.notice = "SECOND";
+    tester::move_to_holding(*f.run, "C:\\HOLD");
+    EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), "NOTICE\r\n");
+    EXPECT_FALSE(f.tree.exists("UP/FILE.ZIP"));
+}
+
+TEST(MoveToHolding, LongBinaryDescription) {
+    RunFixture f;
+    f.tree.write_file("UP/FILE.ZIP", upload);
+    std::string description(300000, '\0');
+    description[0] = 'X';
+    f.tree.write_file("PCB/UPDESC.1", description);
+    set_upload(*f.run, "C:\\UP\\FILE.ZIP");
+    tester::move_to_holding(*f.run, "");
+    const std::string after = f.tree.read_file("PCB/UPDESC.1");
+    ASSERT_EQ(after.size(), description.size() + 8);
+    EXPECT_EQ(after.substr(14, 7), "   5000");
+    EXPECT_EQ(after.substr(after.size() - 8), "NOTICE\r\n");
+}
+
+TEST(PrepareWorkDirectory, CreatesAndEntersIt) {
+    RunFixture f;
+    f.run->config.work_dir = "C:\\SIEVER\\WORK";
+    f.tree.make_folder("SIEVER");
+    tester::prepare_work_directory(*f.run);
+    EXPECT_TRUE(f.tree.exists("SIEVER/WORK"));
+    EXPECT_EQ(f.run->files().current_drive(), 2);
+    EXPECT_EQ(f.run->files().current_directory().value, "C:\\SIEVER\\WORK");
+}
+
+TEST(PrepareWorkDirectory, EmptiesWhatAnEarlierRunLeft) {
+    RunFixture f;
+    f.run->config.work_dir = "C:\\WORK";
+    f.tree.write_file("WORK/FILE_ID.DIZ", "another upload's description");
+    f.tree.write_file("WORK/SUB/OLD.TXT", "old");
+    tester::prepare_work_directory(*f.run);
+    EXPECT_TRUE(f.tree.exists("WORK"));
+    EXPECT_FALSE(f.tree.exists("WORK/FILE_ID.DIZ"));
+    EXPECT_FALSE(f.tree.exists("WORK/SUB"));
+    EXPECT_EQ(f.run->files().current_directory().value, "C:\\WORK");
+}
+
+TEST(PrepareWorkDirectory, AShortSettingIsNotEmptied) {
+    RunFixture f;
+    f.run->config.work_dir = "C:\\WK";
+    f.tree.write_file("WK/LEFT.TXT", "x");
+    tester::prepare_work_directory(*f.run);
+    EXPECT_TRUE(f.tree.exists("WK/LEFT.TXT"));
+    EXPECT_EQ(f.run->files().current_directory().value, "C:\\WK");
+}
+
+}  // namespace

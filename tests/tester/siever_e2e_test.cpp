@@ -1,0 +1,424 @@
+// SIEVER end to end: the real program on a temporary drive tree, from its command line through
+// PCBoard's files to its result file.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+using test_support::ProgramResult;
+using test_support::TempDrive;
+
+const std::string result_line = " \r\n";
+const std::string indent(31, ' ');
+
+std::string read_host_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    std::string field = text.substr(0, width);
+    field.resize(width, ' ');
+    return field;
+}
+
+// A PCBoard node on drive C: with everything a run reads, each piece changeable by a test.
+class SieverNode : public ::testing::Test {
+protected:
+    SieverNode() {
+        config.assign(36, "");
+        config[0] = "C:\\PCB";
+        config[1] = "C:\\SIEVER\\WORK";
+        config[5] = "Y";   // accept ZIP
+        config[19] = "Y";  // accept other files
+        config[35] = "A";
+        pcboard_dat.assign(165, "x");
+        pcboard_dat[30] = "C:\\PCB\\CNAMES";
+        pcboard_dat[164] = "0";
+        tree.make_folder("SIEVER/WORK");
+        tree.make_folder("PCB/HOLD0");
+        tree.make_folder("PCB/HOLD1");
+        tree.write_file("UP/FILE.TXT", "hello\r\n");
+        tree.write_file("PCB/UPDESC.1", description);
+        environment["DOS_DRIVES"] = "C=" + tree.host("");
+        environment["DOS_CWD"] = "C:\\PCB";
+        environment["DOS_TIMER_SPEED"] = "400";
+        environment["DOS_SPEAKER_LOG"] = tree.root() + "/tones";
+    }
+
+    // Conference records 0 and 1, each with its own upload and holding directory.
+    static std::string conference_file(const std::string& tag) {
+        std::string file = {static_cast<char>(44), static_cast<char>(1)};  // 300 bytes a record
+        for (int n = 0; n < 2; ++n) {
+            std::string record(300, ' ');
+            const std::string number = std::to_string(n);
+            record.replace(185, 26, padded("C:\\PCB\\UP" + tag + number + "\\", 26));
+            record.replace(241, 26, padded("C:\\PCB\\HOLD" + tag + number + "\\PRIV.LST", 26));
+            file += record;
+        }
+        return file;
+    }
+
+    static std::string pcboard_sys(const std::string& connection, const std::string& name,
+                                   int conference, char port = '0', char ansi = 1) {
+        std::string r(145, ' ');
+        r[11] = 'Y';
+        r.replace(13, 5, "38400");
+        r.replace(18, 5, padded(connection, 5));
+        r.replace(25, 15, padded("JOHN", 15));
+        r.replace(84, 25, padded(name, 25));
+        r[125] = port;  // '0': no port, nothing is opened towards a modem
+        r[128] = ansi;
+        r[142] = static_cast<char>(conference);
+        r[143] = 0;
+        return r;
+    }
+
+    ProgramResult run(const std::string& tail) { return run_with_files(tail, true); }
+
+    // Writes the configuration and pcboard.dat (and, with `conference`, the regular conference
+    // file), then runs the tester with `tail` as its command line.
+    ProgramResult run_with_files(const std::string& tail, bool conference) {
+        tree.write_file("PCB/SVR.CFG", crlf_lines(config));
+        tree.write_file("PCB/pcboard.dat", crlf_lines(pcboard_dat));
+        if (conference) tree.write_file("PCB/CNAMES.@@@", conference_file(""));
+        return test_support::run_program(SIEVER_BIN_DIR "/siever", {tail}, environment);
+    }
+
+    std::string upload_line(const std::string& mode = "UPLOAD") const {
+        return "SVR.CFG C:\\UP\\FILE.TXT " + mode + " UPDESC.1";
+    }
+
+    TempDrive tree;
+    std::vector<std::string> config;
+    std::vector<std::string> pcboard_dat;
+    std::map<std::string, std::string> environment;
+    const std::string description =
+        "FILE.TXT      " + padded("      7", 7) + "  01-01-94  Text\r\n";
+};
+
+TEST_F(SieverNode, PlainUploadPasses) {
+    tree.write_file("SIEVER/WORK/LEFT.TXT", "from a run that was killed");
+    const ProgramResult result = run(upload_line() + " /L");
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), result_line);
+    EXPECT_FALSE(tree.exists("PCB/PCBFAIL.TXT"));
+    EXPECT_NE(result.output.find("Testing of (FILE.TXT) is Successful!  Thanks Sysop"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(tree.read_file("UP/FILE.TXT"), "hello\r\n");
+    EXPECT_EQ(tree.read_file("PCB/UPDESC.1"), description);
+    EXPECT_TRUE(tree.exists("SIEVER/WORK"));
+    EXPECT_FALSE(tree.exists("SIEVER/WORK/LEFT.TXT"));
+    EXPECT_FALSE(tree.exists("tones"));
+}
+
+TEST_F(SieverNode, TestOnlyRunInLowerCase) {
+    const ProgramResult result = run("svr.cfg c:\\up\\file.txt test updesc.1 /l");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), result_line);
+}
+
+TEST_F(SieverNode, RefusedTypeGoesToTheHoldingDirectory) {
+    config[19] = "N";
+    pcboard_dat[164] = "1";  // the uploader's name in notices
+    const ProgramResult result = run(upload_line() + " /L");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(tree.read_file("PCB/PCBFAIL.TXT"), result_line);
+    EXPECT_FALSE(tree.exists("PCB/PCBPASS.TXT"));
+    EXPECT_FALSE(tree.exists("UP/FILE.TXT"));
+    EXPECT_EQ(tree.read_file("PCB/HOLD0/FILE.TXT"), "hello\r\n");
+    EXPECT_EQ(tree.read_file("PCB/UPDESC.1"),
+              "FILE.TXT      " + padded("      7", 7) + "  01-01-94  Text\r\n" + indent +
+                  "| (FILE.TXT) is not an allowed file type.\r\n" + indent +
+                  "| It has been moved to the holding directory.\r\n" + indent +
+                  "| Uploaded By:The Sysop\r\n");
+    EXPECT_NE(result.output.find("Ensure future U/L's are of an acceptable file format"),
+              std::string::npos);
+}
+
+TEST_F(SieverNode, MissingUploadPassesUntestedWithItsResultInTheRoot) {
+    tree.write_file("SIEVER/WORK/KEEP.TXT", "k");
+    const ProgramResult result = run("SVR.CFG C:\\UP\\NONE.TXT UPLOAD UPDESC.1 /L");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(tree.read_file("PCBPASS.TXT"), result_line);
+    EXPECT_FALSE(tree.exists("PCB/PCBPASS.TXT"));
+    EXPECT_TRUE(tree.exists("SIEVER/WORK/KEEP.TXT"));
+}
+
+TEST_F(SieverNode, WrongCommandLineFailsWithTheUsageText) {
+    for (const std::string tail : {"A C:\\UP\\FILE.TXT UPLOAD X", "NOBLANKATALL"}) {
+        const ProgramResult result = run(tail);
+        EXPECT_EQ(result.exit_code, 0) << tail;
+        EXPECT_EQ(tree.read_file("PCBFAIL.TXT"), result_line) << tail;
+        EXPECT_NE(result.output.find("Incorrect Configuration File Name!  Aborting SIEVER!"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("Use: SIEVER SVR.CFG <TESTFILE> <TEST/UPLOAD> "
+                                     "<UPDESC File path/name>"),
+                  std::string::npos)
+            << result.output;
+        tree.write_file("PCBFAIL.TXT", "");
+    }
+}
+
+TEST_F(SieverNode, WrongLineCountEndsWithoutAResultFile) {
+    struct Case {
+        const char* what;
+        int lines;
+    };
+    for (const Case c : {Case{"35 lines", 35}, Case{"37 lines", 37}}) {
+        config.assign(static_cast<std::size_t>(c.lines), "");
+        config[0] = "C:\\PCB";
+        const ProgramResult result = run(upload_line() + " /L");
+        EXPECT_EQ(result.exit_code, 0) << c.what;
+        EXPECT_FALSE(tree.exists("PCB/PCBPASS.TXT")) << c.what;
+        EXPECT_FALSE(tree.exists("PCB/PCBFAIL.TXT")) << c.what;
+        EXPECT_FALSE(tree.exists("PCBPASS.TXT")) << c.what;
+        EXPECT_FALSE(tree.exists("PCBFAIL.TXT")) << c.what;
+        EXPECT_TRUE(tree.exists("UP/FILE.TXT")) << c.what;
+        EXPECT_NE(result.output.find("Incorrect SIEVER configuration file!"), std::string::npos)
+            << result.output;
+        EXPECT_EQ(read_host_file(tree.root() + "/tones"), "300 2\n200 2\n100 3\n60 2\n") << c.what;
+        ::unlink((tree.root() + "/tones").c_str());
+    }
+}
+
+TEST_F(SieverNode, MissingConfigurationFile) {
+    const ProgramResult result = run("NONE.CFG C:\\UP\\FILE.TXT UPLOAD UPDESC.1");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(tree.exists("PCBPASS.TXT"));
+    EXPECT_FALSE(tree.exists("PCBFAIL.TXT"));
+    EXPECT_NE(result.output.find("Incorrect SIEVER configuration file!"), std::string::npos);
+}
+
+TEST_F(SieverNode, MissingPcboardDatPassesUntested) {
+    tree.write_file("SIEVER/WORK/KEEP.TXT", "k");
+    environment["PCBDAT"] = "C:\\PCB\\NONE.DAT";
+    const ProgramResult result = run(upload_line() + " /L");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), result_line);
+    EXPECT_TRUE(tree.exists("SIEVER/WORK/KEEP.TXT"));
+    EXPECT_EQ(result.output.find("Successful"), std::string::npos);
+}
+
+TEST_F(SieverNode, PcbdatWinsOverTheNodeDirectory) {
+    config[19] = "N";
+    tree.write_file("OTHER/PCBOARD.DAT", crlf_lines([] {
+                        std::vector<std::string> dat(165, "x");
+                        dat[30] = "C:\\OTHER\\CONF";
+                        dat[164] = "0";
+                        return dat;
+                    }()));
+    tree.write_file("OTHER/CONF.@@@", conference_file("B"));
+    tree.make_folder("PCB/HOLDB0");
+    environment["PCBDAT"] = "C:\\OTHER\\PCBOARD.DAT";
+    run(upload_line() + " /L");
+    EXPECT_EQ(tree.read_file("PCB/HOLDB0/FILE.TXT"), "hello\r\n");
+    EXPECT_EQ(tree.read_file("PCB/PCBFAIL.TXT"), result_line);
+}
+
+TEST_F(SieverNode, CallerOnLineFromPcboardSys) {
+    struct Case {
+        const char* what;
+        std::string sys;      // empty: no pcboard.sys
+        std::string holding;  // where the refused upload ends up; empty: it stays
+        std::string uploader;
+    };
+    const Case cases[] = {
+        {"caller in conference 1", pcboard_sys("38400", "JOHN DOE", 1), "PCB/HOLD1", "John Doe"},
+        {"Local connection reads conference 0", pcboard_sys("Local", "JOHN DOE", 1), "PCB/HOLD0",
+         "John Doe"},
+        {"blank name: local, no conference read", pcboard_sys("38400", "", 1), "", ""},
+        {"no pcboard.sys", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config[19] = "N";
+        pcboard_dat[164] = "1";
+        ::unlink(tree.host("PCB/pcboard.sys").c_str());
+        if (!c.sys.empty()) tree.write_file("PCB/pcboard.sys", c.sys);
+        tree.write_file("UP/FILE.TXT", "hello\r\n");
+        tree.write_file("PCB/UPDESC.1", description);
+        const ProgramResult result = run(upload_line());
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(tree.read_file("PCB/PCBFAIL.TXT"), result_line);
+        if (c.holding.empty()) {
+            EXPECT_EQ(tree.read_file("UP/FILE.TXT"), "hello\r\n");
+        } else {
+            EXPECT_FALSE(tree.exists("UP/FILE.TXT"));
+            EXPECT_EQ(tree.read_file(c.holding + "/FILE.TXT"), "hello\r\n");
+            ::unlink(tree.host(c.holding + "/FILE.TXT").c_str());
+        }
+        EXPECT_NE(tree.read_file("PCB/UPDESC.1").find("| Uploaded By:" + c.uploader + "\r\n"),
+                  std::string::npos)
+            << tree.read_file("PCB/UPDESC.1");
+    }
+}
+
+TEST_F(SieverNode, BadPcboardFilesStillEndWithAResult) {
+    struct Case {
+        const char* what;
+        std::string sys;
+        std::string conference;  // empty: the regular conference file
+        int dat_lines;
+        std::string holding;  // where the refused upload goes; empty: it stays
+    };
+    const std::string sys = pcboard_sys("38400", "JOHN DOE", 1);
+    const Case cases[] = {
+        {"empty pcboard.sys", " ", "", 165, ""},
+        {"pcboard.sys cut after the name: conference 0", sys.substr(0, 100), "", 165, "PCB/HOLD0"},
+        {"pcboard.sys cut inside the conference number", sys.substr(0, 143), "", 165, "PCB/HOLD1"},
+        {"record size 0", sys, std::string("\0\0", 2) + std::string(700, 'x'), 165, ""},
+        {"record past the end of the file", sys, std::string("\x2c\x01", 2) + "short", 165, ""},
+        {"conference past the last record", pcboard_sys("38400", "JOHN DOE", 9), "", 165, ""},
+        {"negative conference", pcboard_sys("38400", "JOHN DOE", -1), "", 165, ""},
+        {"pcboard.dat of 20 lines: no conference file", sys, "", 20, ""},
+        {"empty pcboard.dat", sys, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config[19] = "N";
+        pcboard_dat.resize(static_cast<std::size_t>(c.dat_lines), "x");
+        if (c.dat_lines > 30) pcboard_dat[30] = "C:\\PCB\\CNAMES";
+        tree.write_file("PCB/pcboard.sys", c.sys == " " ? "" : c.sys);
+        tree.write_file("UP/FILE.TXT", "hello\r\n");
+        tree.write_file("PCB/PCBFAIL.TXT", "");
+        tree.write_file("PCB/CNAMES.@@@",
+                        c.conference.empty() ? conference_file("") : c.conference);
+        const ProgramResult result = run_with_files(upload_line(), c.conference.empty());
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+        EXPECT_EQ(tree.read_file("PCB/PCBFAIL.TXT"), result_line);
+        if (c.holding.empty()) {
+            EXPECT_EQ(tree.read_file("UP/FILE.TXT"), "hello\r\n");
+        } else {
+            EXPECT_EQ(tree.read_file(c.holding + "/FILE.TXT"), "hello\r\n");
+            ::unlink(tree.host(c.holding + "/FILE.TXT").c_str());
+        }
+    }
+}
+
+TEST_F(SieverNode, ShortWorkDirectorySettingIsNeverEmptied) {
+    config[1] = "C:\\WK";
+    tree.write_file("WK/LEFT.TXT", "x");
+    const ProgramResult result = run(upload_line() + " /L");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), result_line);
+    EXPECT_TRUE(tree.exists("WK/LEFT.TXT"));
+}
+
+TEST_F(SieverNode, DescriptionThatIsOneLongBinaryLine) {
+    config[19] = "N";
+    std::string junk(200000, '\0');
+    for (std::size_t i = 0; i < junk.size(); i += 7) junk[i] = static_cast<char>(i % 251);
+    tree.write_file("PCB/UPDESC.1", junk);
+    const ProgramResult result = run(upload_line() + " /L");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(tree.read_file("PCB/PCBFAIL.TXT"), result_line);
+    std::string expected = junk;
+    expected.replace(14, 7, "      7");
+    expected += indent + "| (FILE.TXT) is not an allowed file type.\r\n" + indent +
+                "| It has been moved to the holding directory.\r\n";
+    EXPECT_TRUE(tree.read_file("PCB/UPDESC.1") == expected);
+}
+
+// The caller's end of COM1: a Unix socket the tester connects to. It answers the cursor
+// position request when asked to and keeps everything it receives until the tester hangs up.
+class CallerLine {
+public:
+    CallerLine(const std::string& path, bool answers) : path_(path) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        thread_ = std::thread([this, answers] { serve(answers); });
+    }
+    ~CallerLine() {
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    // Waits for the tester to hang up, then returns what reached the caller.
+    std::string received() {
+        if (thread_.joinable()) thread_.join();
+        return received_;
+    }
+
+private:
+    void serve(bool answers) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        pollfd wait{listener_, POLLIN, 0};
+        if (::poll(&wait, 1, 20000) <= 0) return;
+        const int line = ::accept(listener_, nullptr, nullptr);
+        bool answered = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd in{line, POLLIN, 0};
+            if (::poll(&in, 1, 100) <= 0) continue;
+            char block[4096];
+            const ssize_t got = ::read(line, block, sizeof block);
+            if (got <= 0) break;
+            received_.append(block, static_cast<std::size_t>(got));
+            if (answers && !answered && received_.find("\x1b[6n") != std::string::npos) {
+                ::write(line, "\x1b[24;80R", 8);
+                answered = true;
+            }
+        }
+        ::close(line);
+    }
+
+    std::string path_;
+    int listener_ = -1;
+    std::thread thread_;
+    std::string received_;
+};
+
+TEST_F(SieverNode, CallerOnLineSeesTheStatusScreen) {
+    struct Case {
+        bool answers;
+        bool full_frame;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.answers ? "terminal answers the probe" : "terminal without ANSI");
+        const std::string socket_path = tree.root() + "/com1";
+        environment["DOS_COM1"] = "unix:" + socket_path;
+        tree.write_file("PCB/pcboard.sys", pcboard_sys("38400", "JOHN DOE", 0, '1', 0));
+        CallerLine caller(socket_path, c.answers);
+        const ProgramResult result = run(upload_line());
+        const std::string seen = caller.received();
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), result_line);
+        EXPECT_EQ(seen.find("\x1b[6n"), 0u) << seen;
+        EXPECT_NE(seen.find("Testing of (FILE.TXT) is Successful!  Thanks JOHN"), std::string::npos)
+            << seen;
+        EXPECT_EQ(seen.find("\x1b[0m\x1b[18H\x1b[K") != std::string::npos, c.full_frame) << seen;
+        EXPECT_EQ(seen.find("Last Status: ") != std::string::npos, !c.full_frame) << seen;
+    }
+}
+
+}  // namespace
