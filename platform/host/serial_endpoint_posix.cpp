@@ -135,6 +135,25 @@ int connect_unix(const std::string& path, std::string& problem) {
     return fd;
 }
 
+// A host that does not answer costs the program a few seconds, not the system's time-out.
+bool connect_within(int fd, const sockaddr* address, socklen_t length) {
+    constexpr int ConnectTimeoutMs = 5000;
+    if (connect(fd, address, length) == 0) return true;
+    if (errno != EINPROGRESS) return false;
+    pollfd wait{fd, POLLOUT, 0};
+    if (poll(&wait, 1, ConnectTimeoutMs) != 1) {
+        errno = ETIMEDOUT;
+        return false;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+        errno = error ? error : errno;
+        return false;
+    }
+    return true;
+}
+
 int connect_tcp(const std::string& host_port, std::string& problem) {
     const auto colon = host_port.rfind(':');
     if (colon == std::string::npos) {
@@ -154,9 +173,9 @@ int connect_tcp(const std::string& host_port, std::string& problem) {
     }
     int fd = -1;
     for (addrinfo* a = found; a; a = a->ai_next) {
-        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) continue;
-        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
+        if (connect_within(fd, a->ai_addr, a->ai_addrlen)) break;
         close(fd);
         fd = -1;
     }

@@ -53,6 +53,7 @@ public:
     static constexpr int BufferParagraphs = BufferBytes / 16 + 1;
     static constexpr int DefaultTimeoutTicks = 90;
 
+    // The hardware of `platform` must outlive the driver.
     explicit AsyncPort(LinkPlatform platform);
     // Closes what is still open: a port is never left pointing at a driver that is gone.
     ~AsyncPort();

@@ -1,6 +1,7 @@
 #include "platform/host/serial_endpoint.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -44,6 +45,40 @@ TEST(SerialEndpoint, UnixSocketConnectsAndCarriesBytes) {
     close(listener);
     unlink(path.c_str());
     rmdir(dir);
+}
+
+// A listener on a port the kernel picks.
+int listen_on_loopback(int& port) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) return -1;
+    socklen_t size = sizeof where;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&where), &size);
+    port = ntohs(where.sin_port);
+    listen(listener, 1);
+    return listener;
+}
+
+TEST(SerialEndpoint, TcpConnectsAndARefusedPortFails) {
+    int port = 0;
+    const int listener = listen_on_loopback(port);
+    ASSERT_GE(listener, 0);
+    std::string problem;
+    auto endpoint = host::open_serial_endpoint("tcp:127.0.0.1:" + std::to_string(port), problem);
+    ASSERT_NE(endpoint, nullptr) << problem;
+    const int far = accept(listener, nullptr, nullptr);
+    const std::uint8_t bytes[] = {'h', 'i'};
+    EXPECT_EQ(endpoint->write(bytes, 2), 2);
+    char got[2] = {};
+    EXPECT_EQ(read(far, got, 2), 2);
+    EXPECT_EQ(std::string(got, 2), "hi");
+    close(far);
+    close(listener);  // nobody listens there any more
+    EXPECT_EQ(host::open_serial_endpoint("tcp:127.0.0.1:" + std::to_string(port), problem),
+              nullptr);
+    EXPECT_FALSE(problem.empty());
 }
 
 TEST(SerialEndpoint, AddressesThatCannotOpenSayWhy) {

@@ -105,14 +105,16 @@ TEST_F(ProbeTest, TerminalAnswersOverTheDirectDriverAndTheFossil) {
             }
             if (seen.find("\x1b[6n") != std::string::npos) line.send("\x1b[24;80R");
         });
-        tester::PortCallerLink link(tester::link_platform(*machine));
-        ctx->link = &link;
-        ctx->config.driver_kind = driver;
-        tester::open_link_and_probe(*ctx);
-        terminal.join();
-        EXPECT_TRUE(ctx->pcb_sys.ansi_terminal);
-        EXPECT_FALSE(ctx->job.local);
-        link.close_caller_link();
+        {
+            tester::PortCallerLink link(tester::link_platform(*machine));
+            ctx->link = &link;
+            ctx->config.driver_kind = driver;
+            tester::open_link_and_probe(*ctx);
+            terminal.join();
+            EXPECT_TRUE(ctx->pcb_sys.ansi_terminal);
+            EXPECT_FALSE(ctx->job.local);
+            link.close_caller_link();
+        }
         ctx.reset();
         machine.reset();
     }

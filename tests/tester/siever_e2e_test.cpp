@@ -161,6 +161,37 @@ TEST_F(SieverNode, RefusedTypeGoesToTheHoldingDirectory) {
               std::string::npos);
 }
 
+TEST_F(SieverNode, TypeAdmissionByKind) {
+    struct Case {
+        const char* what;
+        std::string mode;
+        std::string content;
+        int accept_line;  // the kind's own accept setting, set to N (0: none)
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ZIP refused", "UPLOAD", std::string("PK\x03\x04", 4) + std::string(60, '\0'), 6, true},
+        {"ZIP accepted", "UPLOAD", std::string("PK\x03\x04", 4) + std::string(60, '\0'), 0, false},
+        {"GIF refused in a test-only run", "TEST", "GIF89a", 12, true},
+        {"text refused in a test-only run", "TEST", "plain", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config[5] = config[11] = "Y";
+        config[19] = "N";
+        if (c.accept_line > 0) config[static_cast<std::size_t>(c.accept_line - 1)] = "N";
+        tree.write_file("UP/FILE.TXT", c.content);
+        ::unlink(tree.host("PCB/PCBPASS.TXT").c_str());
+        ::unlink(tree.host("PCB/PCBFAIL.TXT").c_str());
+        const ProgramResult result = run(upload_line(c.mode) + " /L");
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(tree.exists("PCB/PCBFAIL.TXT"), c.refused);
+        EXPECT_EQ(tree.exists("PCB/PCBPASS.TXT"), !c.refused);
+        EXPECT_EQ(tree.exists("PCB/HOLD0/FILE.TXT"), c.refused);
+        ::unlink(tree.host("PCB/HOLD0/FILE.TXT").c_str());
+    }
+}
+
 TEST_F(SieverNode, MissingUploadPassesUntestedWithItsResultInTheRoot) {
     tree.write_file("SIEVER/WORK/KEEP.TXT", "k");
     const ProgramResult result = run("SVR.CFG C:\\UP\\NONE.TXT UPLOAD UPDESC.1 /L");

@@ -1,0 +1,294 @@
+// SIEVER with a caller on line: the real program on a temporary node, its COM1 a Unix socket
+// whose far end plays the caller's terminal.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/cp437.h"
+#include "tester/screen/screen_writer.h"
+#include "tester/screen/text_cells.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+// The caller's end: listens where COM1 connects, keeps every byte, answers the
+// cursor-position request when told to, and can hang up after a number of bytes.
+class CallerTerminal {
+public:
+    CallerTerminal(const std::string& path, std::string reply, int hang_up_after)
+        : path_(path), reply_(std::move(reply)), hang_up_after_(hang_up_after) {
+        unlink(path.c_str());
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
+        bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where);
+        listen(listener_, 1);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~CallerTerminal() {
+        received();
+        close(listener_);
+        unlink(path_.c_str());
+    }
+    // Everything received; called once the program has ended.
+    const std::string& received() {
+        ended_ = true;
+        if (thread_.joinable()) thread_.join();
+        return received_;
+    }
+    bool called() {
+        received();
+        return called_;
+    }
+
+private:
+    // Waits for `fd` in short slices, so that a program that never calls ends the wait.
+    bool wait_for(int fd) {
+        for (int slice = 0; slice < 400; ++slice) {
+            pollfd wait{fd, POLLIN, 0};
+            if (poll(&wait, 1, 50) == 1) return true;
+            if (ended_) return false;
+        }
+        return false;
+    }
+
+    void serve() {
+        if (!wait_for(listener_)) return;
+        const int line = accept(listener_, nullptr, nullptr);
+        if (line < 0) return;
+        called_ = true;
+        bool answered = reply_.empty();
+        for (;;) {
+            if (!wait_for(line)) break;
+            char chunk[4096];
+            const ssize_t n = read(line, chunk, sizeof chunk);
+            if (n <= 0) break;
+            received_.append(chunk, n);
+            if (!answered && received_.find("\x1b[6n") != std::string::npos) {
+                answered = true;
+                (void)!write(line, reply_.data(), reply_.size());
+            }
+            if (hang_up_after_ >= 0 && static_cast<int>(received_.size()) >= hang_up_after_) break;
+        }
+        close(line);
+    }
+
+    int listener_ = -1;
+    std::string path_;
+    std::string reply_;
+    int hang_up_after_;
+    std::string received_;
+    bool called_ = false;
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string field(const std::string& text, std::size_t width) {
+    std::string f = text.substr(0, width);
+    f.resize(width, ' ');
+    return f;
+}
+
+// Row `row` (1-based) of a screen as the program prints its final screen: UTF-8, trailing
+// blanks removed.
+std::string screen_row(screen::BufferCells& cells, int row) {
+    std::string bytes;
+    for (int c = 1; c <= 80; ++c) bytes += static_cast<char>(cells.character(row, c));
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    return host::cp437_string_to_utf8(bytes);
+}
+
+std::vector<std::string> output_lines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct CallerRun {
+    int exit_code = -1;
+    std::string output;  // the sysop's final screen
+    std::string caller;  // every byte the caller received
+    bool called = false;
+};
+
+class CallerNode : public ::testing::Test {
+protected:
+    CallerNode() {
+        config.assign(36, "");
+        config[0] = "C:\\PCB";
+        config[1] = "C:\\SIEVER\\WORK";
+        config[19] = "Y";  // accept other files
+        config[35] = "A";
+        pcboard_dat.assign(165, "x");
+        pcboard_dat[30] = "C:\\PCB\\CNAMES";
+        pcboard_dat[164] = "0";
+        tree.make_folder("SIEVER/WORK");
+        tree.write_file("UP/FILE.TXT", "hello\r\n");
+        tree.write_file("PCB/UPDESC.1", "FILE.TXT            7  01-01-94  Text\r\n");
+        environment["DOS_DRIVES"] = "C=" + tree.host("");
+        environment["DOS_CWD"] = "C:\\PCB";
+        environment["DOS_TIMER_SPEED"] = "20";
+        environment["DOS_COM1"] = "unix:" + socket_path();
+    }
+
+    std::string socket_path() const { return tree.root() + "/com1.sock"; }
+
+    void set_caller(bool colour, bool ansi) {
+        std::string r(145, ' ');
+        r[11] = colour ? 'Y' : 'N';
+        r.replace(13, 5, "38400");
+        r.replace(18, 5, "38400");
+        r.replace(25, 15, field("JOHN", 15));
+        r.replace(84, 25, field("JOHN DOE", 25));
+        r[125] = '1';
+        r[128] = ansi ? 1 : 0;
+        r[142] = 0;
+        r[143] = 0;
+        tree.write_file("PCB/pcboard.sys", r);
+    }
+
+    CallerRun run(const std::string& reply = "", int hang_up_after = -1) {
+        tree.write_file("PCB/SVR.CFG", crlf_lines(config));
+        tree.write_file("PCB/pcboard.dat", crlf_lines(pcboard_dat));
+        CallerTerminal terminal(socket_path(), reply, hang_up_after);
+        const test_support::ProgramResult result = test_support::run_program(
+            SIEVER_BIN_DIR "/siever", {"SVR.CFG C:\\UP\\FILE.TXT UPLOAD UPDESC.1"}, environment);
+        CallerRun outcome;
+        outcome.exit_code = result.exit_code;
+        outcome.output = result.output;
+        outcome.caller = terminal.received();
+        outcome.called = terminal.called();
+        return outcome;
+    }
+
+    // The caller's screen after everything it received, row by row against the sysop's.
+    void expect_same_screen(const CallerRun& r, int last_row) {
+        screen::BufferCells cells;
+        screen::ScreenWriter terminal(cells);
+        terminal.write(r.caller);
+        const std::vector<std::string> local = output_lines(r.output);
+        ASSERT_GE(local.size(), static_cast<std::size_t>(last_row)) << r.output;
+        for (int row = 1; row <= last_row; ++row) {
+            EXPECT_EQ(screen_row(cells, row), local[row - 1]) << "row " << row;
+        }
+    }
+
+    test_support::TempDrive tree;
+    std::vector<std::string> config;
+    std::vector<std::string> pcboard_dat;
+    std::map<std::string, std::string> environment;
+};
+
+const std::string closing = "\x1b[0m\x1b[18H\x1b[K" + [] {
+    std::string s;
+    for (int i = 0; i < 6; ++i) s += "\r\n\x1b[K";
+    return s;
+}() + "\x1b[18H\x1b[0m";
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(CallerNode, ColourCallerSeesTheSysopsScreen) {
+    set_caller(true, true);
+    const CallerRun r = run();
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), " \r\n");
+    ASSERT_TRUE(r.called);
+    EXPECT_EQ(r.caller.find("\x1b[6n"), std::string::npos);     // ANSI known: no probe
+    EXPECT_NE(r.caller.find("\x1b[8;34H"), std::string::npos);  // the Function line
+    EXPECT_NE(r.caller.find("\x1b[14;9H"), std::string::npos);  // the Last Status line
+    EXPECT_NE(r.caller.find("Testing of (FILE.TXT) is Successful!  Thanks JOHN"),
+              std::string::npos);
+    EXPECT_TRUE(ends_with(r.caller, closing));
+    expect_same_screen(r, 25);
+}
+
+TEST_F(CallerNode, CallerWithoutColourGetsTheFrameReadBack) {
+    set_caller(false, true);
+    const CallerRun r = run();
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.caller.find("\x1b[2;33H\x1b[0;30;47m  SIEVER v1.43a \x1b[0m\x1b[4H"),
+              std::string::npos);
+    EXPECT_TRUE(ends_with(r.caller, closing));
+    expect_same_screen(r, 25);
+}
+
+TEST_F(CallerNode, ProbeRepliesMakeAnAnsiCaller) {
+    for (const std::string reply : {"\x1b[24;80R", "\x1b[1;1R"}) {
+        SCOPED_TRACE(reply.substr(1));
+        set_caller(true, false);
+        const CallerRun r = run(reply);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        ASSERT_EQ(r.caller.find("\x1b[6n"), r.caller.find("\x1b["));  // asked before any frame
+        EXPECT_NE(r.caller.find("\x1b[8;34H"), std::string::npos);
+        EXPECT_TRUE(ends_with(r.caller, closing));
+        expect_same_screen(r, 25);
+    }
+}
+
+TEST_F(CallerNode, NoReplyLeavesThePlainBanner) {
+    set_caller(true, false);
+    const CallerRun r = run();
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::size_t probe = r.caller.find("\x1b[6n");
+    ASSERT_NE(probe, std::string::npos);
+    EXPECT_EQ(r.caller.find('\x1b', probe + 1), std::string::npos);  // no sequence after it
+    EXPECT_NE(r.caller.find("SIEVER v1.43a", probe), std::string::npos);
+    EXPECT_NE(r.caller.find("Testing of (FILE.TXT) is Successful!  Thanks JOHN"),
+              std::string::npos);
+}
+
+TEST_F(CallerNode, CarrierLostInTheMiddleOfTheRun) {
+    set_caller(true, true);
+    const CallerRun r = run("", 200);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), " \r\n");
+    EXPECT_LT(r.caller.size(), 1000u);
+    EXPECT_NE(r.output.find("Testing of (FILE.TXT) is Successful!  Thanks JOHN"), std::string::npos)
+        << r.output;
+}
+
+TEST_F(CallerNode, FossilAbsentMakesTheRunLocal) {
+    set_caller(true, true);
+    config[35] = "F";
+    environment["DOS_FOSSIL"] = "0";
+    const CallerRun r = run();
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), " \r\n");
+    EXPECT_FALSE(r.called);
+    EXPECT_EQ(r.caller, "");
+}
+
+TEST_F(CallerNode, SameRunOverTheFossil) {
+    set_caller(true, true);
+    config[35] = "M";
+    const CallerRun r = run();
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_TRUE(r.called);
+    EXPECT_TRUE(ends_with(r.caller, closing));
+    expect_same_screen(r, 25);
+}
+
+}  // namespace
