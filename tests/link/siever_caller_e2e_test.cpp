@@ -153,14 +153,14 @@ protected:
 
     std::string socket_path() const { return tree.root() + "/com1.sock"; }
 
-    void set_caller(bool colour, bool ansi) {
+    void set_caller(bool colour, bool ansi, char port = '1') {
         std::string r(145, ' ');
         r[11] = colour ? 'Y' : 'N';
         r.replace(13, 5, "38400");
         r.replace(18, 5, "38400");
         r.replace(25, 15, field("JOHN", 15));
         r.replace(84, 25, field("JOHN DOE", 25));
-        r[125] = '1';
+        r[125] = port;
         r[128] = ansi ? 1 : 0;
         r[142] = 0;
         r[143] = 0;
@@ -268,6 +268,16 @@ TEST_F(CallerNode, CarrierLostInTheMiddleOfTheRun) {
     EXPECT_LT(r.caller.size(), 1000u);
     EXPECT_NE(r.output.find("Testing of (FILE.TXT) is Successful!  Thanks JOHN"), std::string::npos)
         << r.output;
+}
+
+TEST_F(CallerNode, PortFiveHasNoUartAndTheRunCompletes) {
+    set_caller(true, true, '5');
+    const CallerRun r = run();
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), " \r\n");
+    EXPECT_FALSE(r.called);
+    EXPECT_NE(r.output.find("Testing of (FILE.TXT) is Successful!  Thanks JOHN"),
+              std::string::npos);
 }
 
 TEST_F(CallerNode, FossilAbsentMakesTheRunLocal) {
