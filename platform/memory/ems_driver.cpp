@@ -12,10 +12,6 @@ constexpr std::uint32_t vector_67h = 0x67 * 4;
 constexpr char device_name[] = "EMMXXXX0";
 constexpr std::uint32_t max_move_bytes = 0x100000;
 
-bool injected(int& countdown) {
-    return countdown > 0 && --countdown == 0;
-}
-
 }  // namespace
 
 EmsDriver::EmsDriver(pc::Memory& memory, int kilobytes)
@@ -59,7 +55,7 @@ void EmsDriver::allocate(Registers& r) {
     const int pages = r.bx;
     if (pages == 0) return r.set_ah(ems_error::ZeroPages);
     if (pages > total_pages_) return r.set_ah(ems_error::NotEnoughPagesInAll);
-    if (injected(allocation_failure_) || pages > free_pages_) {
+    if (allocation_failure_.fires() || pages > free_pages_) {
         return r.set_ah(ems_error::NotEnoughFreePages);
     }
     if (int(handles_.size()) >= max_handles) return r.set_ah(ems_error::OutOfHandles);
@@ -120,7 +116,7 @@ void EmsDriver::move(Registers& r) {
     const std::uint8_t* from = locate(s + 4, length, problem);
     std::uint8_t* to = from ? locate(s + 11, length, problem) : nullptr;
     if (!to) return r.set_ah(problem);
-    if (injected(move_failure_)) return r.set_ah(ems_error::PageOutOfRange);
+    if (move_failure_.fires()) return r.set_ah(ems_error::PageOutOfRange);
     std::memmove(to, from, length);
     r.set_ah(0);
 }

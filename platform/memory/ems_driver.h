@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/memory/injected_failure.h"
 #include "platform/memory/registers.h"
 
 namespace pc {
@@ -48,8 +49,8 @@ public:
     void interrupt(Registers& r);
 
     // For tests: the `nth` allocation or move from now on fails (1: the next one).
-    void fail_allocation(int nth = 1) { allocation_failure_ = nth; }
-    void fail_move(int nth = 1) { move_failure_ = nth; }
+    void fail_allocation(int nth = 1) { allocation_failure_.arm(nth); }
+    void fail_move(int nth = 1) { move_failure_.arm(nth); }
 
     int handles_in_use() const { return int(handles_.size()); }
     int free_pages() const { return free_pages_; }
@@ -65,8 +66,8 @@ private:
     int total_pages_ = 0;
     int free_pages_ = 0;
     std::map<std::uint16_t, std::vector<std::uint8_t>> handles_;
-    int allocation_failure_ = 0;
-    int move_failure_ = 0;
+    InjectedFailure allocation_failure_;
+    InjectedFailure move_failure_;
 };
 
 }  // namespace mem

@@ -8,11 +8,6 @@ namespace mem {
 
 namespace {
 
-// Counts down a failure asked for by a test; true when this is the one.
-bool injected(int& countdown) {
-    return countdown > 0 && --countdown == 0;
-}
-
 void succeed(Registers& r) {
     r.ax = 1;
 }
@@ -68,8 +63,7 @@ void XmsDriver::call(Registers& r) {
 
 void XmsDriver::allocate(Registers& r) {
     const int kilobytes = r.dx;
-    if (injected(allocation_failure_) || kilobytes > free_kb_)
-        return fail(r, xms_error::OutOfMemory);
+    if (allocation_failure_.fires() || kilobytes > free_kb_) return fail(r, xms_error::OutOfMemory);
     if (int(blocks_.size()) >= max_handles) return fail(r, xms_error::OutOfHandles);
     std::uint16_t handle = 1;
     while (blocks_.count(handle)) ++handle;
@@ -129,7 +123,7 @@ void XmsDriver::move(Registers& r) {
                                      xms_error::InvalidDestinationOffset, problem)
                             : nullptr;
     if (!to) return fail(r, problem);
-    if (injected(move_failure_)) return fail(r, xms_error::InvalidLength);
+    if (move_failure_.fires()) return fail(r, xms_error::InvalidLength);
     std::memmove(to, from, length);
     succeed(r);
 }

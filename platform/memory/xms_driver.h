@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/memory/injected_failure.h"
 #include "platform/memory/registers.h"
 
 namespace pc {
@@ -44,8 +45,8 @@ public:
     void call(Registers& r);
 
     // For tests: the `nth` allocation or move from now on fails (1: the next one).
-    void fail_allocation(int nth = 1) { allocation_failure_ = nth; }
-    void fail_move(int nth = 1) { move_failure_ = nth; }
+    void fail_allocation(int nth = 1) { allocation_failure_.arm(nth); }
+    void fail_move(int nth = 1) { move_failure_.arm(nth); }
 
     int handles_in_use() const { return int(blocks_.size()); }
     int free_kilobytes() const { return free_kb_; }
@@ -62,8 +63,8 @@ private:
     int total_kb_ = 0;
     int free_kb_ = 0;
     std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;
-    int allocation_failure_ = 0;
-    int move_failure_ = 0;
+    InjectedFailure allocation_failure_;
+    InjectedFailure move_failure_;
 };
 
 }  // namespace mem
