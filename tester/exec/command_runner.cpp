@@ -1,6 +1,7 @@
 #include "tester/exec/command_runner.h"
 
 #include "platform/bios/video.h"
+#include "tester/exec/swapped_start.h"
 
 namespace exec {
 
@@ -11,8 +12,12 @@ constexpr const char* swap_file_suffix = "\\Swap.fil";
 
 }  // namespace
 
-CommandRunner::CommandRunner(RunnerSettings settings, ProgramLoader& loader, LocalScreen& screen)
-    : settings_(std::move(settings)), loader_(loader), screen_(screen) {}
+CommandRunner::CommandRunner(RunnerSettings settings, ProgramLoader& loader, LocalScreen& screen,
+                             SwapPlatform* swap_platform)
+    : settings_(std::move(settings)),
+      loader_(loader),
+      screen_(screen),
+      swap_platform_(swap_platform) {}
 
 int CommandRunner::run_command(std::string_view command_line) {
     int exit_code_holder = 0;
@@ -60,22 +65,15 @@ int CommandRunner::start_through_interpreter(std::string_view command_line) {
     return ran.ok() ? ran.value : ran.error;
 }
 
-// The direct start. On this platform a child does not share the tester's memory, so the
-// program starts without the tester's memory image being moved out first; the swap state is
-// built in full all the same.
+// The direct start. With the tester's DOS memory at hand, its image is moved out while the
+// child runs. Without it the child starts beside the image: a hosted child does not share the
+// tester's memory, so it loses nothing by that.
 int CommandRunner::start_directly(int& exit_code_holder) {
-    ExecBlock block;
-    block.program_path = swap_state_.program_path;
-    block.tail = swap_state_.command_tail.text();
-    block.first_fcb = swap_state_.first_fcb;
-    block.second_fcb = swap_state_.second_fcb;
-    const dos::Result<int> ran = loader_.load_and_execute(block);
-    if (ran.ok()) {
-        swap_state_.status = swap_status::Success;
-        swap_state_.exit_code = ran.value & 0xFF;
+    if (swap_platform_) {
+        run_swapped_start(swap_state_, loader_, *swap_platform_);
     } else {
-        swap_state_.status = swap_status::StartFailed;
-        swap_state_.exit_code = ran.error & 0xFF;
+        swap_state_.status = swap_status::Success;
+        start_program(swap_state_, loader_);
     }
     exit_code_holder = swap_state_.exit_code;
     return swap_state_.status;

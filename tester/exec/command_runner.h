@@ -8,6 +8,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "tester/exec/command_line.h"
+#include "tester/exec/swap_state.h"
 
 namespace exec {
 
@@ -52,28 +53,14 @@ struct RunnerSettings {
     std::string comspec;   // the COMSPEC value: the command interpreter
 };
 
-// Swap status of a direct start.
-namespace swap_status {
-constexpr int Success = 0;
-constexpr int MemoryBlocks = 1;  // the tester's memory blocks cannot be handled
-constexpr int NoMedium = 2;      // no medium could take the memory image
-constexpr int StartFailed = 3;   // the program could not be started
-}  // namespace swap_status
-
-// The state of one direct start, rebuilt by every start.
-struct SwapState {
-    int status = swap_status::Success;
-    int exit_code = 0;  // the child's exit code, or the DOS error of a failed start
-    std::string program_path;
-    CommandTail command_tail;  // count byte, at most 127 characters, CR
-    Fcb first_fcb;
-    Fcb second_fcb;
-    std::string swap_file_name;  // canonical full path of node_dir + "\Swap.fil"
-};
+struct SwapPlatform;
 
 class CommandRunner {
 public:
-    CommandRunner(RunnerSettings settings, ProgramLoader& loader, LocalScreen& screen);
+    // With `swap_platform` given, a direct start moves the tester's memory image out while the
+    // child runs; without it, the child starts beside the image.
+    CommandRunner(RunnerSettings settings, ProgramLoader& loader, LocalScreen& screen,
+                  SwapPlatform* swap_platform = nullptr);
 
     int run_command(std::string_view command_line);
 
@@ -88,6 +75,7 @@ private:
     RunnerSettings settings_;
     ProgramLoader& loader_;
     LocalScreen& screen_;
+    SwapPlatform* swap_platform_ = nullptr;
     SwapState swap_state_;
 };
 

@@ -8,8 +8,11 @@
 //   cat             copies standard input to standard output
 //   print TEXT...   prints the words on standard output and "err" on standard error
 //   signal N        ends itself with signal N
+//   dosattrib PATH  prints the file's user.DOSATTRIB attribute, "none", or "missing"
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,6 +73,17 @@ int main(int argc, char** argv) {
         std::printf("\n");
         std::fflush(stdout);
         std::fprintf(stderr, "err\n");
+        return 0;
+    }
+    if (verb == "dosattrib" && argc > 2) {
+        struct stat info {};
+        if (lstat(argv[2], &info) != 0) {
+            std::printf("missing\n");
+            return 0;
+        }
+        char value[64] = {};
+        const ssize_t n = lgetxattr(argv[2], "user.DOSATTRIB", value, sizeof value - 1);
+        std::printf("%s\n", n > 0 ? std::string(value, std::size_t(n)).c_str() : "none");
         return 0;
     }
     if (verb == "signal" && argc > 2) {

@@ -1,0 +1,131 @@
+#include "platform/memory/xms_driver.h"
+
+#include <cstring>
+
+#include "platform/machine.h"
+
+namespace mem {
+
+namespace {
+
+void succeed(Registers& r) {
+    r.ax = 1;
+}
+void fail(Registers& r, std::uint8_t code) {
+    r.ax = 0;
+    r.set_bl(code);
+}
+
+}  // namespace
+
+XmsDriver::XmsDriver(pc::Memory& memory, int kilobytes)
+    : memory_(memory), total_kb_(kilobytes), free_kb_(kilobytes) {}
+
+bool XmsDriver::multiplex(Registers& r) {
+    if (r.ax == 0x4300) {
+        r.set_al(0x80);
+        return true;
+    }
+    if (r.ax == 0x4310) {
+        r.es = entry_segment;
+        r.bx = entry_offset;
+        return true;
+    }
+    return false;
+}
+
+void XmsDriver::call(Registers& r) {
+    switch (r.ah()) {
+        case 0x00:  // version 3.0, no HMA
+            r.ax = 0x0300;
+            r.bx = 0;
+            r.dx = 0;
+            return;
+        case 0x08:
+            r.ax = std::uint16_t(free_kb_);
+            r.dx = std::uint16_t(free_kb_);
+            r.set_bl(0);
+            return;
+        case 0x09:
+            allocate(r);
+            return;
+        case 0x0A:
+            free(r);
+            return;
+        case 0x0B:
+            move(r);
+            return;
+        default:
+            fail(r, xms_error::NotImplemented);
+            return;
+    }
+}
+
+void XmsDriver::allocate(Registers& r) {
+    const int kilobytes = r.dx;
+    if (allocation_failure_.fires() || kilobytes > free_kb_) return fail(r, xms_error::OutOfMemory);
+    if (int(blocks_.size()) >= max_handles) return fail(r, xms_error::OutOfHandles);
+    std::uint16_t handle = 1;
+    while (blocks_.count(handle)) ++handle;
+    blocks_[handle].assign(std::size_t(kilobytes) * 1024, 0);
+    free_kb_ -= kilobytes;
+    succeed(r);
+    r.dx = handle;
+}
+
+void XmsDriver::free(Registers& r) {
+    const auto found = blocks_.find(r.dx);
+    if (found == blocks_.end()) return fail(r, xms_error::InvalidHandle);
+    free_kb_ += int(found->second.size() / 1024);
+    blocks_.erase(found);
+    succeed(r);
+}
+
+std::uint8_t* XmsDriver::locate(std::uint16_t handle, std::uint32_t offset, std::uint32_t length,
+                                std::uint8_t bad_handle, std::uint8_t bad_offset,
+                                std::uint8_t& problem) {
+    if (handle == 0) {
+        // A real-mode address: segment in the high word, offset in the low one.
+        const std::uint32_t linear = ((offset >> 16) << 4) + (offset & 0xFFFF);
+        if (linear + std::uint64_t(length) > pc::Memory::size_bytes) {
+            problem = bad_offset;
+            return nullptr;
+        }
+        return memory_.linear(linear);
+    }
+    const auto found = blocks_.find(handle);
+    if (found == blocks_.end()) {
+        problem = bad_handle;
+        return nullptr;
+    }
+    if (offset + std::uint64_t(length) > found->second.size()) {
+        problem = bad_offset;
+        return nullptr;
+    }
+    return found->second.data() + offset;
+}
+
+void XmsDriver::move(Registers& r) {
+    // The extended memory move structure at DS:SI.
+    const std::uint8_t* s = memory_.at(r.ds, r.si);
+    const std::uint32_t length = read_dword(s);
+    const std::uint16_t source_handle = read_word(s + 4);
+    const std::uint32_t source_offset = read_dword(s + 6);
+    const std::uint16_t destination_handle = read_word(s + 10);
+    const std::uint32_t destination_offset = read_dword(s + 12);
+    if (length % 2 != 0) return fail(r, xms_error::InvalidLength);
+    std::uint8_t problem = 0;
+    const std::uint8_t* from =
+        locate(source_handle, source_offset, length, xms_error::InvalidSourceHandle,
+               xms_error::InvalidSourceOffset, problem);
+    std::uint8_t* to = from ? locate(destination_handle, destination_offset, length,
+                                     xms_error::InvalidDestinationHandle,
+                                     xms_error::InvalidDestinationOffset, problem)
+                            : nullptr;
+    if (!to) return fail(r, problem);
+    if (move_failure_.fires()) return fail(r, xms_error::InvalidLength);
+    std::memmove(to, from, length);
+    succeed(r);
+}
+
+}  // namespace mem

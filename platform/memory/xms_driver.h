@@ -1,0 +1,70 @@
+#pragma once
+// The hosted XMS driver: extended memory blocks reached through the multiplex interrupt 2Fh
+// (4300h answers 80h, 4310h gives the driver's entry point in ES:BX) and far calls to that
+// entry with the function in AH: 00h version, 08h free memory, 09h allocate, 0Ah free,
+// 0Bh move. Results as the XMS specification has them: AX = 1 success, else AX = 0 and the
+// error code in BL.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/memory/injected_failure.h"
+#include "platform/memory/registers.h"
+
+namespace pc {
+class Memory;
+}
+
+namespace mem {
+
+namespace xms_error {
+constexpr std::uint8_t NotImplemented = 0x80;
+constexpr std::uint8_t OutOfMemory = 0xA0;
+constexpr std::uint8_t OutOfHandles = 0xA1;
+constexpr std::uint8_t InvalidHandle = 0xA2;
+constexpr std::uint8_t InvalidSourceHandle = 0xA3;
+constexpr std::uint8_t InvalidSourceOffset = 0xA4;
+constexpr std::uint8_t InvalidDestinationHandle = 0xA5;
+constexpr std::uint8_t InvalidDestinationOffset = 0xA6;
+constexpr std::uint8_t InvalidLength = 0xA7;
+}  // namespace xms_error
+
+class XmsDriver {
+public:
+    // Where the entry point lies (a far address no program code uses).
+    static constexpr std::uint16_t entry_segment = 0xC900;
+    static constexpr std::uint16_t entry_offset = 0x0000;
+    static constexpr int max_handles = 32;
+
+    XmsDriver(pc::Memory& memory, int kilobytes);
+
+    // Interrupt 2Fh; false when the request is not the driver's.
+    bool multiplex(Registers& r);
+    // A far call to the entry point.
+    void call(Registers& r);
+
+    // For tests: the `nth` allocation or move from now on fails (1: the next one).
+    void fail_allocation(int nth = 1) { allocation_failure_.arm(nth); }
+    void fail_move(int nth = 1) { move_failure_.arm(nth); }
+
+    int handles_in_use() const { return int(blocks_.size()); }
+    int free_kilobytes() const { return free_kb_; }
+
+private:
+    void allocate(Registers& r);
+    void free(Registers& r);
+    void move(Registers& r);
+    // The bytes an address of a move names: conventional memory for handle 0, else a block.
+    std::uint8_t* locate(std::uint16_t handle, std::uint32_t offset, std::uint32_t length,
+                         std::uint8_t bad_handle, std::uint8_t bad_offset, std::uint8_t& problem);
+
+    pc::Memory& memory_;
+    int total_kb_ = 0;
+    int free_kb_ = 0;
+    std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;
+    InjectedFailure allocation_failure_;
+    InjectedFailure move_failure_;
+};
+
+}  // namespace mem
