@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "tester/exec/command_runner.h"
 #include "tester/exec/hosted_loader.h"
+#include "tester/exec/hosted_swap.h"
 #include "tester/link/link_platform.h"
 #include "tester/link/port_caller_link.h"
 #include "tester/run_context.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     tester::PortCallerLink link(tester::link_platform(*machine));
     screen::ScreenServices screens(*machine, link);
     exec::HostedLoader loader(*machine);
+    exec::HostedSwap swap(*machine);
     std::optional<exec::CommandRunner> runner;
 
     tester::RunContext run(*machine);
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
         settings.swap = configured.config.swap;
         settings.node_dir = configured.config.node_dir;
         settings.comspec = machine->environment().get("COMSPEC").value_or("");
-        runner.emplace(settings, loader, screens.runner);
+        runner.emplace(settings, loader, screens.runner, swap.platform());
         configured.runner = &*runner;
     };
     tester::run_tester(run, machine->process().command_tail());

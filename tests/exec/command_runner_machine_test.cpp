@@ -8,9 +8,11 @@
 
 #include "platform/bios/video.h"
 #include "platform/console.h"
+#include "platform/dos/dos_memory.h"
 #include "platform/machine.h"
 #include "tester/exec/command_runner.h"
 #include "tester/exec/hosted_loader.h"
+#include "tester/exec/hosted_swap.h"
 #include "tests/exec/dos_tree.h"
 
 namespace {
@@ -86,12 +88,13 @@ protected:
         loader_.emplace(*machine_);
     }
 
-    std::unique_ptr<pc::Machine> make_machine() {
+    std::unique_ptr<pc::Machine> make_machine(std::map<std::string, std::string> more = {}) {
         pc::MachineSettings settings;
         settings.environment = {{"DOS_DRIVES", tree_.drives_setting()},
                                 {"DOS_CWD", "C:\\WORK"},
                                 {"DOS_CONSOLE_LOG", console_log_},
                                 {"DOS_TIMER_SPEED", "20"}};
+        settings.environment.merge(more);
         settings.program_name = "SIEVER.EXE";
         settings.program_dir = tree_.z_path("");
         settings.host_cwd = tree_.c_path("WORK");
@@ -200,6 +203,34 @@ TEST_F(RunnerOnMachine, AnInterpreterThatCannotStartFails) {
     EXPECT_EQ(plain.run_command("C:\\BIN\\CHILD.EXE exit 0"), 5);
     exec::CommandRunner unset = runner(false, "");
     EXPECT_GT(unset.run_command("C:\\BIN\\CHILD.EXE exit 0"), 0);
+}
+
+TEST_F(RunnerOnMachine, TheSwappedStartOnTheMachinesMemory) {
+    testing_exec::fs::create_directories(tree_.c_path("NODE"));
+    std::unique_ptr<pc::Machine> machine = make_machine({{"DOS_XMS", "0"}, {"DOS_EMS", "0"}});
+    ASSERT_TRUE(machine);
+    exec::HostedSwap swap(*machine);
+    ASSERT_NE(swap.platform(), nullptr);
+    EXPECT_EQ(swap.memory().xms(), nullptr);
+    EXPECT_EQ(swap.memory().ems(), nullptr);
+    const std::uint16_t psp = swap.platform()->psp;
+    EXPECT_EQ(swap.memory().arena().block(psp).value.owner, psp);
+
+    MachineScreen screen(*machine);
+    exec::HostedLoader loader(*machine);
+    exec::RunnerSettings settings;
+    settings.swap = true;
+    settings.node_dir = "C:\\NODE";
+    exec::CommandRunner command(settings, loader, screen, swap.platform());
+    // The child sees the hidden swap file in the node directory; afterwards it is gone.
+    EXPECT_EQ(command.run_command("C:\\BIN\\CHILD.EXE dosattrib " + tree_.c_path("NODE/SWAP.FIL")),
+              0);
+    EXPECT_EQ(row_text(screen.left_by_child, 0), "0x22");
+    EXPECT_FALSE(testing_exec::fs::exists(tree_.c_path("NODE/SWAP.FIL")));
+    EXPECT_EQ(swap.memory().arena().block(psp).value.size_paragraphs,
+              exec::HostedSwap::image_paragraphs);
+    EXPECT_EQ(command.run_command("C:\\BIN\\CHILD.EXE exit 9"), 9);
+    EXPECT_EQ(command.run_command("C:\\BIN\\NONE.EXE"), 2);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "tester/exec/hosted_swap.h"
+
+#include "platform/dos/dos_memory.h"
+#include "platform/host/presenter.h"
+#include "platform/machine.h"
+
+namespace exec {
+
+HostedSwap::HostedSwap(pc::Machine& machine)
+    : memory_(dos::DosMemory::from_settings(machine.memory(), machine.settings().environment)) {
+    const dos::Result<dos::ProcessMemory> process = memory_->create_process(image_paragraphs);
+    if (!process.ok()) return;
+    platform_.emplace(SwapPlatform{*memory_, machine.files(), process.value.psp,
+                                   [](std::string_view text) { host::write_all(2, text); },
+                                   [&machine](int code) { machine.exit(code); }});
+}
+
+HostedSwap::~HostedSwap() = default;
+
+}  // namespace exec
