@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <thread>
 
 #include "platform/dos/dos_files.h"
@@ -144,6 +145,56 @@ TEST(HostFs, SwappingAFolderForALinkNeverLeadsOutside) {
     stop = true;
     swapper.join();
     EXPECT_GT(read_inside, 0);
+}
+
+int open_descriptors() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// Every path through the layer, failing ones included, gives back its descriptors.
+TEST(HostFs, NoDescriptorIsLeft) {
+    TempDrive tree;
+    tree.write_file("A/B.TXT", "b");
+    tree.make_folder("EMPTY");
+    ASSERT_EQ(::symlink("/etc", tree.host("LINK").c_str()), 0);
+    ASSERT_EQ(::mkfifo(tree.host("FIFO").c_str(), 0666), 0);
+    auto& files = tree.files();
+    auto exercise = [&] {
+        dos::FindData found;
+        for (int more = files.find_first("C:\\*.*", 0x16, found); more == 0;
+             more = files.find_next(found)) {
+        }
+        files.find_first("C:\\A\\*.*", 0x16, found);
+        for (const char* path : {"C:\\A\\B.TXT", "C:\\LINK", "C:\\FIFO", "C:\\A", "C:\\NONE",
+                                 "C:\\LINK\\PASSWD", "C:\\A\\B.TXT\\X"}) {
+            const auto handle = files.open(path, dos::Access::ReadWrite);
+            if (handle.ok()) files.close(handle.value);
+            files.get_attributes(path);
+            files.set_attributes(path, dos::attr::Hidden);
+            files.set_attributes(path, dos::attr::Archive);
+            files.host_path(path);
+            files.change_directory(path);
+            files.change_directory("C:\\");
+        }
+        const auto made = files.create("C:\\A\\NEW.TXT", dos::attr::ReadOnly);
+        if (made.ok()) files.close(made.value);
+        files.set_attributes("C:\\A\\NEW.TXT", 0);
+        files.rename("C:\\A\\NEW.TXT", "C:\\EMPTY\\NEW.TXT");
+        files.rename("C:\\EMPTY\\NEW.TXT", "C:\\A\\B.TXT");
+        files.remove("C:\\EMPTY\\NEW.TXT");
+        files.make_directory("C:\\EMPTY\\SUB");
+        files.remove_directory("C:\\EMPTY\\SUB");
+        files.remove_directory("C:\\A");
+    };
+    exercise();  // the first round opens the root descriptor that is kept
+    const int before = open_descriptors();
+    for (int round = 0; round < 5; ++round) exercise();
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace
