@@ -131,19 +131,32 @@ TEST(HostFs, SwappingAFolderForALinkNeverLeadsOutside) {
             ::rename(parked.c_str(), swap.c_str());
         }
     });
-    auto& files = tree.files();
+    // The host layer alone, then through the DOS names.
+    dos::PosixHostFileSystem host;
     int read_inside = 0;
+    bool escaped = false;
+    for (int i = 0; i < 3000; ++i) {
+        std::unique_ptr<dos::HostFile> file;
+        if (host.open(tree.host(""), {"SWAP", "A.TXT"}, false, file) != 0) continue;
+        char text[16] = {};
+        int done = 0;
+        file->read_at(0, text, sizeof text, done);
+        if (std::string(text, std::size_t(done)) != "inside") escaped = true;
+        ++read_inside;
+    }
+    auto& files = tree.files();
     for (int i = 0; i < 3000; ++i) {
         const auto handle = files.open("C:\\SWAP\\A.TXT", dos::Access::Read);
         if (!handle.ok()) continue;
         char text[16] = {};
         const auto got = files.read(handle.value, text, sizeof text);
         files.close(handle.value);
-        ASSERT_EQ(std::string(text, std::size_t(got.value)), "inside");
+        if (std::string(text, std::size_t(got.value)) != "inside") escaped = true;
         ++read_inside;
     }
     stop = true;
     swapper.join();
+    EXPECT_FALSE(escaped) << "a file of drive D: was read through C:";
     EXPECT_GT(read_inside, 0);
 }
 
