@@ -27,7 +27,8 @@ void enter_upload_directory(RunContext& run) {
     if (directory.size() >= 2 && directory[1] == ':') {
         files.set_current_drive(cfg::upper_cased(directory.substr(0, 1))[0] - 'A');
     }
-    if (directory.size() > 1 && directory.back() == '\\' && directory[directory.size() - 2] != ':') {
+    if (directory.size() > 1 && directory.back() == '\\' &&
+        directory[directory.size() - 2] != ':') {
         directory.pop_back();
     }
     if (!directory.empty()) files.change_directory(directory);

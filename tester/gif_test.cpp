@@ -99,8 +99,8 @@ GifOutcome read_open_gif(ByteWalk& walk, std::int32_t threshold, UploadJob& job)
     const auto height = static_cast<std::int16_t>(screen[2] | (screen[3] << 8));
     const std::uint8_t flags = screen[4];
     const int colours = colour_count(flags);
-    job.gif_resolution = std::to_string(width) + "x" + std::to_string(height) + "x" +
-                         std::to_string(colours);
+    job.gif_resolution =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colours);
 
     if (std::int32_t(width) * std::int32_t(height) + colours < threshold) {
         return GifOutcome::TooSmall;
@@ -137,9 +137,9 @@ void test_gif(RunContext& run, std::string_view path) {
     if (outcome == GifOutcome::TooSmall) {
         failure.last_status =
             "(" + name + ") fails minimum GIF resolution of " + run.config.gif_minimum;
-        failure.notice = image_notice(run, "(" + name + ") has failed GIF MIN resolution",
-                                      "of " + run.config.gif_minimum +
-                                          "!. It has been left in the holding");
+        failure.notice =
+            image_notice(run, "(" + name + ") has failed GIF MIN resolution",
+                         "of " + run.config.gif_minimum + "!. It has been left in the holding");
     } else {
         failure.last_status = "(" + name + ") Failed integrity check.  Moving to Holding DIR";
         failure.notice = image_notice(run, "(" + name + ") has failed GIFTEST integrity",

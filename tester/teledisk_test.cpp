@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "tester/run_command.h"
 #include "tester/image_failure.h"
 #include "tester/path_part.h"
+#include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
 
