@@ -19,8 +19,7 @@ class ReadGif : public ::testing::Test {
 protected:
     GifOutcome read(const std::string& bytes, const std::string& minimum = "") {
         tree.write_file("PIC.GIF", bytes);
-        return tester::read_gif(tree.files(), "C:\\PIC.GIF", cfg::read_gif_threshold(minimum),
-                                job);
+        return tester::read_gif(tree.files(), "C:\\PIC.GIF", cfg::read_gif_threshold(minimum), job);
     }
 
     test_support::TempDrive tree;
@@ -74,14 +73,12 @@ TEST_F(ReadGif, Structure) {
     const std::string sound = picture([](GifPicture&) {});
     const Case cases[] = {
         {"plain GIF89a", sound, GifOutcome::Pass},
-        {"GIF87a without a global table",
-         picture([](GifPicture& p) {
+        {"GIF87a without a global table", picture([](GifPicture& p) {
              p.signature = "GIF87a";
              p.global_table = false;
          }),
          GifOutcome::Pass},
-        {"graphic control and comment extensions",
-         picture([](GifPicture& p) {
+        {"graphic control and comment extensions", picture([](GifPicture& p) {
              p.blocks_before_image = test_support::graphic_control_extension() +
                                      test_support::comment_extension(std::string(600, 'c'));
          }),
@@ -98,12 +95,10 @@ TEST_F(ReadGif, Structure) {
         {"bit 3 of the flags", picture([](GifPicture& p) { p.extra_flags = 0x08; }),
          GifOutcome::Damaged},
         {"byte 12 not 0", picture([](GifPicture& p) { p.aspect = 49; }), GifOutcome::Damaged},
-        {"no trailer", picture([](GifPicture& p) { p.after_image.clear(); }),
-         GifOutcome::Damaged},
+        {"no trailer", picture([](GifPicture& p) { p.after_image.clear(); }), GifOutcome::Damaged},
         {"unknown block", picture([](GifPicture& p) { p.after_image = "\x01;"; }),
          GifOutcome::Damaged},
-        {"truncated in the image data", sound.substr(0, sound.size() - 300),
-         GifOutcome::Damaged},
+        {"truncated in the image data", sound.substr(0, sound.size() - 300), GifOutcome::Damaged},
         {"truncated in the colour table", sound.substr(0, 20), GifOutcome::Damaged},
         {"shorter than its header", sound.substr(0, 9), GifOutcome::Damaged},
         {"no GIF8 signature", "GIF7" + sound.substr(4), GifOutcome::Damaged},
