@@ -2,7 +2,11 @@
 
 #include "common/archive_kind.h"
 #include "common/file_read.h"
+#include "tester/archive_comment.h"
+#include "tester/conversion.h"
+#include "tester/description_update.h"
 #include "tester/finish.h"
+#include "tester/image_tests.h"
 #include "tester/run_context.h"
 #include "tester/stages.h"
 #include "tester/work_directory.h"
@@ -54,12 +58,13 @@ constexpr PipelineStep steps[] = {
     {6, "check_nested_archives", nullptr, archives, true},
     {7, "check_file_ages", nullptr, archives, false},
     {8, "delete_prohibited_files", nullptr, archives_with_deny_list, false},
-    {9, "test_images", nullptr, always, true},
+    {9, "test_images", test_images, always, true},
     {10, "scan_for_viruses", nullptr, scannable, true},
     {11, "refuse_upload", refuse, refused, true},
-    {12, "convert_upload", nullptr, convertible, false},
-    {13, "add_advertisement and update_description", nullptr, always, false},
-    {14, "add_comment", nullptr, commentable, false},
+    {12, "convert_upload", convert_upload, convertible, false},
+    {13, "add_advertisement and update_description", add_advertisement_and_update_description,
+     always, false},
+    {14, "add_comment", add_comment, commentable, false},
     {15, "pass_upload", pass, always, true},
 };
 

@@ -13,6 +13,9 @@
 #include "tester/exec/command_runner.h"
 #include "tester/exec/hosted_loader.h"
 #include "tester/exec/hosted_swap.h"
+#include "tester/screen/local_screen.h"
+#include "tester/screen/runner_screen.h"
+#include "tester/screen/video_cells.h"
 #include "tests/exec/dos_tree.h"
 
 namespace {
@@ -203,6 +206,35 @@ TEST_F(RunnerOnMachine, AnInterpreterThatCannotStartFails) {
     EXPECT_EQ(plain.run_command("C:\\BIN\\CHILD.EXE exit 0"), 5);
     exec::CommandRunner unset = runner(false, "");
     EXPECT_GT(unset.run_command("C:\\BIN\\CHILD.EXE exit 0"), 0);
+}
+
+TEST_F(RunnerOnMachine, TheStatusScreensOwnServicesPutTheScreenBack) {
+    screen::VideoCells cells(*machine_);
+    screen::LocalScreen local(cells);
+    screen::RunnerScreen runner_screen(local);
+    local.fill_rect(1, 1, 25, 80, 0x1F);
+    local.write_local("\x1b[3;10H\x1b[1;33;44mStatus: testing FILE.ZIP");
+    machine_->video().set_cursor_shape(0, 7);
+    const std::string before(reinterpret_cast<const char*>(machine_->video().text()),
+                             bios::screen_bytes);
+    const int row = machine_->video().cursor_row();
+    const int column = machine_->video().cursor_column();
+    for (const bool swap : {false, true}) {
+        exec::RunnerSettings settings;
+        settings.swap = swap;
+        settings.node_dir = "C:\\NODE";
+        settings.comspec = "Z:\\COMMAND.COM";
+        exec::CommandRunner command(settings, *loader_, runner_screen);
+        EXPECT_EQ(command.run_command("C:\\BIN\\CHILD.EXE print child output line"), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(machine_->video().text()),
+                              bios::screen_bytes),
+                  before);
+        EXPECT_EQ(machine_->video().cursor_start_line(), 0);
+        EXPECT_EQ(machine_->video().cursor_end_line(), 7);
+        EXPECT_EQ(machine_->video().cursor_row(), row);
+        EXPECT_EQ(machine_->video().cursor_column(), column);
+    }
+    EXPECT_THAT(DosTree::read_file(console_log_), HasSubstr("child output line\r\nerr\r\n"));
 }
 
 TEST_F(RunnerOnMachine, TheSwappedStartOnTheMachinesMemory) {

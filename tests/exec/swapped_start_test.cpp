@@ -462,6 +462,15 @@ TEST_F(SwappedStart, ASwapFileGoneDuringTheChildEndsTheProcess) {
                 "SWAP: Unable to reload program.");
 }
 
+TEST_F(SwappedStart, ACutSwapFileEndsTheProcessAndIsDeletedAllTheSame) {
+    build(0, 0);
+    const std::string swap_file = tree_.c_path("NODE/SWAP.FIL");
+    loader_.during = [&] { testing_exec::fs::resize_file(swap_file, 40000); };
+    EXPECT_EXIT(run("C:\\BIN\\CHILD.EXE exit 0"), testing::ExitedWithCode(255),
+                "SWAP: Unable to reload program.");
+    EXPECT_FALSE(testing_exec::fs::exists(swap_file));
+}
+
 TEST_F(SwappedStart, MemoryTheChildKeptEndsTheProcess) {
     build(1024, 0);
     // A child that stays resident in the memory right above the resident part.

@@ -1,0 +1,18 @@
+#pragma once
+// Pipeline step 14: the sysop's comment file set as the comment of a ZIP or ARJ upload,
+// through a one-line batch file in the node directory.
+
+#include <string>
+
+namespace tester {
+
+struct RunContext;
+
+// The archiver's own command for the comment, without the redirection of its output.
+std::string comment_command(const RunContext& run);
+
+// Writes node_dir\svrcmt.bat, runs it through the command interpreter and deletes it; a
+// failure is only reported.
+void add_comment(RunContext& run);
+
+}  // namespace tester

@@ -1,0 +1,143 @@
+#include "tester/conversion.h"
+
+#include "common/archive_kind.h"
+#include "common/file_read.h"
+#include "platform/dos/dos_files.h"
+#include "tester/copy_file.h"
+#include "tester/identify.h"
+#include "tester/path_part.h"
+#include "tester/run_command.h"
+#include "tester/run_context.h"
+#include "tester/run_output.h"
+
+namespace tester {
+
+namespace {
+
+constexpr int conversion_pause_ticks = 18;
+constexpr std::uint16_t seconds_bits = 0x1F;
+
+// The directory part of a path, up to its last backslash or drive colon.
+std::string directory_part(const std::string& path) {
+    const std::size_t end = path.find_last_of("\\:");
+    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+// A free name beside the upload for keeping the old archive while the new one is packed;
+// empty when none is free.
+std::string set_aside_name(dos::DosFiles& files, const std::string& upload_path,
+                           const std::string& new_path) {
+    const std::string directory = directory_part(upload_path);
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const std::string candidate = directory + "SVRKEEP.$$" + digit;
+        if (same_file(files, candidate, new_path)) continue;
+        if (!files.get_attributes(candidate).ok()) return candidate;
+    }
+    return {};
+}
+
+dos::Result<dos::DosDateTime> file_stamp(dos::DosFiles& files, const std::string& path) {
+    const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
+    if (!opened.ok()) return {{}, opened.error};
+    const dos::Result<dos::DosDateTime> stamp = files.get_file_time(opened.value);
+    files.close(opened.value);
+    return stamp;
+}
+
+void set_file_stamp(dos::DosFiles& files, const std::string& path, dos::DosDateTime stamp) {
+    const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
+    if (!opened.ok()) return;
+    files.set_file_time(opened.value, stamp);
+    files.close(opened.value);
+}
+
+// Into the conference upload directory (a full path only), unless the description's "/"
+// keeps the upload out of it. The archive moves only once its copy is whole.
+void move_to_conference_directory(RunContext& run, const std::string& new_name) {
+    std::string directory = run.pcb_dat.conference_upload_dir;
+    if (directory.size() < 2 || directory[1] != ':' || run.job.slash_description) return;
+    if (directory.back() != '\\') directory += '\\';
+    dos::DosFiles& files = run.files();
+    const std::string target = directory + new_name;
+    if (same_file(files, run.job.upload_path, target)) return;
+    if (!copy_file(files, run.job.upload_path, target)) return;
+    files.remove(run.job.upload_path);
+    run.job.upload_path = target;
+}
+
+}  // namespace
+
+ConvertedNames converted_names(std::string_view upload_path, std::string_view format) {
+    const std::size_t dot = upload_path.find('.');
+    const std::string_view base =
+        dot != std::string_view::npos && dot >= 1 ? upload_path.substr(0, dot) : upload_path;
+    const std::string extension = "." + std::string(format);
+    return {std::string(base) + extension, name_after_last_backslash(base) + extension};
+}
+
+void convert_upload(RunContext& run) {
+    UploadJob& job = run.job;
+    dos::DosFiles& files = run.files();
+    const std::string old_path = job.upload_path;
+    const std::string old_name = job.upload_name;
+    const ArchiveKind old_kind = job.kind;
+    const ArchiverCommands old_commands = job.commands;
+
+    dos::Result<dos::DosDateTime> stamp = file_stamp(files, old_path);
+    stamp.value.time &= static_cast<std::uint16_t>(~seconds_bits);
+
+    job.kind = job.convert_to;
+    build_archiver_commands(job, job.kind, run.config);
+    const ConvertedNames names = converted_names(old_path, run.config.convert_format);
+
+    // The old archive's members are all in the work directory; the archive itself keeps a
+    // name of its own until the new one exists, so that nothing is lost if packing fails.
+    std::string kept;
+    bool packed = false;
+    const bool replaces_archive = cfg::is_archive(old_kind);
+    if (replaces_archive) {
+        kept = set_aside_name(files, old_path, names.path);
+        if (kept.empty() || files.rename(old_path, kept) != dos::error::None) kept.clear();
+    }
+    const bool can_pack = !replaces_archive || !kept.empty();
+    const bool existed = cfg::file_exists(files, names.path);
+
+    show_function(run, "Converting File to (" + names.name + ")");
+    show_last_status(run, "Compressing (" + names.name + ") in Progress!");
+    if (can_pack) {
+        std::string command = job.commands.add + names.path;
+        if (!replaces_archive) command += " " + old_path;
+        packed = run_command(run, command) == 0 && cfg::file_exists(files, names.path);
+        if (stamp.ok()) set_file_stamp(files, names.path, stamp.value);
+    }
+
+    if (!packed) {
+        show_last_status(run, "File Conversion Failed!", true);
+        // What the archiver left is no upload; the upload goes on as it was.
+        if (can_pack && !existed && !same_file(files, names.path, old_path)) {
+            files.remove(names.path);
+        }
+        if (!kept.empty()) {
+            files.remove(old_path);
+            files.rename(kept, old_path);
+        }
+        job.kind = old_kind;
+        job.commands = old_commands;
+        pause_ticks(run, conversion_pause_ticks);
+        job.upload_name = old_name;
+        return;
+    }
+
+    if (replaces_archive) {
+        files.remove(kept);
+    } else if (!same_file(files, old_path, names.path)) {
+        files.remove(old_path);
+    }
+    job.upload_path = names.path;
+    move_to_conference_directory(run, names.name);
+    show_last_status(run, "File Successfully Converted");
+    pause_ticks(run, conversion_pause_ticks);
+    job.upload_name = names.name;
+}
+
+}  // namespace tester

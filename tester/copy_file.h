@@ -1,0 +1,24 @@
+#pragma once
+// Copying one file through the DOS file services.
+
+#include <cstdint>
+#include <string>
+
+namespace dos {
+class DosFiles;
+}
+
+namespace tester {
+
+// Copies `from` to `to` in blocks of 4096 bytes, keeping its date and time; a partial copy is
+// removed. Returns whether the whole file arrived.
+bool copy_file(dos::DosFiles& files, const std::string& from, const std::string& to);
+
+// True when both paths name the same file ("C:\HOLD\X" and "c:\hold\.\x"): copying one onto
+// the other would truncate it.
+bool same_file(dos::DosFiles& files, const std::string& a, const std::string& b);
+
+// The file's size in bytes; 0 when it cannot be opened.
+std::uint32_t file_size(dos::DosFiles& files, const std::string& path);
+
+}  // namespace tester

@@ -1,0 +1,27 @@
+#pragma once
+// The directory listings of the content checks, through DOS find-first/find-next: names as DOS
+// lists them (upper case, or the platform's alias for a host name that is no DOS name), so no
+// name chosen inside an archive reaches a command line in any other form.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos_files.h"
+
+namespace tester {
+
+struct ListedFile {
+    std::string name;
+    dos::DosDateTime stamp;
+};
+
+// The ordinary, read-only, hidden and system files of `directory` (empty: the current one),
+// in directory order, never sub-directories.
+std::vector<ListedFile> list_files(dos::DosFiles& files, std::string_view directory);
+
+// The sub-directories of `directory` (empty: the current one) whose names do not begin with
+// ".", in directory order.
+std::vector<std::string> list_subdirectories(dos::DosFiles& files, std::string_view directory);
+
+}  // namespace tester
