@@ -60,7 +60,9 @@ int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
     // A listing is reused only while the folder's change time stays the same, and only when
     // that time lay well before the listing was taken: file system clocks are coarse, so a
     // change in the same tick as the listing could otherwise keep the time and go unseen.
+    // Whole-second times come from file systems that keep seconds only (FAT: two).
     constexpr std::int64_t settled_ns = 200'000'000;
+    constexpr std::int64_t settled_whole_seconds_ns = 3'000'000'000;
     constexpr std::size_t kept_listings = 64;
     std::string key = drive.host_root;
     for (const std::string& name : folder) key += '/' + name;
@@ -85,7 +87,9 @@ int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
     out = fresh;
 
     if (cached != listings.end()) listings.erase(cached);
-    if (known && listed_ns - info.changed_ns > settled_ns) {
+    const std::int64_t settled =
+        info.changed_ns % 1'000'000'000 == 0 ? settled_whole_seconds_ns : settled_ns;
+    if (known && listed_ns - info.changed_ns > settled) {
         if (listings.size() >= kept_listings) listings.clear();
         listings[key] = CachedListing{info.device, info.inode, info.changed_ns, out};
     }
