@@ -15,13 +15,13 @@ class ArjTool final : public standin::ArchiveTool {
 public:
     std::string program() const override { return "arj"; }
     standin::HostCommand test(const std::string& archive) const override {
-        return {.program = "arj", .arguments = {"t", "-y", "--", archive}};
+        return standin::host_command("arj", {"t", "-y", "--", archive});
     }
     standin::HostCommand extract(const std::string& archive) const override {
-        return {.program = "arj", .arguments = {"x", "-y", "--", archive}};
+        return standin::host_command("arj", {"x", "-y", "--", archive});
     }
     standin::HostCommand list(const std::string& archive) const override {
-        return {.program = "arj", .arguments = {"v", "-y", "--", archive}};
+        return standin::host_command("arj", {"v", "-y", "--", archive});
     }
     std::vector<standin::Member> parse_list(const std::string& output) const override {
         return standin::parse_arj_listing(output);
@@ -35,7 +35,7 @@ public:
             struct stat info {};
             recurse |= ::stat((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         }
-        standin::HostCommand command{.program = "arj", .arguments = {"a", "-y", "-s1"}};
+        standin::HostCommand command = standin::host_command("arj", {"a", "-y", "-s1"});
         if (recurse) command.arguments.push_back("-r");
         command.arguments.insert(command.arguments.end(), {"--", archive});
         command.arguments.insert(command.arguments.end(), names.begin(), names.end());
@@ -44,25 +44,29 @@ public:
     // -p: the name is matched with its whole path, not wherever it occurs.
     standin::HostCommand remove(const std::string& archive,
                                 const std::string& stored) const override {
-        return {.program = "arj", .arguments = {"d", "-y", "-p", "--", archive, stored}};
+        return standin::host_command("arj", {"d", "-y", "-p", "--", archive, stored});
     }
 };
 
 enum Form { Extract, Add, Test, Delete, Comment };
 
 const std::vector<standin::CommandForm> forms = {
-    {"x", {"-y"}, 1, 1},      {"a", {"-y", "-s1", "-r"}, 1, -1}, {"t", {"-y"}, 1, 1},
-    {"d", {"-y"}, 2, -1},     {"c", {"-z*"}, 1, 1},
+    {"x", {"-y"}, 1, 1},  {"a", {"-y", "-s1", "-r"}, 1, -1},
+    {"t", {"-y"}, 1, 1},  {"d", {"-y"}, 2, -1},
+    {"c", {"-z*"}, 1, 1},
 };
 
 int set_comment(const standin::Standin& self, const std::string& dos_archive,
                 const std::string& dos_comment) {
     const dos::Result<std::string> archive = self.dos.host_path(dos_archive);
     const dos::Result<std::string> comment = self.dos.host_path(dos_comment);
-    if (!archive.ok()) return self.fail(dos_archive + ": " + standin::dos_error_text(archive.error));
-    if (!comment.ok()) return self.fail(dos_comment + ": " + standin::dos_error_text(comment.error));
+    if (!archive.ok())
+        return self.fail(dos_archive + ": " + standin::dos_error_text(archive.error));
+    if (!comment.ok())
+        return self.fail(dos_comment + ": " + standin::dos_error_text(comment.error));
     struct stat info {};
-    if (::lstat(archive.value.c_str(), &info) != 0) return self.fail(dos_archive + ": file not found");
+    if (::lstat(archive.value.c_str(), &info) != 0)
+        return self.fail(dos_archive + ": file not found");
     if (::stat(comment.value.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return self.fail(dos_comment + ": file not found");
     }
@@ -70,7 +74,7 @@ int set_comment(const standin::Standin& self, const std::string& dos_archive,
         return self.fail(dos_archive + ": the drive is read-only");
     }
     const standin::HostOutcome outcome = self.run(
-        {.program = "arj", .arguments = {"c", "-y", "-z" + comment.value, "--", archive.value}});
+        standin::host_command("arj", {"c", "-y", "-z" + comment.value, "--", archive.value}));
     if (!standin::host_succeeded(outcome)) return self.fail_host(dos_archive + ": arj", outcome);
     return 0;
 }

@@ -19,9 +19,10 @@ std::string pattern_folder(const std::string& target) {
     const std::size_t slash = target.rfind('\\');
     const std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
     if (!dos::has_wildcards(last)) return target;
-    if (slash == std::string::npos) return target.size() > 1 && target[1] == ':' ? target.substr(0, 2) : ".";
+    if (slash == std::string::npos)
+        return target.size() > 1 && target[1] == ':' ? target.substr(0, 2) : ".";
     return slash == 0 || (slash == 2 && target[1] == ':') ? target.substr(0, slash + 1)
-                                                           : target.substr(0, slash);
+                                                          : target.substr(0, slash);
 }
 
 std::string signature_database() {
@@ -37,16 +38,17 @@ int main(int argc, char** argv) {
     standin::StandinStart start;
     if (!standin::start_standin(name, argc, argv, {}, start)) return start.exit_code;
     const standin::Standin self{name, *start.dos, start.settings};
-    standin::HostCommand command{.program = "clamscan",
-                                 .arguments = {"--no-summary", "-d", signature_database(), "-r",
-                                               "--"}};
+    standin::HostCommand command =
+        standin::host_command("clamscan", {"--no-summary", "-d", signature_database(), "-r", "--"});
     for (const std::string& word : start.command.operands) {
         if (word.size() > 1 && word[0] == '/') continue;  // a switch
         const std::string folder = pattern_folder(word);
         const dos::Result<std::string> host = start.dos->host_path(folder);
         struct stat info {};
         if (!host.ok() || ::stat(host.value.c_str(), &info) != 0) {
-            return self.fail(word + ": " + standin::dos_error_text(host.ok() ? dos::error::PathNotFound : host.error));
+            return self.fail(
+                word + ": " +
+                standin::dos_error_text(host.ok() ? dos::error::PathNotFound : host.error));
         }
         command.arguments.push_back(host.value);
     }

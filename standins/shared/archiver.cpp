@@ -35,8 +35,8 @@ bool group_operands(const Standin& standin, const std::string& here,
     for (const std::string& dos_file : dos_files) {
         const dos::Result<std::string> host = standin.dos.host_path(dos_file);
         if (!host.ok() || !exists(host.value)) {
-            problem = dos_file + ": " + dos_error_text(host.ok() ? dos::error::FileNotFound
-                                                                 : host.error);
+            problem =
+                dos_file + ": " + dos_error_text(host.ok() ? dos::error::FileNotFound : host.error);
             return false;
         }
         Group group;
@@ -62,8 +62,9 @@ bool group_operands(const Standin& standin, const std::string& here,
 
 // Lists the archive; false (after a message) when the listing fails.
 bool list_members(const Standin& standin, const ArchiveTool& tool, const std::string& archive,
-                  const std::string& dos_archive, std::vector<Member>& members) {
-    HostCommand command = tool.list(archive);
+                  const std::string& dos_archive, std::vector<Member>& members,
+                  bool for_unpacking = false) {
+    HostCommand command = for_unpacking ? tool.unpack_list(archive) : tool.list(archive);
     command.capture_output = true;
     const HostOutcome outcome = standin.run(command);
     if (!host_succeeded(outcome)) {
@@ -85,10 +86,11 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
     if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
     if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
     const HostOutcome outcome = standin.run(tool.test(archive.value));
-    if (!host_succeeded(outcome)) return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
+    if (!host_succeeded(outcome))
+        return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
     if (tool.refuses_links() || tool.test_needs_members()) {
         std::vector<Member> members;
-        if (!list_members(standin, tool, archive.value, dos_archive, members)) return 1;
+        if (!list_members(standin, tool, archive.value, dos_archive, members, true)) return 1;
         if (tool.refuses_links() && any_link(members)) {
             return standin.fail(dos_archive + ": holds symbolic links");
         }
@@ -96,6 +98,9 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
             return standin.fail(dos_archive + ": no members (not an archive)");
         }
     }
+    std::string problem;
+    if (!tool.sound_layout(archive.value, problem))
+        return standin.fail(dos_archive + ": " + problem);
     return 0;
 }
 
@@ -110,13 +115,13 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     }
     if (tool.refuses_links()) {
         std::vector<Member> members;
-        if (!list_members(standin, tool, archive.value, dos_archive, members)) return 1;
+        if (!list_members(standin, tool, archive.value, dos_archive, members, true)) return 1;
         if (any_link(members)) return standin.fail(dos_archive + ": holds symbolic links");
     }
     HostCommand command = tool.extract(archive.value);
     command.timeout_s = standin.settings.child_timeout_s;
-    const UnpackOutcome outcome = unpack_safely(command, standin.dos.current_folder(),
-                                                standin.settings.unpack_limit_bytes);
+    const UnpackOutcome outcome =
+        unpack_safely(command, standin.dos.current_folder(), standin.settings.unpack_limit_bytes);
     switch (outcome.end) {
         case UnpackEnd::Done:
             return 0;
@@ -168,8 +173,8 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
     return 0;
 }
 
-int delete_members(const Standin& standin, const ArchiveTool& tool,
-                   const std::string& dos_archive, const std::vector<std::string>& dos_members) {
+int delete_members(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
+                   const std::vector<std::string>& dos_members) {
     const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
     if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
     if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");

@@ -22,7 +22,10 @@ public:
     virtual HostCommand test(const std::string& archive) const = 0;
     // Unpacks into the folder the command runs in (set by the caller).
     virtual HostCommand extract(const std::string& archive) const = 0;
+    // The members with their stored names, for deleting and for judging an add.
     virtual HostCommand list(const std::string& archive) const = 0;
+    // The members as the unpacking program sees them, for a test and before unpacking.
+    virtual HostCommand unpack_list(const std::string& archive) const { return list(archive); }
     virtual std::vector<Member> parse_list(const std::string& output) const = 0;
     // `names` empty: everything below `folder`.
     virtual HostCommand add(const std::string& archive, const std::string& folder,
@@ -34,6 +37,10 @@ public:
     virtual bool test_needs_members() const { return false; }
     // Archives holding link entries are neither passed nor unpacked.
     virtual bool refuses_links() const { return false; }
+    // What a test checks beyond the host program (false with `problem` filled).
+    virtual bool sound_layout(const std::string& /*archive*/, std::string& /*problem*/) const {
+        return true;
+    }
 };
 
 int test_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive);
@@ -44,8 +51,8 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
 int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
                    const std::vector<std::string>& dos_files);
 // Each member named must be there; it is matched as DOS matches names.
-int delete_members(const Standin& standin, const ArchiveTool& tool,
-                   const std::string& dos_archive, const std::vector<std::string>& dos_members);
+int delete_members(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
+                   const std::vector<std::string>& dos_members);
 
 // The entries of a host folder by name, `except` (a host path) left out.
 std::vector<std::string> folder_entries(const std::string& folder, const std::string& except);

@@ -13,7 +13,9 @@ bool is_switch(const std::string& word) {
 }
 
 // "-O" and "/o" both read as "-O".
-std::string switch_key(const std::string& word) { return "-" + dos::upper_dos(word.substr(1)); }
+std::string switch_key(const std::string& word) {
+    return "-" + dos::upper_dos(word.substr(1));
+}
 
 // Every given switch is one of the form's and every one of the form's is given once.
 bool switches_fit(const std::vector<std::string>& given, const CommandForm& form,

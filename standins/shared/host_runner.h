@@ -41,6 +41,13 @@ struct HostOutcome {
     std::string output;
 };
 
+inline HostCommand host_command(std::string program, std::vector<std::string> arguments) {
+    HostCommand command;
+    command.program = std::move(program);
+    command.arguments = std::move(arguments);
+    return command;
+}
+
 // The absolute path of a program in the system folders; empty when none is there.
 std::string find_host_program(const std::string& name);
 

@@ -36,7 +36,8 @@ std::vector<std::string> folder_names(int folder_fd) {
 }
 
 // Calls `visit` for every entry of the folder with its lstat; returns false to stop.
-void for_each_entry(int folder_fd, const std::function<void(const std::string&, const struct stat&)>& visit) {
+void for_each_entry(int folder_fd,
+                    const std::function<void(const std::string&, const struct stat&)>& visit) {
     for (const std::string& name : folder_names(folder_fd)) {
         struct stat info {};
         if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) visit(name, info);

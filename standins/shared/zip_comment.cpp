@@ -52,7 +52,7 @@ int set_zip_comment(const Standin& standin, const std::string& dos_archive, int 
     }
     std::string text;
     if (!read_all(input_fd, text)) return standin.fail("the comment cannot be read");
-    HostCommand command{.program = "zip", .arguments = {"-z", "-q", archive.value}};
+    HostCommand command = host_command("zip", {"-z", "-q", archive.value});
     command.input = zip_comment_input(text);
     command.quiet = true;  // zip prompts on standard output
     const HostOutcome outcome = standin.run(command);

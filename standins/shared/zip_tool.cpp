@@ -3,16 +3,16 @@
 namespace standin {
 
 HostCommand ZipTool::test(const std::string& archive) const {
-    return {.program = "unzip", .arguments = {"-tqq", "--", archive}};
+    return host_command("unzip", {"-tqq", "--", archive});
 }
 
 // Stored paths are kept by default; an encrypted member fails at once (no terminal to ask on).
 HostCommand ZipTool::extract(const std::string& archive) const {
-    return {.program = "unzip", .arguments = {"-o", "-qq", "--", archive}};
+    return host_command("unzip", {"-o", "-qq", "--", archive});
 }
 
 HostCommand ZipTool::list(const std::string& archive) const {
-    return {.program = "unzip", .arguments = {"-Z1", "--", archive}};
+    return host_command("unzip", {"-Z1", "--", archive});
 }
 
 std::vector<Member> ZipTool::parse_list(const std::string& output) const {
@@ -23,7 +23,7 @@ std::vector<Member> ZipTool::parse_list(const std::string& output) const {
 // entries. PKZIP's -k (keep the archive's date) is not zip's -k (DOS names): not passed on.
 HostCommand ZipTool::add(const std::string& archive, const std::string&,
                          const std::vector<std::string>& names) const {
-    HostCommand command{.program = "zip", .arguments = {"-9", "-r", "-q", "-D", archive, "--"}};
+    HostCommand command = host_command("zip", {"-9", "-r", "-q", "-D", archive, "--"});
     if (names.empty()) {
         command.arguments.push_back(".");
     } else {
@@ -34,7 +34,7 @@ HostCommand ZipTool::add(const std::string& archive, const std::string&,
 
 // -nw: the stored name is taken literally, not as a wildcard.
 HostCommand ZipTool::remove(const std::string& archive, const std::string& stored) const {
-    return {.program = "zip", .arguments = {"-q", "-nw", "-d", archive, "--", stored}};
+    return host_command("zip", {"-q", "-nw", "-d", archive, "--", stored});
 }
 
 }  // namespace standin
