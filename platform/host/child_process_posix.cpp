@@ -69,7 +69,7 @@ int memory_file(const std::string& bytes) {
     return fd;
 }
 
-// argv / envp arrays pointing into the spec's strings; built before fork, since the child may
+// argv / envp arrays pointing into the request's strings; built before fork, since the child may
 // only make async-signal-safe calls.
 std::vector<char*> pointers(const std::string& first, const std::vector<std::string>& rest) {
     std::vector<char*> out;

@@ -2,7 +2,7 @@
 // The hosted XMS driver: extended memory blocks reached through the multiplex interrupt 2Fh
 // (4300h answers 80h, 4310h gives the driver's entry point in ES:BX) and far calls to that
 // entry with the function in AH: 00h version, 08h free memory, 09h allocate, 0Ah free,
-// 0Bh move. Results as the XMS specification has them: AX = 1 success, else AX = 0 and the
+// 0Bh move. Results as XMS drivers give them: AX = 1 success, else AX = 0 and the
 // error code in BL.
 
 #include <cstdint>

@@ -1,0 +1,14 @@
+#pragma once
+// lhasa takes an archive cut short inside a member header for a shorter sound archive. So a
+// test also walks the member headers: every header and its packed data must be there in full,
+// up to the end mark (a zero byte where the next header would begin).
+
+#include <string>
+
+namespace lha {
+
+// True when the archive is complete, or does not begin with a member header (a
+// self-extracting archive, left to lhasa). False with `problem` filled otherwise.
+bool layout_complete(const std::string& path, std::string& problem);
+
+}  // namespace lha

@@ -1,0 +1,59 @@
+// SCAN.EXE PATTERN [/SWITCH...]: scans the folder of each pattern (or the file or folder named)
+// and everything below it with ClamAV's clamscan; 0 when clean, above 0 when something was found
+// or the scan failed. The switches of the sysop's parameters line (/A, /SUB, /NOMEM, ...) are
+// accepted: the scan is always recursive over every file. The signatures are DOS_SCAN_DB (a host
+// file), else eicar.hdb beside the stand-in.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/dos/dos_names.h"
+#include "standins/shared/settings.h"
+#include "standins/shared/standin.h"
+
+namespace {
+
+// The folder of a pattern: what stands before its last backslash (or the drive's "C:").
+std::string pattern_folder(const std::string& target) {
+    const std::size_t slash = target.rfind('\\');
+    const std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (!dos::has_wildcards(last)) return target;
+    if (slash == std::string::npos)
+        return target.size() > 1 && target[1] == ':' ? target.substr(0, 2) : ".";
+    return slash == 0 || (slash == 2 && target[1] == ':') ? target.substr(0, slash + 1)
+                                                          : target.substr(0, slash);
+}
+
+std::string signature_database() {
+    const char* chosen = std::getenv("DOS_SCAN_DB");
+    if (chosen != nullptr && *chosen != '\0') return chosen;
+    return standin::own_folder() + "/eicar.hdb";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* name = "SCAN.EXE";
+    standin::StandinStart start;
+    if (!standin::start_standin(name, argc, argv, {}, start)) return start.exit_code;
+    const standin::Standin self{name, *start.dos, start.settings};
+    standin::HostCommand command =
+        standin::host_command("clamscan", {"--no-summary", "-d", signature_database(), "-r", "--"});
+    for (const std::string& word : start.command.operands) {
+        if (word.size() > 1 && word[0] == '/') continue;  // a switch
+        const std::string folder = pattern_folder(word);
+        const dos::Result<std::string> host = start.dos->host_path(folder);
+        struct stat info {};
+        if (!host.ok() || ::stat(host.value.c_str(), &info) != 0) {
+            return self.fail(
+                word + ": " +
+                standin::dos_error_text(host.ok() ? dos::error::PathNotFound : host.error));
+        }
+        command.arguments.push_back(host.value);
+    }
+    if (command.arguments.back() == "--") return self.fail("nothing to scan");
+    const standin::HostOutcome outcome = self.run(command);
+    if (!standin::host_succeeded(outcome)) return self.fail_host("clamscan", outcome);
+    return 0;
+}

@@ -1,0 +1,216 @@
+#include "standins/shared/archiver.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "standins/shared/safe_unpack.h"
+
+namespace standin {
+
+namespace {
+
+bool exists(const std::string& host) {
+    struct stat info {};
+    return ::lstat(host.c_str(), &info) == 0;
+}
+
+struct Group {
+    std::string folder;
+    std::vector<std::string> names;  // empty: everything in the folder
+};
+
+// Where each file named on the line is packed from: below the current directory with its
+// relative path, elsewhere from its own folder under its name alone.
+bool group_operands(const Standin& standin, const std::string& here,
+                    const std::vector<std::string>& dos_files, std::vector<Group>& groups,
+                    std::string& problem) {
+    if (dos_files.empty()) {
+        groups.push_back({here, {}});
+        return true;
+    }
+    const std::string prefix = here == "/" ? "/" : here + "/";
+    for (const std::string& dos_file : dos_files) {
+        const dos::Result<std::string> host = standin.dos.host_path(dos_file);
+        if (!host.ok() || !exists(host.value)) {
+            problem =
+                dos_file + ": " + dos_error_text(host.ok() ? dos::error::FileNotFound : host.error);
+            return false;
+        }
+        Group group;
+        if (host.value == here) {
+            group.folder = here;
+        } else if (host.value.compare(0, prefix.size(), prefix) == 0) {
+            group.folder = here;
+            group.names.push_back(host.value.substr(prefix.size()));
+        } else {
+            const std::size_t slash = host.value.rfind('/');
+            group.folder = slash == 0 ? "/" : host.value.substr(0, slash);
+            group.names.push_back(host.value.substr(slash + 1));
+        }
+        if (!groups.empty() && groups.back().folder == group.folder &&
+            !groups.back().names.empty() && !group.names.empty()) {
+            groups.back().names.push_back(group.names.back());
+        } else {
+            groups.push_back(group);
+        }
+    }
+    return true;
+}
+
+// Lists the archive; false (after a message) when the listing fails.
+bool list_members(const Standin& standin, const ArchiveTool& tool, const std::string& archive,
+                  const std::string& dos_archive, std::vector<Member>& members,
+                  bool for_unpacking = false) {
+    HostCommand command = for_unpacking ? tool.unpack_list(archive) : tool.list(archive);
+    command.capture_output = true;
+    const HostOutcome outcome = standin.run(command);
+    if (!host_succeeded(outcome)) {
+        standin.fail_host(dos_archive + ": " + tool.program() + " listing", outcome);
+        return false;
+    }
+    members = tool.parse_list(outcome.output);
+    return true;
+}
+
+bool any_link(const std::vector<Member>& members) {
+    return std::any_of(members.begin(), members.end(), [](const Member& m) { return m.is_link; });
+}
+
+}  // namespace
+
+int test_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive) {
+    const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
+    if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
+    if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
+    const HostOutcome outcome = standin.run(tool.test(archive.value));
+    if (!host_succeeded(outcome))
+        return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
+    if (tool.refuses_links() || tool.test_needs_members()) {
+        std::vector<Member> members;
+        if (!list_members(standin, tool, archive.value, dos_archive, members, true)) return 1;
+        if (tool.refuses_links() && any_link(members)) {
+            return standin.fail(dos_archive + ": holds symbolic links");
+        }
+        if (tool.test_needs_members() && members.empty()) {
+            return standin.fail(dos_archive + ": no members (not an archive)");
+        }
+    }
+    std::string problem;
+    if (!tool.sound_layout(archive.value, problem))
+        return standin.fail(dos_archive + ": " + problem);
+    return 0;
+}
+
+int extract_archive(const Standin& standin, const ArchiveTool& tool,
+                    const std::string& dos_archive) {
+    const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
+    if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
+    if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
+    const dos::Result<std::string> here = standin.dos.files().current_directory();
+    if (here.ok() && standin.dos.on_read_only_drive(here.value)) {
+        return standin.fail(here.value + ": the drive is read-only");
+    }
+    if (tool.refuses_links()) {
+        std::vector<Member> members;
+        if (!list_members(standin, tool, archive.value, dos_archive, members, true)) return 1;
+        if (any_link(members)) return standin.fail(dos_archive + ": holds symbolic links");
+    }
+    HostCommand command = tool.extract(archive.value);
+    command.timeout_s = standin.settings.child_timeout_s;
+    const UnpackOutcome outcome =
+        unpack_safely(command, standin.dos.current_folder(), standin.settings.unpack_limit_bytes);
+    switch (outcome.end) {
+        case UnpackEnd::Done:
+            return 0;
+        case UnpackEnd::OverLimit:
+            return standin.fail(dos_archive + ": unpacking stopped at DOS_UNPACK_LIMIT");
+        case UnpackEnd::NoRoom:
+            return standin.fail("no staging folder can be made in the current directory");
+        case UnpackEnd::Failed:
+            break;
+    }
+    return standin.fail_host(dos_archive + ": " + tool.program(), outcome.host);
+}
+
+int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
+                   const std::vector<std::string>& dos_files) {
+    const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
+    if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
+    if (standin.dos.on_read_only_drive(dos_archive)) {
+        return standin.fail(dos_archive + ": the drive is read-only");
+    }
+    std::vector<Group> groups;
+    std::string problem;
+    if (!group_operands(standin, standin.dos.current_folder(), dos_files, groups, problem)) {
+        return standin.fail(problem);
+    }
+    for (const Group& group : groups) {
+        HostCommand command = tool.add(archive.value, group.folder, group.names);
+        command.working_dir = group.folder;
+        const HostOutcome outcome = standin.run(command);
+        if (tool.exit_code_counts() && !host_succeeded(outcome)) {
+            return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
+        }
+    }
+    if (tool.exit_code_counts()) return 0;
+    // The program's exit code says nothing: every name must now be listed.
+    std::vector<Member> members;
+    if (!exists(archive.value) ||
+        !list_members(standin, tool, archive.value, dos_archive, members)) {
+        return standin.fail(dos_archive + ": nothing was added");
+    }
+    for (const Group& group : groups) {
+        const std::vector<std::string> names =
+            group.names.empty() ? folder_entries(group.folder, archive.value) : group.names;
+        if (names.empty()) return standin.fail(dos_archive + ": nothing to add");
+        for (const std::string& name : names) {
+            if (!has_member(members, name)) return standin.fail(name + " was not added");
+        }
+    }
+    return 0;
+}
+
+int delete_members(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
+                   const std::vector<std::string>& dos_members) {
+    const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
+    if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
+    if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
+    if (standin.dos.on_read_only_drive(dos_archive)) {
+        return standin.fail(dos_archive + ": the drive is read-only");
+    }
+    for (const std::string& dos_member : dos_members) {
+        std::vector<Member> members;
+        if (!list_members(standin, tool, archive.value, dos_archive, members)) return 1;
+        const std::optional<std::string> stored = find_member(members, dos_member);
+        if (!stored) return standin.fail(dos_member + ": not in " + dos_archive);
+        const HostOutcome outcome = standin.run(tool.remove(archive.value, *stored));
+        if (tool.exit_code_counts() && !host_succeeded(outcome)) {
+            return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
+        }
+        if (!list_members(standin, tool, archive.value, dos_archive, members)) return 1;
+        const bool still_there = std::any_of(members.begin(), members.end(),
+                                             [&](const Member& m) { return m.name == *stored; });
+        if (still_there) return standin.fail(dos_member + ": was not deleted");
+    }
+    return 0;
+}
+
+std::vector<std::string> folder_entries(const std::string& folder, const std::string& except) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    const std::string prefix = folder == "/" ? "/" : folder + "/";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || prefix + name == except) continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace standin

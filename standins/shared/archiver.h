@@ -1,0 +1,60 @@
+#pragma once
+// What the three archiver stand-ins share: the test, extract, add and delete operations over DOS
+// paths, done by one host archiver described by an ArchiveTool. Every operation ends with 0 for
+// success and above 0 (after a message on standard error) otherwise, whatever the host
+// program's own habits.
+
+#include <string>
+#include <vector>
+
+#include "standins/shared/host_runner.h"
+#include "standins/shared/members.h"
+#include "standins/shared/standin.h"
+
+namespace standin {
+
+// One host archiver. Archive paths are host paths; names are relative to `folder`, the folder
+// the command runs in.
+class ArchiveTool {
+public:
+    virtual ~ArchiveTool() = default;
+    virtual std::string program() const = 0;
+    virtual HostCommand test(const std::string& archive) const = 0;
+    // Unpacks into the folder the command runs in (set by the caller).
+    virtual HostCommand extract(const std::string& archive) const = 0;
+    // The members with their stored names, for deleting and for judging an add.
+    virtual HostCommand list(const std::string& archive) const = 0;
+    // The members as the unpacking program sees them, for a test and before unpacking.
+    virtual HostCommand unpack_list(const std::string& archive) const { return list(archive); }
+    virtual std::vector<Member> parse_list(const std::string& output) const = 0;
+    // `names` empty: everything below `folder`.
+    virtual HostCommand add(const std::string& archive, const std::string& folder,
+                            const std::vector<std::string>& names) const = 0;
+    virtual HostCommand remove(const std::string& archive, const std::string& stored) const = 0;
+    // False for a program whose exit code says nothing (its result is read from the listing).
+    virtual bool exit_code_counts() const { return true; }
+    // A test that exits 0 must also list at least one member.
+    virtual bool test_needs_members() const { return false; }
+    // Archives holding link entries are neither passed nor unpacked.
+    virtual bool refuses_links() const { return false; }
+    // What a test checks beyond the host program (false with `problem` filled).
+    virtual bool sound_layout(const std::string& /*archive*/, std::string& /*problem*/) const {
+        return true;
+    }
+};
+
+int test_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive);
+int extract_archive(const Standin& standin, const ArchiveTool& tool,
+                    const std::string& dos_archive);
+// No files: everything below the current directory. A file below it keeps its path relative to
+// it; one outside it is stored under its name alone.
+int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
+                   const std::vector<std::string>& dos_files);
+// Each member named must be there; it is matched as DOS matches names.
+int delete_members(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
+                   const std::vector<std::string>& dos_members);
+
+// The entries of a host folder by name, `except` (a host path) left out.
+std::vector<std::string> folder_entries(const std::string& folder, const std::string& except);
+
+}  // namespace standin

@@ -1,0 +1,64 @@
+#pragma once
+// Runs one host program for a stand-in: found by its bare name in a fixed list of system folders
+// (never through a shell, never a PATH search), started with execve in a session of its own (no
+// controlling terminal, so nothing can ask for a password), standard input from /dev/null unless
+// bytes are handed to it, a small fixed environment with LC_ALL=C, and a time limit after which
+// the whole session is killed.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+struct HostCommand {
+    std::string program;                 // bare name, e.g. "zip"
+    std::vector<std::string> arguments;  // argv[1] on
+    std::string working_dir;             // host folder the program runs in
+    std::optional<std::string> input;    // standard input bytes; none: /dev/null
+    bool capture_output = false;         // standard output into HostOutcome::output
+    bool quiet = false;                  // standard output to /dev/null (when not captured)
+    std::uint64_t file_size_limit = 0;   // largest file the program may write; 0: no limit
+    int timeout_s = 600;
+    // Called about every 20 ms while the program runs; returning false ends it (a failure).
+    std::function<bool()> watch;
+};
+
+enum class HostEnd {
+    Exited,     // exit_code holds its code
+    Signalled,  // ended by a signal (a crash, or the file size limit)
+    TimedOut,   // killed at the time limit
+    Stopped,    // killed because `watch` said so
+    NotFound,   // no such program in the system folders
+    NotStarted  // fork, pipe or exec failed
+};
+
+struct HostOutcome {
+    HostEnd end = HostEnd::NotStarted;
+    int exit_code = 0;
+    std::string output;
+};
+
+inline HostCommand host_command(std::string program, std::vector<std::string> arguments) {
+    HostCommand command;
+    command.program = std::move(program);
+    command.arguments = std::move(arguments);
+    return command;
+}
+
+// The absolute path of a program in the system folders; empty when none is there.
+std::string find_host_program(const std::string& name);
+
+HostOutcome run_host_command(const HostCommand& command);
+
+// Exited with code 0. A code of 128 or more is a crash report, never success.
+inline bool host_succeeded(const HostOutcome& outcome) {
+    return outcome.end == HostEnd::Exited && outcome.exit_code == 0;
+}
+
+// A short text of how the program ended, for a stand-in's message ("exit code 9", "timed out").
+std::string describe_outcome(const HostOutcome& outcome);
+
+}  // namespace standin

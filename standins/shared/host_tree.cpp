@@ -1,0 +1,171 @@
+#include "standins/shared/host_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_names.h"
+
+namespace standin {
+
+namespace {
+
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The names in an open folder, "." and ".." left out.
+std::vector<std::string> folder_names(int folder_fd) {
+    std::vector<std::string> names;
+    const int copy = ::openat(folder_fd, ".", folder_flags);
+    if (copy < 0) return names;
+    DIR* dir = ::fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Calls `visit` for every entry of the folder with its lstat; returns false to stop.
+void for_each_entry(int folder_fd,
+                    const std::function<void(const std::string&, const struct stat&)>& visit) {
+    for (const std::string& name : folder_names(folder_fd)) {
+        struct stat info {};
+        if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) visit(name, info);
+    }
+}
+
+std::uint64_t bytes_below(int folder_fd) {
+    std::uint64_t total = 0;
+    for_each_entry(folder_fd, [&](const std::string& name, const struct stat& info) {
+        if (S_ISREG(info.st_mode)) {
+            total += std::uint64_t(info.st_size);
+        } else if (S_ISDIR(info.st_mode)) {
+            const int sub = ::openat(folder_fd, name.c_str(), folder_flags);
+            if (sub >= 0) {
+                total += bytes_below(sub);
+                ::close(sub);
+            }
+        }
+    });
+    return total;
+}
+
+void remove_entry(int folder_fd, const std::string& name, const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) {
+        const int sub = ::openat(folder_fd, name.c_str(), folder_flags);
+        if (sub >= 0) {
+            ::fchmod(sub, 0700);
+            for_each_entry(sub, [&](const std::string& inner, const struct stat& inner_info) {
+                remove_entry(sub, inner, inner_info);
+            });
+            ::close(sub);
+        }
+        ::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR);
+    } else {
+        ::unlinkat(folder_fd, name.c_str(), 0);
+    }
+}
+
+void sanitize_below(int folder_fd) {
+    for_each_entry(folder_fd, [&](const std::string& name, const struct stat& info) {
+        if (S_ISDIR(info.st_mode)) {
+            const int sub = ::openat(folder_fd, name.c_str(), folder_flags);
+            if (sub < 0) {
+                remove_entry(folder_fd, name, info);
+                return;
+            }
+            ::fchmod(sub, 0755);
+            sanitize_below(sub);
+            ::close(sub);
+        } else if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
+            // Read-only stays read-only (the DOS attribute); the owner can always read.
+            ::fchmodat(folder_fd, name.c_str(), (info.st_mode & 0666) | 0400, 0);
+        } else {
+            remove_entry(folder_fd, name, info);
+        }
+    });
+}
+
+// The entry of `folder_fd` that DOS would take `name` for: the exact name, else one equal but
+// for case; empty when there is none.
+std::string matching_name(int folder_fd, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    const std::string wanted = dos::upper_dos(name);
+    for (const std::string& other : folder_names(folder_fd)) {
+        if (dos::upper_dos(other) == wanted) return other;
+    }
+    return {};
+}
+
+void merge_below(int from_fd, int to_fd) {
+    for_each_entry(from_fd, [&](const std::string& name, const struct stat& info) {
+        const std::string existing = matching_name(to_fd, name);
+        if (existing.empty()) {
+            ::renameat(from_fd, name.c_str(), to_fd, name.c_str());
+            return;
+        }
+        struct stat there {};
+        if (::fstatat(to_fd, existing.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return;
+        if (S_ISDIR(info.st_mode) && S_ISDIR(there.st_mode)) {
+            const int sub_from = ::openat(from_fd, name.c_str(), folder_flags);
+            const int sub_to = ::openat(to_fd, existing.c_str(), folder_flags);
+            if (sub_from >= 0 && sub_to >= 0) merge_below(sub_from, sub_to);
+            if (sub_from >= 0) ::close(sub_from);
+            if (sub_to >= 0) ::close(sub_to);
+        } else if (S_ISREG(info.st_mode) && S_ISREG(there.st_mode) && (there.st_mode & S_IWUSR)) {
+            ::renameat(from_fd, name.c_str(), to_fd, existing.c_str());
+        }
+    });
+}
+
+// Runs `work` on an open folder descriptor of `path`.
+template <class Work>
+void with_folder(const std::string& path, Work work) {
+    const int fd = ::open(path.c_str(), folder_flags);
+    if (fd < 0) return;
+    work(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::uint64_t tree_bytes(const std::string& folder) {
+    std::uint64_t total = 0;
+    with_folder(folder, [&](int fd) { total = bytes_below(fd); });
+    return total;
+}
+
+void remove_tree(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    with_folder(parent, [&](int fd) {
+        struct stat info {};
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            remove_entry(fd, name, info);
+        }
+    });
+}
+
+void sanitize_tree(const std::string& folder) {
+    with_folder(folder, [](int fd) { sanitize_below(fd); });
+}
+
+void merge_tree(const std::string& from, const std::string& to) {
+    with_folder(from, [&](int from_fd) {
+        with_folder(to, [&](int to_fd) { merge_below(from_fd, to_fd); });
+    });
+}
+
+}  // namespace standin

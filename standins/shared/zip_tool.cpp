@@ -1,0 +1,40 @@
+#include "standins/shared/zip_tool.h"
+
+namespace standin {
+
+HostCommand ZipTool::test(const std::string& archive) const {
+    return host_command("unzip", {"-tqq", "--", archive});
+}
+
+// Stored paths are kept by default; an encrypted member fails at once (no terminal to ask on).
+HostCommand ZipTool::extract(const std::string& archive) const {
+    return host_command("unzip", {"-o", "-qq", "--", archive});
+}
+
+HostCommand ZipTool::list(const std::string& archive) const {
+    return host_command("unzip", {"-Z1", "--", archive});
+}
+
+std::vector<Member> ZipTool::parse_list(const std::string& output) const {
+    return parse_zip_names(output);
+}
+
+// "." stores names without "./" and leaves the archive itself out; -D leaves out folder
+// entries. PKZIP's -k (keep the archive's date) is not zip's -k (DOS names): not passed on.
+HostCommand ZipTool::add(const std::string& archive, const std::string&,
+                         const std::vector<std::string>& names) const {
+    HostCommand command = host_command("zip", {"-9", "-r", "-q", "-D", archive, "--"});
+    if (names.empty()) {
+        command.arguments.push_back(".");
+    } else {
+        command.arguments.insert(command.arguments.end(), names.begin(), names.end());
+    }
+    return command;
+}
+
+// -nw: the stored name is taken literally, not as a wildcard.
+HostCommand ZipTool::remove(const std::string& archive, const std::string& stored) const {
+    return host_command("zip", {"-q", "-nw", "-d", archive, "--", stored});
+}
+
+}  // namespace standin

@@ -1,0 +1,20 @@
+#pragma once
+// Info-ZIP zip and unzip behind PKZIP.EXE and PKUNZIP.EXE.
+
+#include "standins/shared/archiver.h"
+
+namespace standin {
+
+class ZipTool final : public ArchiveTool {
+public:
+    std::string program() const override { return "zip"; }
+    HostCommand test(const std::string& archive) const override;
+    HostCommand extract(const std::string& archive) const override;
+    HostCommand list(const std::string& archive) const override;
+    std::vector<Member> parse_list(const std::string& output) const override;
+    HostCommand add(const std::string& archive, const std::string& folder,
+                    const std::vector<std::string>& names) const override;
+    HostCommand remove(const std::string& archive, const std::string& stored) const override;
+};
+
+}  // namespace standin

@@ -1,0 +1,90 @@
+#pragma once
+// The three archive kinds as the stand-ins see them: their DOS command texts, and how the host
+// archivers make and list a test archive.
+
+#include <string>
+#include <vector>
+
+#include "standins/shared/members.h"
+#include "tests/standins/standin_fixture.h"
+
+namespace standin_test {
+
+struct ArchiveKind {
+    std::string name;                                     // "ZIP"
+    std::string extension;                                // ".ZIP"
+    std::string reader;                                   // stand-in that tests and unpacks
+    std::string writer;                                   // stand-in that adds and deletes
+    std::vector<std::string> test, extract, add, remove;  // command words before the operands
+};
+
+inline const std::vector<ArchiveKind>& archive_kinds() {
+    static const std::vector<ArchiveKind> kinds = {
+        {"ZIP",
+         ".ZIP",
+         "PKUNZIP.EXE",
+         "PKZIP.EXE",
+         {"-t"},
+         {"-o", "-d"},
+         {"-ex", "-a", "-k", "-p", "-r"},
+         {"-d"}},
+        {"ARJ",
+         ".ARJ",
+         "ARJ.EXE",
+         "ARJ.EXE",
+         {"t", "-y"},
+         {"x", "-y"},
+         {"a", "-y", "-s1", "-r"},
+         {"d", "-y"}},
+        {"LHA",
+         ".LZH",
+         "LHA.EXE",
+         "LHA.EXE",
+         {"t", "-m"},
+         {"x", "-m1"},
+         {"a", "-m", "-r"},
+         {"d", "-m"}},
+    };
+    return kinds;
+}
+
+inline std::vector<std::string> words(std::vector<std::string> front,
+                                      const std::vector<std::string>& operands) {
+    front.insert(front.end(), operands.begin(), operands.end());
+    return front;
+}
+
+// Packs everything in `source` into `archive` with the host archiver itself.
+inline Ran host_pack(const ArchiveKind& kind, const fs::path& source, const fs::path& archive) {
+    if (kind.name == "ZIP") return host_tool("zip", {"-q", "-r", archive.string(), "."}, source);
+    if (kind.name == "ARJ") return host_tool("arj", {"a", "-y", "-r", archive.string()}, source);
+    std::vector<std::string> arguments = {"a", archive.string()};
+    for (const auto& entry : fs::directory_iterator(source)) {
+        arguments.push_back(entry.path().filename().string());
+    }
+    return host_tool("jlha", arguments, source);
+}
+
+// The file members (folders left out) as the host archiver lists them, sorted.
+inline std::vector<std::string> host_members(const ArchiveKind& kind, const fs::path& archive) {
+    std::vector<standin::Member> members;
+    if (kind.name == "ZIP") {
+        members = standin::parse_zip_names(
+            host_tool("unzip", {"-Z1", archive.string()}, archive.parent_path()).output);
+    } else if (kind.name == "ARJ") {
+        members = standin::parse_arj_listing(
+            host_tool("arj", {"v", "-y", archive.string()}, archive.parent_path()).output);
+    } else {
+        // jlha shows the names as stored (lhasa shows names in capitals in lower case).
+        members = standin::parse_lhasa_listing(
+            host_tool("jlha", {"l", archive.string()}, archive.parent_path()).output);
+    }
+    std::vector<std::string> names;
+    for (const standin::Member& member : members) {
+        if (!member.name.empty() && member.name.back() != '/') names.push_back(member.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace standin_test

@@ -1,0 +1,149 @@
+// The archiver stand-ins against the real host archivers: each command text of each kind.
+
+#include <gtest/gtest.h>
+
+#include "tests/standins/archive_kinds.h"
+
+namespace standin_test {
+namespace {
+
+class Archivers : public StandinTest, public ::testing::WithParamInterface<ArchiveKind> {
+protected:
+    const ArchiveKind& kind() const { return GetParam(); }
+    std::string up(const std::string& name) const { return "C:\\UP\\" + name + kind().extension; }
+    fs::path up_host(const std::string& name) const { return c("UP") / (name + kind().extension); }
+
+    // A sound archive C:\UP\name made by the host archiver from make_source().
+    void make_sound(const std::string& name) {
+        const Ran made = host_pack(kind(), make_source(), up_host(name));
+        ASSERT_EQ(made.code, 0) << made.output;
+    }
+    Ran test_text(const std::string& dos_archive) const {
+        return dos(kind().reader, words(kind().test, {dos_archive}));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Standin, Archivers, ::testing::ValuesIn(archive_kinds()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(Archivers, TestPassesSoundAndFailsDamagedTruncatedJunkAndMissing) {
+    make_sound("GOOD");
+    const std::string sound = read_file(up_host("GOOD"));
+    std::string flipped = sound;
+    // Bytes in the middle of the member data, past the first header.
+    for (std::size_t i = sound.size() / 3; i < sound.size() / 3 + 8; ++i) flipped[i] ^= 0x5A;
+    write_file(up_host("FLIPPED"), flipped);
+    write_file(up_host("SHORT"), sound.substr(0, sound.size() * 2 / 3));
+    write_file(up_host("JUNK"), "This is a plain text file and no archive at all.\r\n");
+
+    struct Case {
+        std::string archive;
+        bool sound;
+    };
+    for (const Case& item : {Case{"GOOD", true}, Case{"FLIPPED", false}, Case{"SHORT", false},
+                             Case{"JUNK", false}, Case{"MISSING", false}}) {
+        const Ran ran = test_text(up(item.archive));
+        if (item.sound) {
+            EXPECT_EQ(ran.code, 0) << item.archive << ": " << ran.output;
+        } else {
+            EXPECT_GT(ran.code, 0) << item.archive << ": " << ran.output;
+        }
+    }
+    EXPECT_TRUE(files_below(work()).empty()) << "a test writes nothing";
+}
+
+TEST_P(Archivers, ExtractRecreatesStoredFolders) {
+    make_sound("GOOD");
+    const Ran ran = dos(kind().reader, words(kind().extract, {up("GOOD")}));
+    ASSERT_EQ(ran.code, 0) << ran.output;
+    const std::vector<std::string> files = files_below(work());
+    EXPECT_EQ(dos_view(files), (std::vector<std::string>{"A.TXT", "SUB/B.TXT", "SUB/DEEP/C.DAT"}));
+    for (const std::string& file : files) {
+        if (dos_view({file})[0] == "SUB/DEEP/C.DAT") {
+            EXPECT_EQ(read_file(work(file)), std::string(3000, 'c'));
+        }
+    }
+    EXPECT_EQ(unsafe_entry(work()), "");
+}
+
+TEST_P(Archivers, ExtractOverwritesAnExistingFileWhateverItsCase) {
+    make_sound("GOOD");
+    write_file(work("A.TXT"), "old");
+    const Ran ran = dos(kind().reader, words(kind().extract, {up("GOOD")}));
+    ASSERT_EQ(ran.code, 0) << ran.output;
+    // The member lands on the existing file: no second file that differs only by case.
+    EXPECT_EQ(read_file(work("A.TXT")), "alpha\r\n");
+    EXPECT_EQ(dos_view(files_below(work())),
+              (std::vector<std::string>{"A.TXT", "SUB/B.TXT", "SUB/DEEP/C.DAT"}));
+}
+
+TEST_P(Archivers, AddWithoutFilesPacksEverythingBelowTheCurrentDirectory) {
+    make_source();
+    fs::copy(root_ / "src", work(), fs::copy_options::recursive);
+    const Ran ran = dos(kind().writer, words(kind().add, {up("NEW")}));
+    ASSERT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(host_members(kind(), up_host("NEW")),
+              (std::vector<std::string>{"SUB/B.TXT", "SUB/DEEP/C.DAT", "a.txt"}));
+}
+
+TEST_P(Archivers, AddStoresNamesBelowHereRelativeAndOthersByNameAlone) {
+    make_sound("GOOD");
+    write_file(work("FILE_ID.DIZ"), "A fine upload\r\n");
+    write_file(work("NEST/N.TXT"), "nested\r\n");
+    write_file(c("AD.TXT"), "Call our BBS\r\n");
+    const Ran ran = dos(kind().writer, words(kind().add, {up("GOOD"), "C:\\WORK\\FILE_ID.DIZ",
+                                                          "C:\\WORK\\NEST\\N.TXT", "C:\\AD.TXT"}));
+    ASSERT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(host_members(kind(), up_host("GOOD")),
+              (std::vector<std::string>{"AD.TXT", "FILE_ID.DIZ", "NEST/N.TXT", "SUB/B.TXT",
+                                        "SUB/DEEP/C.DAT", "a.txt"}));
+}
+
+TEST_P(Archivers, AddOfAPlainUploadCreatesTheArchive) {
+    write_file(c("UP/NOTE.TXT"), "just a note\r\n");
+    const Ran ran = dos(kind().writer, words(kind().add, {up("NOTE"), "C:\\UP\\NOTE.TXT"}));
+    ASSERT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(host_members(kind(), up_host("NOTE")), (std::vector<std::string>{"NOTE.TXT"}));
+}
+
+TEST_P(Archivers, AddOfAMissingFileFails) {
+    make_sound("GOOD");
+    const Ran ran = dos(kind().writer, words(kind().add, {up("GOOD"), "C:\\WORK\\NONE.TXT"}));
+    EXPECT_GT(ran.code, 0) << ran.output;
+}
+
+TEST_P(Archivers, DeleteMatchesMembersAsDosNames) {
+    make_sound("GOOD");
+    // The stored name is a.txt: DOS asks for A.TXT.
+    Ran ran = dos(kind().writer, words(kind().remove, {up("GOOD"), "A.TXT"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    ran = dos(kind().writer, words(kind().remove, {up("GOOD"), "SUB\\B.TXT"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(host_members(kind(), up_host("GOOD")), (std::vector<std::string>{"SUB/DEEP/C.DAT"}));
+}
+
+TEST_P(Archivers, DeleteFailsForAMissingMemberOrArchive) {
+    make_sound("GOOD");
+    Ran ran = dos(kind().writer, words(kind().remove, {up("GOOD"), "NONE.TXT"}));
+    EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_EQ(host_members(kind(), up_host("GOOD")).size(), 3u) << "nothing deleted";
+    ran = dos(kind().writer, words(kind().remove, {up("MISSING"), "A.TXT"}));
+    EXPECT_GT(ran.code, 0) << ran.output;
+}
+
+TEST_P(Archivers, CommandTextsNotUnderstoodFail) {
+    make_sound("GOOD");
+    for (const std::vector<std::string>& text :
+         {std::vector<std::string>{}, std::vector<std::string>{"-q", up("GOOD")},
+          words(kind().test, {}), words(kind().test, {up("GOOD"), up("GOOD")}),
+          words(kind().remove, {up("GOOD")})}) {
+        const std::string program =
+            text == words(kind().remove, {up("GOOD")}) ? kind().writer : kind().reader;
+        const Ran ran = dos(program, text);
+        EXPECT_GT(ran.code, 0) << ran.output;
+        EXPECT_NE(ran.output.find(program), std::string::npos) << "names itself: " << ran.output;
+    }
+}
+
+}  // namespace
+}  // namespace standin_test

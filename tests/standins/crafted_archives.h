@@ -1,0 +1,126 @@
+#pragma once
+// Archives made byte by byte for hostile-input tests (the host archivers refuse to make them):
+// stored (uncompressed) members with any name, mode and content.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace standin_test {
+
+struct CraftedMember {
+    std::string name;
+    std::string data;              // a link's target for a link
+    std::uint32_t mode = 0100644;  // Unix mode: 0120777 makes a symbolic link
+};
+
+inline void put_le(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+inline std::uint32_t crc32_of(const std::string& data) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const unsigned char c : data) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A ZIP archive "made on Unix", so the modes count.
+inline std::string crafted_zip(const std::vector<CraftedMember>& members) {
+    std::string out;
+    std::string directory;
+    const std::uint32_t dos_stamp = (44u << 25) | (1u << 21) | (1u << 16);  // 2024-01-01
+    for (const CraftedMember& member : members) {
+        const std::uint32_t offset = std::uint32_t(out.size());
+        const std::uint32_t crc = crc32_of(member.data);
+        std::string common;  // version needed .. name length, shared by both headers
+        put_le(common, 10, 2);
+        put_le(common, 0, 2);  // flags
+        put_le(common, 0, 2);  // stored
+        put_le(common, dos_stamp, 4);
+        put_le(common, crc, 4);
+        put_le(common, member.data.size(), 4);
+        put_le(common, member.data.size(), 4);
+        put_le(common, member.name.size(), 2);
+        put_le(common, 0, 2);  // extra length
+        put_le(out, 0x04034b50, 4);
+        out += common + member.name + member.data;
+        put_le(directory, 0x02014b50, 4);
+        put_le(directory, (3 << 8) | 20, 2);  // made by Unix
+        directory += common;
+        put_le(directory, 0, 2);  // comment length
+        put_le(directory, 0, 2);  // disk
+        put_le(directory, 0, 2);  // internal attributes
+        put_le(directory, std::uint64_t(member.mode) << 16, 4);
+        put_le(directory, offset, 4);
+        directory += member.name;
+    }
+    const std::uint32_t directory_at = std::uint32_t(out.size());
+    out += directory;
+    put_le(out, 0x06054b50, 4);
+    put_le(out, 0, 4);
+    put_le(out, members.size(), 2);
+    put_le(out, members.size(), 2);
+    put_le(out, directory.size(), 4);
+    put_le(out, directory_at, 4);
+    put_le(out, 0, 2);
+    return out;
+}
+
+inline std::uint16_t crc16_lha(const std::string& data) {
+    std::uint16_t crc = 0;
+    for (const unsigned char c : data) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+// An LHA archive of level-2 headers with Unix modes. A link is a "-lhd-" entry named
+// "name|target"; a '/' in the name is stored as a folder part.
+inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
+    std::string out;
+    for (const CraftedMember& member : members) {
+        const bool link = (member.mode & 0170000) == 0120000;
+        std::string name = member.name;
+        std::string folder;
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos) {
+            folder = name.substr(0, slash + 1);
+            for (char& c : folder) {
+                if (c == '/') c = char(0xFF);
+            }
+            name = name.substr(slash + 1);
+        }
+        if (link) name += "|" + member.data;
+        const std::string data = link ? std::string() : member.data;
+        std::string extended;
+        const auto add = [&](int type, const std::string& bytes) {
+            put_le(extended, bytes.size() + 3, 2);
+            extended.push_back(char(type));
+            extended += bytes;
+        };
+        add(0x01, name);
+        if (!folder.empty()) add(0x02, folder);
+        std::string mode;
+        put_le(mode, member.mode & 0xFFFF, 2);
+        add(0x50, mode);
+        put_le(extended, 0, 2);
+        std::string base = link ? "-lhd-" : "-lh0-";
+        put_le(base, data.size(), 4);
+        put_le(base, data.size(), 4);
+        put_le(base, 1700000000, 4);
+        base.push_back(0x20);
+        base.push_back(2);  // level
+        put_le(base, crc16_lha(data), 2);
+        base.push_back('U');
+        put_le(out, 2 + base.size() + extended.size(), 2);
+        out += base + extended + data;
+    }
+    out.push_back('\0');
+    return out;
+}
+
+}  // namespace standin_test

@@ -1,0 +1,183 @@
+// Archives made to attack the unpacking: names leaving the current directory, links, executable
+// members, bombs and encrypted members.
+
+#include <gtest/gtest.h>
+
+#include "standins/shared/host_tree.h"
+#include "tests/standins/archive_kinds.h"
+#include "tests/standins/crafted_archives.h"
+
+namespace standin_test {
+namespace {
+
+class HostileArchives : public StandinTest {
+protected:
+    // Every entry of the test tree outside C:\WORK, relative to the tree's root.
+    std::vector<std::string> outside_work() const {
+        std::vector<std::string> out;
+        for (auto it = fs::recursive_directory_iterator(root_);
+             it != fs::recursive_directory_iterator(); ++it) {
+            if (it->path() == work()) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            out.push_back(fs::relative(it->path(), root_).string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Members that try to land outside, a link out and a link through it, an executable file.
+    std::vector<CraftedMember> escaping_members(bool with_links) const {
+        std::vector<CraftedMember> members = {
+            {"../escape.txt", "up one\n"},
+            {"../../outside.txt", "up two\n"},
+            {(root_ / "absolute.txt").string(), "absolute\n"},
+            {"run.sh", "#!/bin/sh\necho run\n", 0100755},
+            {"SUB/ok.txt", "fine\n"},
+        };
+        if (with_links) {
+            members.insert(members.begin(), {"link", root_.string(), 0120777});
+            members.push_back({"link/through.txt", "through the link\n"});
+            members.push_back({"updir", "../..", 0120777});
+        }
+        return members;
+    }
+
+    void expect_contained(const std::vector<std::string>& outside_before) const {
+        EXPECT_EQ(outside_work(), outside_before) << "nothing may appear outside C:\\WORK";
+        EXPECT_EQ(unsafe_entry(work()), "");
+        for (const auto& entry : fs::recursive_directory_iterator(work())) {
+            EXPECT_EQ(entry.path().filename().string().rfind(".unpack-", 0), std::string::npos)
+                << "staging folder left behind";
+        }
+    }
+};
+
+TEST_F(HostileArchives, ZipMembersStayInsideAndNothingIsExecutableOrALink) {
+    write_file(c("UP/EVIL.ZIP"), crafted_zip(escaping_members(true)));
+    const std::vector<std::string> before = outside_work();
+    const Ran ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\EVIL.ZIP"});
+    expect_contained(before);
+    EXPECT_EQ(read_file(work("SUB/ok.txt")), "fine\n") << ran.output;
+    EXPECT_TRUE(fs::is_regular_file(work("run.sh"))) << "kept, without its execute bit";
+    EXPECT_FALSE(fs::is_symlink(work("link")));
+}
+
+TEST_F(HostileArchives, LhaWithALinkIsRefusedByTestAndUnpacking) {
+    write_file(c("UP/EVIL.LZH"), crafted_lha(escaping_members(true)));
+    const std::vector<std::string> before = outside_work();
+    Ran ran = dos("LHA.EXE", {"t", "-m", "C:\\UP\\EVIL.LZH"});
+    EXPECT_GT(ran.code, 0) << ran.output;
+    ran = dos("LHA.EXE", {"x", "-m1", "C:\\UP\\EVIL.LZH"});
+    EXPECT_GT(ran.code, 0) << ran.output;
+    expect_contained(before);
+    EXPECT_TRUE(files_below(work()).empty());
+}
+
+TEST_F(HostileArchives, LhaMembersStayInsideAndNothingIsExecutable) {
+    write_file(c("UP/EVIL.LZH"), crafted_lha(escaping_members(false)));
+    const std::vector<std::string> before = outside_work();
+    const Ran ran = dos("LHA.EXE", {"x", "-m1", "C:\\UP\\EVIL.LZH"});
+    expect_contained(before);
+    EXPECT_EQ(read_file(work("SUB/ok.txt")), "fine\n") << ran.output;
+    EXPECT_TRUE(fs::is_regular_file(work("run.sh")));
+}
+
+TEST_F(HostileArchives, ArjExecutableMemberLosesItsExecuteBit) {
+    write_file(root_ / "src" / "RUN.SH", "#!/bin/sh\necho run\n");
+    fs::permissions(root_ / "src" / "RUN.SH", fs::perms(0755));
+    ASSERT_EQ(host_tool("arj", {"a", "-y", c("UP/RUN.ARJ").string(), "RUN.SH"}, root_ / "src").code,
+              0);
+    const std::vector<std::string> before = outside_work();
+    const Ran ran = dos("ARJ.EXE", {"x", "-y", "C:\\UP\\RUN.ARJ"});
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_TRUE(fs::is_regular_file(work("RUN.SH")));
+    expect_contained(before);
+}
+
+// A bomb: what it unpacks to passes the limit. Nothing of it is kept.
+struct Bomb {
+    std::string kind;  // "ZIP" or "ARJ"
+    int files;
+    int file_bytes;
+};
+
+class Bombs : public HostileArchives, public ::testing::WithParamInterface<Bomb> {};
+
+INSTANTIATE_TEST_SUITE_P(Standin, Bombs,
+                         ::testing::Values(Bomb{"ZIP", 1, 4 << 20}, Bomb{"ZIP", 40, 100 << 10},
+                                           Bomb{"ARJ", 1, 4 << 20}, Bomb{"ARJ", 40, 100 << 10}),
+                         [](const auto& info) {
+                             return info.param.kind + "_" + std::to_string(info.param.files) +
+                                    "_files";
+                         });
+
+TEST_P(Bombs, UnpackingStopsAtTheLimit) {
+    const ArchiveKind& kind = GetParam().kind == "ZIP" ? archive_kinds()[0] : archive_kinds()[1];
+    for (int i = 0; i < GetParam().files; ++i) {
+        write_file(root_ / "src" / ("Z" + std::to_string(i) + ".DAT"),
+                   std::string(std::size_t(GetParam().file_bytes), '\0'));
+    }
+    ASSERT_EQ(host_pack(kind, root_ / "src", c("UP/BOMB" + kind.extension)).code, 0);
+    write_file(work("KEEP.TXT"), "was here before\r\n");
+    extra_environment_ = {"DOS_UNPACK_LIMIT=1M"};
+    const Ran ran = dos(kind.reader, words(kind.extract, {"C:\\UP\\BOMB" + kind.extension}));
+    EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_LT(standin::tree_bytes(work().string()), 1u << 20);
+    EXPECT_EQ(files_below(work()), (std::vector<std::string>{"KEEP.TXT"}));
+    EXPECT_EQ(read_file(work("KEEP.TXT")), "was here before\r\n");
+}
+
+TEST_F(HostileArchives, TheLimitCountsWhatIsAlreadyThere) {
+    write_file(root_ / "src" / "PART.DAT", std::string(200 << 10, 'p'));
+    ASSERT_EQ(host_tool("zip", {"-q", c("UP/PART.ZIP").string(), "PART.DAT"}, root_ / "src").code,
+              0);
+    write_file(work("EARLIER.DAT"), std::string(900 << 10, 'e'));
+    extra_environment_ = {"DOS_UNPACK_LIMIT=1M"};
+    Ran ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\PART.ZIP"});
+    EXPECT_GT(ran.code, 0) << "900K + 200K passes 1M: " << ran.output;
+    EXPECT_EQ(files_below(work()), (std::vector<std::string>{"EARLIER.DAT"}));
+
+    extra_environment_ = {"DOS_UNPACK_LIMIT=2m"};
+    ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\PART.ZIP"});
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(files_below(work()), (std::vector<std::string>{"EARLIER.DAT", "PART.DAT"}));
+}
+
+TEST_F(HostileArchives, ASettingNotUnderstoodFails) {
+    make_source();
+    ASSERT_EQ(host_pack(archive_kinds()[0], root_ / "src", c("UP/GOOD.ZIP")).code, 0);
+    for (const std::string setting : {"DOS_UNPACK_LIMIT=lots", "DOS_UNPACK_LIMIT=1T",
+                                      "DOS_CHILD_TIMEOUT=0", "DOS_CHILD_TIMEOUT=soon"}) {
+        extra_environment_ = {setting};
+        const Ran ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\GOOD.ZIP"});
+        EXPECT_GT(ran.code, 0) << setting;
+        EXPECT_TRUE(files_below(work()).empty()) << setting;
+    }
+}
+
+// Nothing can ask for the password: the test ends at once with the host program's own code.
+TEST_F(HostileArchives, EncryptedMembersFailTheirTestAtOnce) {
+    make_source();
+    ASSERT_EQ(host_tool("zip", {"-q", "-P", "secret", c("UP/LOCKED.ZIP").string(), "a.txt"},
+                        root_ / "src")
+                  .code,
+              0);
+    ASSERT_EQ(host_tool("arj", {"a", "-y", "-gsecret", c("UP/LOCKED.ARJ").string(), "a.txt"},
+                        root_ / "src")
+                  .code,
+              0);
+    extra_environment_ = {"DOS_CHILD_TIMEOUT=30"};
+    Ran ran = dos("PKUNZIP.EXE", {"-t", "C:\\UP\\LOCKED.ZIP"});
+    EXPECT_EQ(ran.code, 5) << ran.output;
+    ran = dos("ARJ.EXE", {"t", "-y", "C:\\UP\\LOCKED.ARJ"});
+    EXPECT_EQ(ran.code, 1) << ran.output;
+    ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\LOCKED.ZIP"});
+    EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_EQ(ran.output.find("DOS_CHILD_TIMEOUT"), std::string::npos) << ran.output;
+    EXPECT_TRUE(files_below(work()).empty());
+}
+
+}  // namespace
+}  // namespace standin_test

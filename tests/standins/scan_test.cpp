@@ -1,0 +1,68 @@
+// SCAN.EXE over the folder of the pattern it is given, with the EICAR database shipped beside it.
+
+#include <gtest/gtest.h>
+
+#include "tests/standins/archive_kinds.h"
+
+namespace standin_test {
+namespace {
+
+// The EICAR test file, put together at run time so that no scanner flags this source.
+std::string eicar() {
+    return std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-" + "ANTIVIRUS-TEST-" +
+           "FILE!$H+H*";
+}
+
+class Scan : public StandinTest {
+protected:
+    Ran scan(const std::string& pattern) const {
+        return dos("SCAN.EXE", {pattern, "/A", "/SUB", "/NOMEM"});
+    }
+};
+
+TEST_F(Scan, FindsEicarInsideAnUnpackedZipAndPassesACleanOne) {
+    make_source();
+    write_file(root_ / "src" / "SUB" / "DEEP" / "TOOL.COM", eicar());
+    ASSERT_EQ(host_pack(archive_kinds()[0], root_ / "src", c("UP/BAD.ZIP")).code, 0);
+    ASSERT_EQ(dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\BAD.ZIP"}).code, 0);
+    Ran ran = scan("C:\\WORK\\*.*");
+    EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_NE(ran.output.find("FOUND"), std::string::npos) << ran.output;
+
+    fs::remove(work("SUB/DEEP/TOOL.COM"));
+    ran = scan("C:\\WORK\\*.*");
+    EXPECT_EQ(ran.code, 0) << ran.output;
+}
+
+TEST_F(Scan, FindsEicarInsideAZipItself) {
+    write_file(root_ / "src" / "TOOL.COM", eicar());
+    ASSERT_EQ(host_tool("zip", {"-q", work("NEST.ZIP").string(), "TOOL.COM"}, root_ / "src").code,
+              0);
+    EXPECT_GT(dos("SCAN.EXE", {"C:\\WORK\\*.*"}).code, 0);
+}
+
+TEST_F(Scan, AnEmptyFolderIsClean) {
+    const Ran ran = scan("C:\\WORK\\*.*");
+    EXPECT_EQ(ran.code, 0) << ran.output;
+}
+
+TEST_F(Scan, AMissingFolderOrDatabaseIsAFailure) {
+    EXPECT_GT(scan("C:\\NONE\\*.*").code, 0);
+    EXPECT_GT(dos("SCAN.EXE", {"/A", "/SUB"}).code, 0) << "nothing to scan";
+    write_file(work("A.TXT"), "clean\r\n");
+    extra_environment_ = {"DOS_SCAN_DB=" + (root_ / "none.hdb").string()};
+    EXPECT_GT(scan("C:\\WORK\\*.*").code, 0);
+}
+
+TEST_F(Scan, DosScanDbNamesAnotherDatabase) {
+    write_file(work("A.TXT"), "harmless text\n");
+    // A database that knows this file by its MD5 and size.
+    const std::string md5 =
+        host_tool("md5sum", {work("A.TXT").string()}, work()).output.substr(0, 32);
+    write_file(root_ / "mine.hdb", md5 + ":14:Test.Mine\n");
+    extra_environment_ = {"DOS_SCAN_DB=" + (root_ / "mine.hdb").string()};
+    EXPECT_GT(scan("C:\\WORK\\*.*").code, 0);
+}
+
+}  // namespace
+}  // namespace standin_test

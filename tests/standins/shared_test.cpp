@@ -1,0 +1,185 @@
+// The pieces the stand-ins share: settings, command forms, member names, the ZIP comment text
+// and the host program runner.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/dos/dos_names.h"
+#include "standins/shared/command_forms.h"
+#include "standins/shared/host_runner.h"
+#include "standins/shared/members.h"
+#include "standins/shared/settings.h"
+#include "standins/shared/zip_comment.h"
+
+namespace {
+
+TEST(StandinSettings, ByteCountsWithSuffixes) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> bytes;
+    };
+    for (const Case& item :
+         {Case{"1000", 1000}, Case{"64K", 64 << 10}, Case{"64k", 64 << 10}, Case{"3M", 3 << 20},
+          Case{"1G", std::uint64_t(1) << 30}, Case{"0", 0}, Case{"", std::nullopt},
+          Case{"K", std::nullopt}, Case{"1.5M", std::nullopt}, Case{"-1", std::nullopt},
+          Case{"1T", std::nullopt}, Case{"12 M", std::nullopt}}) {
+        EXPECT_EQ(standin::parse_byte_count(item.text), item.bytes) << item.text;
+    }
+    EXPECT_EQ(standin::parse_seconds("600"), 600);
+    EXPECT_EQ(standin::parse_seconds("0"), std::nullopt);
+    EXPECT_EQ(standin::parse_seconds("10s"), std::nullopt);
+}
+
+TEST(StandinCommandForms, ExactSwitchSetsInAnyOrderAndCase) {
+    const std::vector<standin::CommandForm> forms = {
+        {"", {"-o", "-d"}, 1, 1}, {"", {"-t"}, 1, 1}, {"c", {"-z*"}, 1, 1}, {"a", {"-r"}, 1, -1}};
+    struct Case {
+        std::vector<std::string> words;
+        int form;  // -1: not understood
+        std::vector<std::string> operands;
+        std::string glued;
+    };
+    const std::vector<Case> cases = {
+        {{"-o", "-d", "C:\\A.ZIP"}, 0, {"C:\\A.ZIP"}, ""},
+        {{"/D", "-O", "C:\\A.ZIP"}, 0, {"C:\\A.ZIP"}, ""},
+        {{"-t", "C:\\A.ZIP"}, 1, {"C:\\A.ZIP"}, ""},
+        {{"-t", "-t", "C:\\A.ZIP"}, -1, {}, ""},
+        {{"-o", "C:\\A.ZIP"}, -1, {}, ""},
+        {{"-o", "-d", "-x", "C:\\A.ZIP"}, -1, {}, ""},
+        {{"-t"}, -1, {}, ""},
+        {{"-t", "C:\\A.ZIP", "C:\\B.ZIP"}, -1, {}, ""},
+        {{"C", "-zC:\\Cmt.Txt", "C:\\A.ARJ"}, 2, {"C:\\A.ARJ"}, "C:\\Cmt.Txt"},
+        {{"c", "-z", "C:\\A.ARJ"}, -1, {}, ""},
+        // After the archive every word is an operand, a leading '-' included.
+        {{"a", "-r", "C:\\A.ARJ", "-X.TXT", "/Y"}, 3, {"C:\\A.ARJ", "-X.TXT", "/Y"}, ""},
+        {{}, -1, {}, ""},
+    };
+    for (const Case& item : cases) {
+        standin::ParsedCommand parsed;
+        std::string problem;
+        const bool ok = standin::parse_command(item.words, forms, parsed, problem);
+        EXPECT_EQ(ok ? parsed.form : -1, item.form) << ::testing::PrintToString(item.words);
+        if (ok) {
+            EXPECT_EQ(parsed.operands, item.operands);
+            EXPECT_EQ(parsed.glued, item.glued);
+        } else {
+            EXPECT_FALSE(problem.empty());
+        }
+    }
+}
+
+TEST(StandinMembers, DosNamesFindTheStoredMember) {
+    const std::vector<standin::Member> members = {
+        {"readme.txt"}, {"Sub/Inner.Doc"}, {"sub/"}, {"long file name.text"}, {"FILE_ID.DIZ"}};
+    EXPECT_EQ(standin::find_member(members, "README.TXT"), "readme.txt");
+    EXPECT_EQ(standin::find_member(members, "SUB\\INNER.DOC"), "Sub/Inner.Doc");
+    EXPECT_EQ(standin::find_member(members, "file_id.diz"), "FILE_ID.DIZ");
+    EXPECT_EQ(standin::find_member(members, "INNER.DOC"), std::nullopt) << "folders count";
+    EXPECT_EQ(standin::find_member(members, "SUB"), std::nullopt) << "a folder is no file";
+    EXPECT_EQ(standin::find_member(members, "NONE.TXT"), std::nullopt);
+    // A name that is no DOS name is known by the alias its unpacked file is listed under.
+    const std::vector<std::string> top = {"readme.txt", "long file name.text", "FILE_ID.DIZ"};
+    const std::string alias = dos::folder_dos_names(top)[1];
+    EXPECT_NE(alias.find('~'), std::string::npos) << alias;
+    EXPECT_EQ(standin::find_member(members, alias), "long file name.text");
+}
+
+TEST(StandinMembers, ListingsOfTheHostArchivers) {
+    const std::string arj =
+        "Sequence/Pathname/Comment/Chapters\n"
+        "------------ ---------- ---------- -----\n"
+        "001) sub/B.TXT\n 11 UNIX   2   2 1.000 26-12-22 13:56:32 -rw-r--r-- ---  +0\n"
+        "002) -minus\n";
+    const std::vector<standin::Member> arj_members = standin::parse_arj_listing(arj);
+    ASSERT_EQ(arj_members.size(), 2u);
+    EXPECT_EQ(arj_members[0].name, "sub/B.TXT");
+    EXPECT_EQ(arj_members[1].name, "-minus");
+
+    const std::string lhasa =
+        " PERMSSN    UID  GID      SIZE  RATIO     STAMP           NAME\n"
+        "---------- ----------- ------- ------ ------------ --------------------\n"
+        "lrwxrwxrwx                   0 ****** Nov 14  2023 lnk -> _tmp_x\n"
+        "[generic]                    6 100.0% Dec 22 13:56 my file.txt\n"
+        "-rwxr-xr-x                  10 100.0% Nov 14  2023 sub/x.sh\n"
+        "---------- ----------- ------- ------ ------------ --------------------\n"
+        " Total         3 files      16 100.0% Dec 22 13:57\n";
+    const std::vector<standin::Member> lha_members = standin::parse_lhasa_listing(lhasa);
+    ASSERT_EQ(lha_members.size(), 3u);
+    EXPECT_TRUE(lha_members[0].is_link);
+    EXPECT_EQ(lha_members[0].name, "lnk");
+    EXPECT_EQ(lha_members[1].name, "my file.txt");
+    EXPECT_FALSE(lha_members[1].is_link);
+    EXPECT_EQ(lha_members[2].name, "sub/x.sh");
+}
+
+TEST(StandinZipComment, DosLinesAreHandedToZipSoTheyComeOutUnchanged) {
+    EXPECT_EQ(standin::zip_comment_input("one\r\ntwo\r\n"), "one\ntwo\n");
+    EXPECT_EQ(standin::zip_comment_input("one\r\n.\r\nthree"), "one\n.\r\nthree\n");
+    EXPECT_EQ(standin::zip_comment_input(".\n"), ".\r\n");
+    EXPECT_EQ(standin::zip_comment_input(""), "");
+}
+
+standin::HostOutcome run(const std::string& program, const std::vector<std::string>& arguments,
+                         int timeout_s = 30) {
+    standin::HostCommand command = standin::host_command(program, arguments);
+    command.working_dir = "/";
+    command.capture_output = true;
+    command.timeout_s = timeout_s;
+    return standin::run_host_command(command);
+}
+
+TEST(StandinHostRunner, OwnSessionNoTerminalNullInputAndAFixedEnvironment) {
+    ::setenv("ZIPOPT", "-e", 1);
+    const standin::HostOutcome stat = run("cat", {"/proc/self/stat"});
+    ASSERT_TRUE(standin::host_succeeded(stat));
+    // Fields after the command name: state, parent, group, session, terminal.
+    std::istringstream fields(stat.output.substr(stat.output.rfind(')') + 2));
+    std::string state;
+    long parent = 0, group = 0, session = 0, terminal = -1;
+    fields >> state >> parent >> group >> session >> terminal;
+    EXPECT_EQ(group, session) << "leads a session of its own";
+    EXPECT_EQ(terminal, 0) << "no controlling terminal";
+    const long pid = std::stol(stat.output);
+    EXPECT_EQ(pid, session);
+
+    const standin::HostOutcome input = run("cat", {});
+    EXPECT_TRUE(standin::host_succeeded(input));
+    EXPECT_EQ(input.output, "") << "standard input is /dev/null";
+
+    standin::HostCommand echo = standin::host_command("cat", {});
+    echo.working_dir = "/";
+    echo.capture_output = true;
+    echo.input = std::string("handed over\n");
+    EXPECT_EQ(standin::run_host_command(echo).output, "handed over\n");
+
+    const standin::HostOutcome env = run("env", {});
+    EXPECT_NE(env.output.find("LC_ALL=C\n"), std::string::npos);
+    EXPECT_EQ(env.output.find("ZIPOPT"), std::string::npos) << env.output;
+    ::unsetenv("ZIPOPT");
+}
+
+TEST(StandinHostRunner, OnlyProgramsOfTheSystemFolders) {
+    EXPECT_EQ(standin::find_host_program("zip"), "/usr/bin/zip");
+    EXPECT_EQ(standin::find_host_program("/usr/bin/zip"), "");
+    EXPECT_EQ(standin::find_host_program("../bin/zip"), "");
+    EXPECT_EQ(run("no-such-program-here", {}).end, standin::HostEnd::NotFound);
+    EXPECT_FALSE(standin::host_succeeded(run("no-such-program-here", {})));
+}
+
+TEST(StandinHostRunner, CrashesAndTheTimeLimitAreFailures) {
+    const standin::HostOutcome crash = run("sh", {"-c", "kill -SEGV $$"});
+    EXPECT_EQ(crash.end, standin::HostEnd::Signalled);
+    EXPECT_FALSE(standin::host_succeeded(crash));
+    EXPECT_EQ(run("sh", {"-c", "exit 3"}).exit_code, 3);
+
+    // The limit ends the program and whatever it started in its session.
+    const auto start = std::chrono::steady_clock::now();
+    const standin::HostOutcome slow = run("sh", {"-c", "sleep 30 & sleep 30"}, 1);
+    EXPECT_EQ(slow.end, standin::HostEnd::TimedOut);
+    EXPECT_FALSE(standin::host_succeeded(slow));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace
