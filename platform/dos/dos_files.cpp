@@ -32,7 +32,7 @@ std::string drive_text(int drive, const std::vector<std::string>& names) {
 
 }  // namespace
 
-int dos_error_from_host(int host_error, int missing) {
+int dos_error_from_host(int host_error, int missing, int io_fault) {
     switch (host_error) {
         case 0:
             return error::None;
@@ -48,6 +48,8 @@ int dos_error_from_host(int host_error, int missing) {
             return error::TooManyOpenFiles;
         case EXDEV:
             return error::NotSameDevice;
+        case EIO:
+            return io_fault;
         default:
             return error::AccessDenied;
     }
@@ -305,7 +307,7 @@ int DosFiles::remove(std::string_view path) {
     if (target.info->read_only) return error::WriteProtected;
     HostStat info;
     if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
-        return dos_error_from_host(problem, error::FileNotFound);
+        return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
     }
     if (!info.owner_write) return error::AccessDenied;
     return dos_error_from_host(impl_->host.remove(target.info->host_root, target.path()),
@@ -325,7 +327,7 @@ int DosFiles::rename(std::string_view from, std::string_view to) {
     if (source.info->read_only) return error::WriteProtected;
     HostStat info;
     if (const int problem = impl_->host.stat(source.info->host_root, source.path(), info)) {
-        return dos_error_from_host(problem, error::FileNotFound);
+        return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
     }
     if (!info.owner_write && info.kind != HostKind::Directory) return error::AccessDenied;
     const bool same_entry =
@@ -345,7 +347,7 @@ Result<std::uint8_t> DosFiles::get_attributes(std::string_view path) {
     if (!target.exists) return {0, error::FileNotFound};
     HostStat info;
     if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
-        return {0, dos_error_from_host(problem, error::FileNotFound)};
+        return {0, dos_error_from_host(problem, error::FileNotFound, error::ReadFault)};
     }
     std::uint8_t attributes = 0;
     impl_->entry_attributes(*target.info, target.path(), info, attributes);
@@ -363,7 +365,7 @@ int DosFiles::set_attributes(std::string_view path, std::uint8_t attributes) {
     const HostPath where = target.path();
     HostStat info;
     if (const int problem = impl_->host.stat(root, where, info)) {
-        return dos_error_from_host(problem, error::FileNotFound);
+        return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
     }
     const std::uint8_t wanted = attributes & (attr::ReadOnly | attr::Hidden | attr::System);
     if (info.kind == HostKind::Link || info.kind == HostKind::Special) {

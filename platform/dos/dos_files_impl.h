@@ -15,8 +15,8 @@
 namespace dos {
 
 // The DOS error of a host errno; `missing` is the code for a name that is not there (2 for a
-// file, 3 for a folder).
-int dos_error_from_host(int host_error, int missing);
+// file, 3 for a folder), `io_fault` the one for a host I/O error (29 writing, 30 reading).
+int dos_error_from_host(int host_error, int missing, int io_fault = error::WriteFault);
 
 struct OpenFile {
     std::unique_ptr<HostFile> file;  // null for the NUL device

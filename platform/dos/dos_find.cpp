@@ -37,7 +37,7 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     const Drive& drive = *target.info;
     std::shared_ptr<const FolderListing> shared;
     if (const int problem = impl_->list_folder(drive, target.folder, shared)) {
-        return dos_error_from_host(problem, error::PathNotFound);
+        return dos_error_from_host(problem, error::PathNotFound, error::ReadFault);
     }
     const FolderListing& listing = *shared;
 

@@ -72,12 +72,12 @@ Result<Handle> DosFiles::open(std::string_view path, Access access) {
     HostStat info;
     const std::string& root = target.info->host_root;
     if (const int problem = impl_->host.stat(root, target.path(), info)) {
-        return {0, dos_error_from_host(problem, error::FileNotFound)};
+        return {0, dos_error_from_host(problem, error::FileNotFound, error::ReadFault)};
     }
     if (writable && !info.owner_write) return {0, error::AccessDenied};
     auto file = std::make_unique<OpenFile>();
     if (const int problem = impl_->host.open(root, target.path(), writable, file->file)) {
-        return {0, dos_error_from_host(problem, error::FileNotFound)};
+        return {0, dos_error_from_host(problem, error::FileNotFound, error::ReadFault)};
     }
     file->access = access;
     file->drive_read_only = target.info->read_only;
@@ -111,7 +111,7 @@ Result<Handle> DosFiles::create(std::string_view path, std::uint8_t attributes) 
         if (target.kind != HostKind::File) return {0, error::AccessDenied};
         HostStat info;
         if (const int problem = impl_->host.stat(root, where, info)) {
-            return {0, dos_error_from_host(problem, error::FileNotFound)};
+            return {0, dos_error_from_host(problem, error::FileNotFound, error::ReadFault)};
         }
         if (!info.owner_write) return {0, error::AccessDenied};
         // The attributes are stored before truncating, so a refusal leaves the file whole.

@@ -464,7 +464,8 @@ private:
     std::unique_ptr<dos::HostFile> inner_;
 };
 
-class NoXattrHost final : public dos::HostFileSystem {
+// The POSIX host layer behind a test's own overrides.
+class DelegatingHost : public dos::HostFileSystem {
 public:
     using Path = dos::HostPath;
     int stat(const std::string& root, const Path& path, dos::HostStat& out) override {
@@ -497,22 +498,63 @@ public:
     int set_owner_write(const std::string& root, const Path& path, bool on) override {
         return posix_.set_owner_write(root, path, on);
     }
+    int get_dos_attrib(const std::string& root, const Path& path, int& bits) override {
+        return posix_.get_dos_attrib(root, path, bits);
+    }
+    int set_dos_attrib(const std::string& root, const Path& path, int bits) override {
+        return posix_.set_dos_attrib(root, path, bits);
+    }
+    std::string host_path(const std::string& root, const Path& path) const override {
+        return posix_.host_path(root, path);
+    }
+
+protected:
+    virtual int wrap(int problem, std::unique_ptr<dos::HostFile>&) { return problem; }
+    dos::PosixHostFileSystem posix_;
+};
+
+class NoXattrHost final : public DelegatingHost {
+public:
     int get_dos_attrib(const std::string&, const Path&, int& bits) override {
         bits = dos::no_dos_attrib;
         return 0;
     }
     int set_dos_attrib(const std::string&, const Path&, int) override { return ENOTSUP; }
-    std::string host_path(const std::string& root, const Path& path) const override {
-        return posix_.host_path(root, path);
-    }
 
 private:
-    static int wrap(int problem, std::unique_ptr<dos::HostFile>& file) {
+    int wrap(int problem, std::unique_ptr<dos::HostFile>& file) override {
         if (problem == 0) file = std::make_unique<NoXattrFile>(std::move(file));
         return problem;
     }
-    dos::PosixHostFileSystem posix_;
 };
+
+// A disk that fails: every change and every listing ends in a host I/O error.
+class FailingDiskHost final : public DelegatingHost {
+public:
+    int list(const std::string&, const Path&, std::vector<dos::HostEntry>&) override { return EIO; }
+    int remove(const std::string&, const Path&) override { return EIO; }
+    int rename(const std::string&, const Path&, const Path&) override { return EIO; }
+    int make_directory(const std::string&, const Path&) override { return EIO; }
+    int remove_directory(const std::string&, const Path&) override { return EIO; }
+    int open(const std::string&, const Path&, bool, std::unique_ptr<dos::HostFile>&) override {
+        return EIO;
+    }
+};
+
+TEST(DosFilesErrors, HostIoErrorsAreReadAndWriteFaults) {
+    TempDrive tree;
+    tree.write_file("F.TXT", "f");
+    tree.make_folder("DIR");
+    FailingDiskHost host;
+    dos::DosFiles files(tree.drives(), host);
+    EXPECT_EQ(files.open("C:\\F.TXT", dos::Access::Read).error, error::ReadFault);
+    dos::FindData found;
+    EXPECT_EQ(files.find_first("C:\\*.*", 0, found), error::ReadFault);
+    EXPECT_EQ(files.remove("C:\\F.TXT"), error::WriteFault);
+    EXPECT_EQ(files.rename("C:\\F.TXT", "C:\\G.TXT"), error::WriteFault);
+    EXPECT_EQ(files.make_directory("C:\\NEW"), error::WriteFault);
+    EXPECT_EQ(files.remove_directory("C:\\DIR"), error::WriteFault);
+}
 
 TEST(DosFilesAttributes, HiddenCannotBeSetWithoutExtendedAttributes) {
     TempDrive tree;
