@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,12 +11,45 @@
 
 namespace test_support {
 
+namespace {
+
+// A memory file holding `bytes`, read from its start; -1 when the host refuses one.
+int input_file(const std::string& bytes) {
+    const int fd = ::memfd_create("keys", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        done += std::size_t(wrote);
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+}  // namespace
+
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& environment,
                           int timeout_seconds) {
+    return run_program_with_input(program, arguments, environment, std::nullopt, timeout_seconds);
+}
+
+ProgramResult run_program_with_input(const std::string& program,
+                                     const std::vector<std::string>& arguments,
+                                     const std::map<std::string, std::string>& environment,
+                                     const std::optional<std::string>& input, int timeout_seconds) {
     ProgramResult result;
+    const int input_fd = input ? input_file(*input) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input_fd < 0) return result;
     int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return result;
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        ::close(input_fd);
+        return result;
+    }
 
     std::vector<std::string> env_texts;
     for (const auto& [name, value] : environment) env_texts.push_back(name + "=" + value);
@@ -28,14 +62,14 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int null_fd = ::open("/dev/null", O_RDONLY);
-        ::dup2(null_fd, 0);
+        ::dup2(input_fd, 0);
         ::dup2(pipe_fds[1], 1);
         ::dup2(pipe_fds[1], 2);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(pipe_fds[1]);
+    ::close(input_fd);
     if (pid < 0) {
         ::close(pipe_fds[0]);
         return result;

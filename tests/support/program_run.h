@@ -1,8 +1,10 @@
 #pragma once
 // Runs one of the built programs as a child for an end-to-end test: the given arguments and
-// environment only, standard input from /dev/null, standard output and error collected.
+// environment only, standard input from /dev/null (or the given bytes, as if typed into a pipe
+// that then ends), standard output and error collected.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,5 +18,11 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& environment,
                           int timeout_seconds = 30);
+
+ProgramResult run_program_with_input(const std::string& program,
+                                     const std::vector<std::string>& arguments,
+                                     const std::map<std::string, std::string>& environment,
+                                     const std::optional<std::string>& input,
+                                     int timeout_seconds = 30);
 
 }  // namespace test_support
