@@ -22,8 +22,12 @@ config=()
 for n in $(seq 1 36); do config[n]=""; done
 config[1]='C:\PCB'          # BBS node directory
 config[2]='C:\SIEVER\WORK'  # work directory
+config[5]='Z:\'             # PKZIP and PKUNZIP (the stand-ins on drive Z:)
 config[6]=Y                 # accept ZIP archives
 config[20]=Y                # accept files that are no archive
+config[28]=ZIP              # convert uploads to ZIP archives
+config[29]=Y                # ... files that are no archive too
+config[30]='C:\PCB\CMT.TXT'  # the archive comment
 config[36]=A                # direct UART driver
 crlf "${config[@]:1}" > "$drive/PCB/SIEVER.CFG"
 
@@ -55,14 +59,24 @@ crlf "${dat[@]:1}" > "$drive/PCB/pcboard.dat"
     printf '\x00\x00'; blanks 1
 } > "$drive/PCB/pcboard.sys"
 
+crlf 'Tested and repacked by SIEVER on our board.' > "$drive/PCB/CMT.TXT"
 crlf 'A small text file uploaded to the board.' > "$drive/UP/README.TXT"
 printf 'README.TXT         42  12-22-26  A small text file\r\n' > "$drive/PCB/UPDESC.1"
 
 echo "Running: siever SIEVER.CFG C:\\UP\\README.TXT UPLOAD UPDESC.1   (drive C: = $drive)"
-DOS_DRIVES="C=$drive" DOS_CWD='C:\PCB' build/bin/siever 'SIEVER.CFG C:\UP\README.TXT UPLOAD UPDESC.1'
+DOS_DRIVES="C=$drive" DOS_CWD='C:\PCB' COMSPEC='Z:\COMMAND.COM' build/bin/siever 'SIEVER.CFG C:\UP\README.TXT UPLOAD UPDESC.1'
 
 echo
 for result in PCBPASS.TXT PCBFAIL.TXT; do
     [ -e "$drive/PCB/$result" ] && echo "Result file: C:\\PCB\\$result"
 done
+# The upload, converted to a ZIP archive with its comment, now in the conference upload
+# directory; the description names it.
+if [ -e "$drive/PCB/UPLOAD/README.ZIP" ]; then
+    echo "Converted upload: C:\\PCB\\UPLOAD\\README.ZIP"
+    unzip -l "$drive/PCB/UPLOAD/README.ZIP"
+    echo "Its comment:"
+    unzip -z "$drive/PCB/UPLOAD/README.ZIP" | tail -n +2
+fi
+echo "Description: $(head -n 1 "$drive/PCB/UPDESC.1" | tr -d '\r')"
 echo "The node's files stay in $drive"

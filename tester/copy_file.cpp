@@ -36,6 +36,19 @@ bool copy_file(dos::DosFiles& files, const std::string& from, const std::string&
     return ok;
 }
 
+bool read_whole_file(dos::DosFiles& files, std::string_view path, std::string& text) {
+    const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
+    if (!opened.ok()) return false;
+    char block[copy_block_bytes];
+    for (;;) {
+        const dos::Result<int> got = files.read(opened.value, block, copy_block_bytes);
+        if (!got.ok() || got.value <= 0) break;
+        text.append(block, static_cast<std::size_t>(got.value));
+    }
+    files.close(opened.value);
+    return true;
+}
+
 std::uint32_t file_size(dos::DosFiles& files, const std::string& path) {
     const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
     if (!opened.ok()) return 0;

@@ -1,8 +1,9 @@
 #pragma once
-// Copying one file through the DOS file services.
+// Whole-file operations through the DOS file services.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dos {
 class DosFiles;
@@ -17,6 +18,9 @@ bool copy_file(dos::DosFiles& files, const std::string& from, const std::string&
 // True when both paths name the same file ("C:\HOLD\X" and "c:\hold\.\x"): copying one onto
 // the other would truncate it.
 bool same_file(dos::DosFiles& files, const std::string& a, const std::string& b);
+
+// Appends the whole file to `text`; false when it cannot be opened.
+bool read_whole_file(dos::DosFiles& files, std::string_view path, std::string& text);
 
 // The file's size in bytes; 0 when it cannot be opened.
 std::uint32_t file_size(dos::DosFiles& files, const std::string& path);

@@ -65,15 +65,21 @@ ArchiveKind identify_header(std::string_view header) {
     return ArchiveKind::None;
 }
 
-void build_archiver_commands(UploadJob& job, ArchiveKind kind, const cfg::TesterConfig& config) {
+ArchiverCommands archiver_commands(ArchiveKind kind, const cfg::TesterConfig& config) {
+    ArchiverCommands commands;
     for (const CommandTexts& row : command_table) {
         if (row.kind != kind) continue;
         const std::string& location = config.*row.location;
-        job.commands.extract = location + row.extract;
-        job.commands.add = location + row.add;
-        job.commands.test = location + row.test;
-        job.commands.remove = location + row.remove;
+        commands.extract = location + row.extract;
+        commands.add = location + row.add;
+        commands.test = location + row.test;
+        commands.remove = location + row.remove;
     }
+    return commands;
+}
+
+void build_archiver_commands(UploadJob& job, ArchiveKind kind, const cfg::TesterConfig& config) {
+    if (cfg::is_archive(kind)) job.commands = archiver_commands(kind, config);
 }
 
 bool upload_admitted(ArchiveKind kind, bool convert_others, const cfg::TesterConfig& config) {

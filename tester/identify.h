@@ -26,6 +26,9 @@ std::string read_header(dos::DosFiles& files, std::string_view path);
 // is not an archive is converted only with `convert_others`; the commands follow the kind.
 void identify_upload(UploadJob& job, const cfg::TesterConfig& config, dos::DosFiles& files);
 
+// The command prefixes of an archive kind; empty texts for any other kind.
+ArchiverCommands archiver_commands(ArchiveKind kind, const cfg::TesterConfig& config);
+
 // Fills `commands` for an archive kind; other kinds leave them as they are.
 void build_archiver_commands(UploadJob& job, ArchiveKind kind, const cfg::TesterConfig& config);
 

@@ -4,6 +4,7 @@
 
 #include "common/file_read.h"
 #include "platform/dos/dos_files.h"
+#include "tester/file_ages.h"
 #include "tester/identify.h"
 
 namespace tester {
@@ -20,8 +21,8 @@ std::string read_header(dos::DosFiles& files, std::string_view path) {
 void identify_upload(UploadJob& job, const cfg::TesterConfig& config, dos::DosFiles& files) {
     job.kind = identify_header(read_header(files, job.upload_path));
     if (job.kind == ArchiveKind::Gif) job.convert_others = false;
-    // A file that is no archive has its date taken by the content checks' date check, which
-    // records it for the description summary; that check comes with those stages.
+    // The date of a file that is no archive is recorded for the description summary.
+    if (job.kind == ArchiveKind::None) check_file_date(job, config, files, job.upload_path);
     if (!cfg::is_archive(job.kind) && !job.convert_others) job.convert_to = ArchiveKind::None;
     build_archiver_commands(job, job.kind, config);
 }

@@ -4,11 +4,17 @@
 #include "common/file_read.h"
 #include "tester/archive_comment.h"
 #include "tester/conversion.h"
+#include "tester/description.h"
 #include "tester/description_update.h"
+#include "tester/file_ages.h"
 #include "tester/finish.h"
 #include "tester/image_tests.h"
+#include "tester/nested_archives.h"
+#include "tester/prohibited_files.h"
 #include "tester/run_context.h"
 #include "tester/stages.h"
+#include "tester/test_and_extract.h"
+#include "tester/virus_scan.h"
 #include "tester/work_directory.h"
 
 namespace tester {
@@ -52,14 +58,14 @@ void refuse(RunContext& run) {
 constexpr PipelineStep steps[] = {
     {1, "identify_upload", identify_upload, always, true},
     {2, "prepare_work_directory", prepare_work_directory, always, true},
-    {3, "test_and_extract", nullptr, archives, true},
+    {3, "test_and_extract", test_and_extract, archives, true},
     {4, "check_admission", check_admission, always, true},
-    {5, "handle_description", nullptr, archives, false},
-    {6, "check_nested_archives", nullptr, archives, true},
-    {7, "check_file_ages", nullptr, archives, false},
-    {8, "delete_prohibited_files", nullptr, archives_with_deny_list, false},
+    {5, "handle_description", handle_description, archives, false},
+    {6, "check_nested_archives", check_nested_archives, archives, true},
+    {7, "check_file_ages", check_file_ages, archives, false},
+    {8, "delete_prohibited_files", delete_prohibited_files, archives_with_deny_list, false},
     {9, "test_images", test_images, always, true},
-    {10, "scan_for_viruses", nullptr, scannable, true},
+    {10, "scan_for_viruses", scan_for_viruses, scannable, true},
     {11, "refuse_upload", refuse, refused, true},
     {12, "convert_upload", convert_upload, convertible, false},
     {13, "add_advertisement and update_description", add_advertisement_and_update_description,

@@ -61,6 +61,9 @@ struct UploadJob {
     std::int16_t old_count = 0;
     std::string newest_date;  // MM/DD/YY, empty before the first file
     std::string oldest_date;
+    // The same two dates packed as DOS dates, which compare in calendar order.
+    std::uint16_t newest_dos_date = 0;
+    std::uint16_t oldest_dos_date = 0;
 
     // GIF test.
     std::string gif_resolution;

@@ -28,15 +28,22 @@ DosDateTime dos_stamp_from_host(std::int64_t seconds) {
     return stamp;
 }
 
+bool is_valid_dos_date(std::uint16_t date) {
+    const int year = 1980 + (date >> 9);
+    const int month = (date >> 5) & 15;
+    const int day = date & 31;
+    return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
+}
+
 bool is_valid_dos_stamp(DosDateTime stamp) {
-    const int year = 1980 + (stamp.date >> 9);
-    const int month = (stamp.date >> 5) & 15;
-    const int day = stamp.date & 31;
     const int hour = stamp.time >> 11;
     const int minute = (stamp.time >> 5) & 63;
     const int half_seconds = stamp.time & 31;
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
-    return hour <= 23 && minute <= 59 && half_seconds <= 29;
+    return is_valid_dos_date(stamp.date) && hour <= 23 && minute <= 59 && half_seconds <= 29;
+}
+
+DosDateTime current_dos_stamp() {
+    return dos_stamp_from_host(std::int64_t(std::time(nullptr)));
 }
 
 bool host_time_from_dos(DosDateTime stamp, std::int64_t& seconds) {

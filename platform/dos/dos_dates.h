@@ -12,9 +12,15 @@ namespace dos {
 // month and day 0 make it no valid calendar date.
 DosDateTime dos_stamp_from_host(std::int64_t seconds);
 
+// True when the packed date names a real day (months 1-12, days of that month).
+bool is_valid_dos_date(std::uint16_t date);
+
 // True when the stamp names a real day and time of day (months 1-12, days of that month,
 // hours 0-23, minutes 0-59, seconds 0-58).
 bool is_valid_dos_stamp(DosDateTime stamp);
+
+// The DOS date and time of day now: the host's local time.
+DosDateTime current_dos_stamp();
 
 // The host time of a valid stamp; false for an invalid one.
 bool host_time_from_dos(DosDateTime stamp, std::int64_t& seconds);

@@ -156,10 +156,11 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
         }
     }
     if (tool.exit_code_counts()) return 0;
-    // The program's exit code says nothing: every name must now be listed.
+    // The program's exit code says nothing: every name must now be listed, as the unpacking
+    // program sees the archive.
     std::vector<Member> members;
     if (!exists(archive.value) ||
-        !list_members(standin, tool, archive.value, dos_archive, members)) {
+        !list_members(standin, tool, archive.value, dos_archive, members, true)) {
         return standin.fail(dos_archive + ": nothing was added");
     }
     for (const Group& group : groups) {
@@ -186,14 +187,16 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
         if (!list_members(standin, tool, archive.value, dos_archive, members)) return 1;
         const std::optional<std::string> stored = find_member(members, dos_member);
         if (!stored) return standin.fail(dos_member + ": not in " + dos_archive);
+        const int before = count_named(members, *stored);
         const HostOutcome outcome = standin.run(tool.remove(archive.value, *stored));
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
             return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
         }
-        if (!list_members(standin, tool, archive.value, dos_archive, members)) return 1;
-        const bool still_there = std::any_of(members.begin(), members.end(),
-                                             [&](const Member& m) { return m.name == *stored; });
-        if (still_there) return standin.fail(dos_member + ": was not deleted");
+        // Judged from what the unpacking program now sees.
+        if (!list_members(standin, tool, archive.value, dos_archive, members, true)) return 1;
+        if (count_named(members, *stored) >= before) {
+            return standin.fail(dos_member + ": was not deleted");
+        }
     }
     return 0;
 }

@@ -28,6 +28,12 @@ std::string slashes(std::string_view text) {
     return out;
 }
 
+// "./-x" as "-x": jlha keeps the "./" a name beginning with '-' is handed to it with.
+std::string plain(std::string name) {
+    while (name.rfind("./", 0) == 0) name.erase(0, 2);
+    return name;
+}
+
 // Splits "a/b/c" into "a/b" and "c" ("" and "c" without a folder).
 std::pair<std::string, std::string> split_last(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -82,8 +88,7 @@ std::vector<Member> parse_lhasa_listing(const std::string& listing) {
 
 std::optional<std::string> find_member(const std::vector<Member>& members,
                                        std::string_view dos_name) {
-    std::string given = slashes(dos_name);
-    while (given.rfind("./", 0) == 0) given.erase(0, 2);
+    std::string given = plain(slashes(dos_name));
     while (!given.empty() && given[0] == '/') given.erase(0, 1);
     const auto [given_folder, given_last] = split_last(given);
     const std::string wanted_folder = dos::upper_dos(given_folder);
@@ -92,7 +97,7 @@ std::optional<std::string> find_member(const std::vector<Member>& members,
     std::vector<std::string> stored;
     std::vector<std::string> last_names;
     for (const Member& member : members) {
-        const std::string name = slashes(member.name);
+        const std::string name = plain(slashes(member.name));
         if (name.empty() || name.back() == '/') continue;
         const auto [folder, last] = split_last(name);
         if (dos::upper_dos(folder) != wanted_folder) continue;
@@ -107,11 +112,22 @@ std::optional<std::string> find_member(const std::vector<Member>& members,
 }
 
 bool has_member(const std::vector<Member>& members, std::string_view stored) {
-    const std::string folder = std::string(stored) + "/";
+    const std::string wanted = dos::upper_dos(plain(std::string(stored)));
+    const std::string folder = wanted + "/";
     for (const Member& member : members) {
-        if (member.name == stored || member.name.rfind(folder, 0) == 0) return true;
+        const std::string name = dos::upper_dos(plain(member.name));
+        if (name == wanted || name.rfind(folder, 0) == 0) return true;
     }
     return false;
+}
+
+int count_named(const std::vector<Member>& members, std::string_view stored) {
+    const std::string wanted = dos::upper_dos(plain(std::string(stored)));
+    int count = 0;
+    for (const Member& member : members) {
+        if (dos::upper_dos(plain(member.name)) == wanted) ++count;
+    }
+    return count;
 }
 
 }  // namespace standin

@@ -27,7 +27,11 @@ std::vector<Member> parse_lhasa_listing(const std::string& listing);
 std::optional<std::string> find_member(const std::vector<Member>& members,
                                        std::string_view dos_name);
 
-// True when a file member `stored` (or anything below a folder of that name) is listed.
+// True when a file member `stored` (or anything below a folder of that name) is listed, names
+// compared as DOS compares them (lhasa lists names in capitals in lower case).
 bool has_member(const std::vector<Member>& members, std::string_view stored);
+
+// How many members bear the name `stored`, compared as DOS compares names.
+int count_named(const std::vector<Member>& members, std::string_view stored);
 
 }  // namespace standin

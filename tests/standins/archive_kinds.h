@@ -18,6 +18,10 @@ struct ArchiveKind {
     std::vector<std::string> test, extract, add, remove;  // command words before the operands
 };
 
+inline void PrintTo(const ArchiveKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
 inline const std::vector<ArchiveKind>& archive_kinds() {
     static const std::vector<ArchiveKind> kinds = {
         {"ZIP",

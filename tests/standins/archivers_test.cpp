@@ -131,6 +131,21 @@ TEST_P(Archivers, DeleteFailsForAMissingMemberOrArchive) {
     EXPECT_GT(ran.code, 0) << ran.output;
 }
 
+TEST_P(Archivers, NamesBeginningWithADashStayNames) {
+    make_sound("GOOD");
+    write_file(work("-DASH.TXT"), "dash\r\n");
+    Ran ran = dos(kind().writer, words(kind().add, {up("GOOD"), "C:\\WORK\\-DASH.TXT"}));
+    ASSERT_EQ(ran.code, 0) << ran.output;
+    const std::vector<std::string> added = host_members(kind(), up_host("GOOD"));
+    EXPECT_EQ(added.size(), 4u);
+    EXPECT_TRUE(std::find(added.begin(), added.end(), "-DASH.TXT") != added.end() ||
+                std::find(added.begin(), added.end(), "./-DASH.TXT") != added.end())
+        << ::testing::PrintToString(added);
+    ran = dos(kind().writer, words(kind().remove, {up("GOOD"), "-DASH.TXT"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(host_members(kind(), up_host("GOOD")).size(), 3u) << "added, then deleted";
+}
+
 TEST_P(Archivers, CommandTextsNotUnderstoodFail) {
     make_sound("GOOD");
     for (const std::vector<std::string>& text :

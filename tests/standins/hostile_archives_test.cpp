@@ -103,6 +103,10 @@ struct Bomb {
     int file_bytes;
 };
 
+void PrintTo(const Bomb& bomb, std::ostream* out) {
+    *out << bomb.kind << " of " << bomb.files << " files";
+}
+
 class Bombs : public HostileArchives, public ::testing::WithParamInterface<Bomb> {};
 
 INSTANTIATE_TEST_SUITE_P(Standin, Bombs,
@@ -173,9 +177,13 @@ TEST_F(HostileArchives, EncryptedMembersFailTheirTestAtOnce) {
     EXPECT_EQ(ran.code, 5) << ran.output;
     ran = dos("ARJ.EXE", {"t", "-y", "C:\\UP\\LOCKED.ARJ"});
     EXPECT_EQ(ran.code, 1) << ran.output;
-    ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\LOCKED.ZIP"});
-    EXPECT_GT(ran.code, 0) << ran.output;
-    EXPECT_EQ(ran.output.find("DOS_CHILD_TIMEOUT"), std::string::npos) << ran.output;
+    for (const std::vector<std::string>& text :
+         {std::vector<std::string>{"PKUNZIP.EXE", "-o", "-d", "C:\\UP\\LOCKED.ZIP"},
+          std::vector<std::string>{"ARJ.EXE", "x", "-y", "C:\\UP\\LOCKED.ARJ"}}) {
+        ran = dos(text[0], std::vector<std::string>(text.begin() + 1, text.end()));
+        EXPECT_GT(ran.code, 0) << ran.output;
+        EXPECT_EQ(ran.output.find("DOS_CHILD_TIMEOUT"), std::string::npos) << ran.output;
+    }
     EXPECT_TRUE(files_below(work()).empty());
 }
 

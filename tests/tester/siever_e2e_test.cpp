@@ -170,14 +170,15 @@ TEST_F(SieverNode, TypeAdmissionByKind) {
         bool refused;
     };
     const Case cases[] = {
-        {"ZIP refused", "UPLOAD", std::string("PK\x03\x04", 4) + std::string(60, '\0'), 6, true},
-        {"ZIP accepted", "UPLOAD", std::string("PK\x03\x04", 4) + std::string(60, '\0'), 0, false},
+        // Not an archive: an archive's own integrity test would decide before admission does.
+        {"TeleDisk refused", "UPLOAD", std::string("TD\0", 3) + std::string(60, '\0'), 15, true},
+        {"TeleDisk accepted", "UPLOAD", std::string("TD\0", 3) + std::string(60, '\0'), 0, false},
         {"GIF refused in a test-only run", "TEST", "GIF89a", 12, true},
         {"text refused in a test-only run", "TEST", "plain", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        config[5] = config[11] = "Y";
+        config[5] = config[11] = config[14] = "Y";
         config[19] = "N";
         if (c.accept_line > 0) config[static_cast<std::size_t>(c.accept_line - 1)] = "N";
         tree.write_file("UP/FILE.TXT", c.content);

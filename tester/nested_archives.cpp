@@ -1,0 +1,64 @@
+#include "tester/nested_archives.h"
+
+#include <vector>
+
+#include "common/file_read.h"
+#include "tester/file_listing.h"
+#include "tester/identify.h"
+#include "tester/run_command.h"
+#include "tester/run_context.h"
+#include "tester/run_output.h"
+
+namespace tester {
+
+namespace {
+
+constexpr int nested_pause_ticks = 18;
+
+struct NestedSuffix {
+    std::string_view suffix;
+    ArchiveKind kind;
+};
+
+constexpr NestedSuffix nested_suffixes[] = {
+    {".ZIP", ArchiveKind::Zip},
+    {".ARJ", ArchiveKind::Arj},
+    {".LZH", ArchiveKind::Lzh},
+};
+
+}  // namespace
+
+ArchiveKind nested_archive_kind(std::string_view name) {
+    for (const NestedSuffix& row : nested_suffixes) {
+        if (name.ends_with(row.suffix)) return row.kind;
+    }
+    return ArchiveKind::None;
+}
+
+void check_nested_archives(RunContext& run) {
+    dos::DosFiles& files = run.files();
+    for (int pass = 1;; ++pass) {
+        show_function(run, "Checking for Embedded Archives");
+        pause_ticks(run, nested_pause_ticks);
+        const std::vector<ListedFile> listing = list_files(files, "");
+        run.job.file_count = static_cast<std::int16_t>(listing.size());
+        if (pass > nested_pass_limit) return;
+
+        bool found = false;
+        for (const ListedFile& file : listing) {
+            const ArchiveKind kind = nested_archive_kind(file.name);
+            if (kind == ArchiveKind::None) continue;
+            found = true;
+            show_last_status(run, "Embedded Archive Found");
+            show_function(run, "Extracting Files From Embedded Archive");
+            pause_ticks(run, nested_pause_ticks);
+            // The listed DOS name (no blank, no switch character) is all that reaches the
+            // command line.
+            run_command(run, archiver_commands(kind, run.config).extract + file.name);
+            if (cfg::file_exists(files, file.name)) files.remove(file.name);
+        }
+        if (!found) return;
+    }
+}
+
+}  // namespace tester

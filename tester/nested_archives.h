@@ -1,0 +1,26 @@
+#pragma once
+// Archives nested in the upload: each one found at the top level of the work directory is
+// unpacked in its place and removed, pass after pass, until none is left.
+
+#include <string_view>
+
+#include "tester/upload_job.h"
+
+namespace tester {
+
+struct RunContext;
+
+// The passes that unpack nested archives end after this many, so that an archive holding
+// itself, directly or through others, cannot keep the run going; whatever archives are left
+// then stay in the work directory for the virus scan.
+constexpr int nested_pass_limit = 10;
+
+// The archive kind a listed name stands for by its last four characters (".ZIP", ".ARJ",
+// ".LZH"); None for any other name.
+ArchiveKind nested_archive_kind(std::string_view name);
+
+// Pipeline step: the passes, each with a fresh listing; `file_count` ends as the number of
+// files of the last listing.
+void check_nested_archives(RunContext& run);
+
+}  // namespace tester

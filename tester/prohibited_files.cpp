@@ -1,0 +1,74 @@
+#include "tester/prohibited_files.h"
+
+#include "common/text.h"
+#include "platform/console.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine.h"
+#include "tester/copy_file.h"
+#include "tester/file_listing.h"
+#include "tester/run_command.h"
+#include "tester/run_context.h"
+#include "tester/run_output.h"
+
+namespace tester {
+
+namespace {
+
+constexpr int deleting_pause_ticks = 18;
+constexpr int none_found_pause_ticks = 9;
+
+void show_none_found(RunContext& run) {
+    show_last_status(run, "No Unwanted files were found!");
+    pause_ticks(run, none_found_pause_ticks);
+}
+
+// Deletes one listed file; returns whether it is gone.
+bool delete_listed_file(RunContext& run, const std::string& name) {
+    const UploadJob& job = run.job;
+    if (job.convert_to != ArchiveKind::None && job.convert_to != job.kind) {
+        // The conversion repacks the work directory: removing the file there is enough.
+        const int error = run.files().remove(name);
+        run.machine.console().write("Killed Dedevo$ - Error:" + std::to_string(error) + " \r\n");
+        return error == dos::error::None;
+    }
+    return run_command(run, job.commands.remove + job.upload_path + " " + name) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> read_deny_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(cfg::upper_cased(text.substr(start, end - start)));
+        start = end + 2;
+    }
+    return lines;
+}
+
+void delete_prohibited_files(RunContext& run) {
+    std::string text;
+    if (!read_whole_file(run.files(), run.config.deny_list_path, text)) {
+        show_none_found(run);
+        return;
+    }
+    show_function(run, "Deleting prohibited files from archive");
+    pause_ticks(run, deleting_pause_ticks);
+    const std::vector<ListedFile> listing = list_files(run.files(), "");
+    int deleted = 0;
+    for (const std::string& line : read_deny_lines(text)) {
+        for (const ListedFile& file : listing) {
+            if (line == file.name && delete_listed_file(run, file.name)) ++deleted;
+        }
+    }
+    if (deleted > 0) {
+        show_last_status(run, std::to_string(deleted) + " prohibited file(s) were deleted!");
+        pause_ticks(run, deleting_pause_ticks);
+    } else {
+        show_none_found(run);
+    }
+}
+
+}  // namespace tester

@@ -1,0 +1,153 @@
+// sievecfg in a real terminal: tmux on a socket of its own plays the terminal, keys are sent as
+// a user types them, and the screen is read back with its colours. Every wait polls against a
+// deadline.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/child_process_posix.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+constexpr const char* tmux_program = "/usr/bin/tmux";
+
+class TmuxTerminal {
+public:
+    explicit TmuxTerminal(const std::string& folder)
+        : socket_("sievecfg-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())),
+          folder_(folder) {}
+    ~TmuxTerminal() { tmux({"kill-server"}); }
+
+    // Runs one tmux command against this terminal's server; returns what it printed.
+    std::string tmux(std::vector<std::string> arguments) {
+        host::ChildSpec spec;
+        spec.program = tmux_program;
+        spec.arguments = {"-L", socket_, "-f", "/dev/null"};
+        spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
+        spec.working_dir = folder_;
+        spec.environment = {"LC_ALL=C.UTF-8", "LANG=C.UTF-8",           "TERM=xterm-256color",
+                            "SHELL=/bin/sh",  "TMUX_TMPDIR=" + folder_, "PATH=/usr/bin:/bin"};
+        spec.stdout_stream = host::ChildStream::Capture;
+        spec.stderr_stream = host::ChildStream::Capture;
+        std::string output;
+        host::ChildHooks hooks;
+        hooks.output = [&output](std::string_view bytes) { output += bytes; };
+        host::run_child(spec, hooks);
+        return output;
+    }
+
+    // The screen as text, or with its colours as SGR sequences.
+    std::string screen() { return tmux({"capture-pane", "-p", "-t", "ed"}); }
+    std::string coloured() { return tmux({"capture-pane", "-p", "-e", "-t", "ed"}); }
+    void keys(std::vector<std::string> names) {
+        names.insert(names.begin(), {"send-keys", "-t", "ed"});
+        tmux(names);
+    }
+    void text(const std::string& typed) { tmux({"send-keys", "-t", "ed", "-l", typed}); }
+    std::string query(const std::string& format) {
+        std::string out = tmux({"display-message", "-p", "-t", "ed", format});
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
+    // Polls `ready` until it holds or the deadline passes.
+    bool wait_for(const std::function<bool()>& ready, int deadline_ms = 10000) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ready()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ready();
+    }
+    bool wait_for_text(const std::string& text) {
+        return wait_for([&] { return screen().find(text) != std::string::npos; });
+    }
+
+private:
+    std::string socket_;
+    std::string folder_;
+};
+
+TEST(SievecfgTerminal, EditsHelpsSwitchesPagesAndSaves) {
+    if (::access(tmux_program, X_OK) != 0) GTEST_SKIP() << "no tmux";
+    test_support::TempDrive tree;
+    tree.make_folder("PCB");
+    tree.make_folder("WORK");
+    std::string config = "C:\\PCB\r\nc:\\work\r\n";
+    for (int line = 3; line <= 36; ++line) config += "\r\n";
+    tree.write_file("SIEVER.CFG", config);
+
+    TmuxTerminal terminal(tree.root());
+    terminal.tmux({"new-session", "-d", "-s", "ed", "-x", "80", "-y", "25", "-e",
+                   "DOS_DRIVES=C=" + tree.host(""), "-e", "DOS_CWD=C:\\", "-e",
+                   "DOS_TIMER_SPEED=200", std::string(SIEVER_BIN_DIR) + "/sievecfg"});
+    terminal.tmux({"set-option", "-t", "ed", "remain-on-exit", "on"});
+
+    ASSERT_TRUE(terminal.wait_for_text("Press a Key...")) << terminal.screen();
+    EXPECT_NE(terminal.screen().find("'SIEVER' for use as an in-depth upload"), std::string::npos);
+    terminal.keys({"x"});
+
+    // Page 1 with its frame, title, labels and colours; the first field being edited.
+    ASSERT_TRUE(terminal.wait_for_text("BBS Node Directory")) << terminal.screen();
+    const std::string page = terminal.coloured();
+    // Light gray behind the frame, whose top edge is white: ┌──
+    EXPECT_NE(page.find("\x1b[30m\x1b[47m \x1b[97m\u250C\u2500\u2500"), std::string::npos) << page;
+    EXPECT_NE(page.find("\x1b[90m\x1b[46m SIEVER - CONFIGURATION "), std::string::npos) << page;
+    EXPECT_NE(page.find("\x1b[34mPage 1 of 2"), std::string::npos);
+    EXPECT_NE(page.find("\x1b[93m\x1b[40mC:\\PCB "), std::string::npos);  // yellow on black
+    EXPECT_EQ(terminal.query("#{cursor_y},#{cursor_x}"), "3,46");
+
+    // Alt-C blanks the field; a new node directory is typed and created on leaving.
+    terminal.keys({"M-c"});
+    terminal.text("c:\\pcb\\node1");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for([&] { return terminal.query("#{cursor_y}") == "4"; }))
+        << terminal.screen();
+    // Back at rest in blue on the page's light gray.
+    EXPECT_NE(terminal.coloured().find("\x1b[34mC:\\PCB\\NODE1"), std::string::npos)
+        << terminal.coloured();
+    EXPECT_TRUE(tree.exists("PCB/NODE1"));
+
+    // F1: the work directory's help, over the help frame; any key goes back to the field.
+    terminal.keys({"F1"});
+    ASSERT_TRUE(terminal.wait_for_text("SIEVER WORK DIRECTORY")) << terminal.screen();
+    EXPECT_NE(terminal.screen().find("SIEVER - CONFIGURATION HELP"), std::string::npos);
+    EXPECT_NE(terminal.screen().find("\u2553\u2500"), std::string::npos);  // ╓─
+    terminal.keys({"x"});
+    ASSERT_TRUE(terminal.wait_for_text("Page 1 of 2")) << terminal.screen();
+    EXPECT_EQ(terminal.query("#{cursor_y},#{cursor_x}"), "4,46");
+
+    // F2: page 2, from its first field.
+    terminal.keys({"F2"});
+    ASSERT_TRUE(terminal.wait_for_text("Page 2 of 2")) << terminal.screen();
+    EXPECT_NE(terminal.screen().find("(A=Async; F=Fossil)"), std::string::npos);
+    terminal.text("deny.lst");
+    ASSERT_TRUE(terminal.wait_for_text("DENY.LST")) << terminal.screen();
+
+    // Esc and the prompt's default answer save the file.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_text("(S)ave the Configuration")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for([&] { return terminal.query("#{pane_dead}") == "1"; }))
+        << terminal.screen();
+    EXPECT_NE(terminal.screen().find("Configuration saved:"), std::string::npos);
+    EXPECT_EQ(terminal.query("#{pane_dead_status}"), "0");
+
+    std::string expected = "C:\\PCB\\NODE1\r\nC:\\WORK\r\n";
+    for (int line = 3; line <= 36; ++line) {
+        expected += line == 22 ? "DENY.LST" : line == 11 || line == 13 ? " " : "";
+        expected += "\r\n";
+    }
+    EXPECT_EQ(tree.read_file("SIEVER.CFG"), expected);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Installing: `cmake --install` under a prefix gives bin/siever, bin/sievecfg and bin/dos with
+// everything drive Z: holds, and the two manual pages; the installed siever finds its drive Z:
+// in the dos folder beside it.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/pcb_node.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+using test_support::ProgramOptions;
+using test_support::ProgramResult;
+using test_support::run_program;
+
+std::vector<std::string> folder_names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+bool executable_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR);
+}
+
+class Installed : public ::testing::Test {
+protected:
+    // One installation for the whole suite, into the D: folder of a drive tree of its own.
+    static void SetUpTestSuite() {
+        place = new test_support::TempDrive;
+        prefix = place->host("", 'D') + "/prefix";
+        outcome = new ProgramResult(run_program(
+            SIEVER_CMAKE_COMMAND, {"--install", SIEVER_BUILD_DIR, "--prefix", prefix}, {}, 120));
+    }
+    static void TearDownTestSuite() {
+        delete outcome;
+        delete place;
+    }
+
+    void SetUp() override { ASSERT_EQ(outcome->exit_code, 0) << outcome->output; }
+
+    static inline test_support::TempDrive* place = nullptr;
+    static inline std::string prefix;
+    static inline ProgramResult* outcome = nullptr;
+};
+
+TEST_F(Installed, ProgramsBesideTheirDosFolderAndTheManualPages) {
+    EXPECT_TRUE(executable_file(prefix + "/bin/siever"));
+    EXPECT_TRUE(executable_file(prefix + "/bin/sievecfg"));
+    // Everything the build puts on drive Z:, with the same execute bit.
+    const std::vector<std::string> built = folder_names(SIEVER_DOS_DIR);
+    ASSERT_FALSE(built.empty());
+    for (const std::string& name : built) {
+        SCOPED_TRACE(name);
+        struct stat from {
+        }, to{};
+        ASSERT_EQ(::stat((std::string(SIEVER_DOS_DIR) + "/" + name).c_str(), &from), 0);
+        ASSERT_EQ(::stat((prefix + "/bin/dos/" + name).c_str(), &to), 0);
+        EXPECT_EQ(from.st_size, to.st_size);
+        EXPECT_EQ(from.st_mode & 0111, to.st_mode & 0111);
+    }
+    for (const char* name : {"COMMAND.COM", "SIEVECFG.HLP"})
+        EXPECT_TRUE(::access((prefix + "/bin/dos/" + name).c_str(), R_OK) == 0) << name;
+
+    for (const char* page : {"siever", "sievecfg"}) {
+        SCOPED_TRACE(page);
+        const std::string path = prefix + "/share/man/man1/" + page + ".1";
+        ASSERT_EQ(::access(path.c_str(), R_OK), 0);
+        if (::access("/usr/bin/man", X_OK) != 0) continue;
+        // man finds the page by name under the prefix and renders it without a warning.
+        const ProgramResult shown =
+            run_program("/usr/bin/man", {"--warnings", "-M", prefix + "/share/man", page},
+                        {{"MANWIDTH", "80"}, {"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}});
+        EXPECT_EQ(shown.exit_code, 0) << shown.output;
+        EXPECT_NE(shown.output.find("NAME"), std::string::npos) << shown.output;
+        EXPECT_EQ(shown.output.find("warning"), std::string::npos) << shown.output;
+    }
+}
+
+TEST_F(Installed, InstalledSieverRunsAnUpload) {
+    test_support::PcbNode node;
+    node.tree.write_file("MEMBERS/README.TXT", "read me\r\n");
+    ProgramOptions in_members;
+    in_members.working_directory = node.tree.host("MEMBERS");
+    const ProgramResult zipped = run_program(
+        "/usr/bin/zip", {"-q", node.tree.host("UP/README.ZIP"), "README.TXT"}, {}, in_members);
+    ASSERT_EQ(zipped.exit_code, 0) << zipped.output;
+
+    const ProgramResult clean =
+        node.run("SVR.CFG C:\\UP\\README.ZIP UPLOAD UPDESC.1 /L", {}, prefix + "/bin/siever");
+    EXPECT_EQ(clean.exit_code, 0) << clean.output;
+    EXPECT_EQ(node.result(), "PASS") << clean.output;
+    EXPECT_TRUE(node.tree.exists("UP/README.ZIP"));
+}
+
+}  // namespace

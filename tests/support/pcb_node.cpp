@@ -1,0 +1,77 @@
+#include "tests/support/pcb_node.h"
+
+namespace test_support {
+
+namespace {
+
+std::string padded(const std::string& text, std::size_t width) {
+    std::string field = text.substr(0, width);
+    field.resize(width, ' ');
+    return field;
+}
+
+// One conference record of 300 bytes: upload directory at offset 185, the holding directory's
+// private-list path at offset 241.
+std::string conference_file() {
+    std::string file = {static_cast<char>(44), static_cast<char>(1)};
+    std::string record(300, ' ');
+    record.replace(185, 26, padded("C:\\PCB\\UP0\\", 26));
+    record.replace(241, 26, padded("C:\\PCB\\HOLD0\\PRIV.LST", 26));
+    return file + record;
+}
+
+}  // namespace
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+PcbNode::PcbNode() {
+    config.assign(36, "");
+    config[0] = "C:\\PCB";
+    config[1] = "C:\\SIEVER\\WORK";
+    config[3] = "C:\\PCB\\VIRUS";
+    config[4] = config[6] = config[8] = "Z:\\";                         // archivers
+    config[5] = config[7] = config[9] = config[11] = config[14] = "Y";  // accept all kinds
+    config[13] = "Z:\\TDCHECK.EXE";
+    config[15] = "Z:\\SCAN.EXE";
+    config[18] = "9999";  // oldest file in days
+    config[19] = "Y";     // accept other files
+    config[25] = "100";   // share of old files allowed
+    config[27] = "NONE";
+    config[28] = "N";
+    config[35] = "A";
+    pcboard_dat.assign(165, "");
+    pcboard_dat[30] = "C:\\PCB\\CNAMES";
+    pcboard_dat[164] = "0";
+    for (const char* folder : {"SIEVER/WORK", "PCB/HOLD0", "PCB/UP0", "PCB/VIRUS", "UP"})
+        tree.make_folder(folder);
+    tree.write_file("PCB/UPDESC.1", "UPLOAD.ZIP       100  12-22-26  An upload\r\n");
+    environment["DOS_DRIVES"] = "C=" + tree.host("");
+    environment["DOS_CWD"] = "C:\\PCB";
+    environment["DOS_TIMER_SPEED"] = "2000";
+    environment["PATH"] = "/usr/local/bin:/usr/bin:/bin";
+}
+
+ProgramResult PcbNode::run(const std::string& tail, const ProgramOptions& options,
+                           const std::string& program) {
+    tree.write_file("PCB/SVR.CFG", crlf_lines(config));
+    tree.write_file("PCB/pcboard.dat", crlf_lines(pcboard_dat));
+    tree.write_file("PCB/CNAMES.@@@", conference_file());
+    return run_program(program, {tail}, environment, options);
+}
+
+ProgramResult PcbNode::run_upload(const std::string& name, const ProgramOptions& options) {
+    return run("SVR.CFG C:\\UP\\" + name + " UPLOAD UPDESC.1 /L", options);
+}
+
+std::string PcbNode::result() const {
+    const bool pass = tree.exists("PCB/PCBPASS.TXT");
+    const bool fail = tree.exists("PCB/PCBFAIL.TXT");
+    if (pass && fail) return "BOTH";
+    return pass ? "PASS" : fail ? "FAIL" : "NONE";
+}
+
+}  // namespace test_support
