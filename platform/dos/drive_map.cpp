@@ -65,7 +65,7 @@ std::optional<DriveMap> DriveMap::parse(std::string_view setting, const std::str
     problem.clear();
     DriveMap map;
     if (setting.find('\0') != std::string_view::npos) {
-        problem = "DOS_DRIVES contains a NUL byte";
+        problem = "the setting contains a NUL byte";
         return std::nullopt;
     }
     std::string_view rest = setting;
@@ -79,14 +79,14 @@ std::optional<DriveMap> DriveMap::parse(std::string_view setting, const std::str
         const std::string_view letter = trim_blanks(entry.substr(0, equals));
         if (equals == std::string_view::npos || letter.size() != 1 ||
             !((letter[0] >= 'A' && letter[0] <= 'Z') || (letter[0] >= 'a' && letter[0] <= 'z'))) {
-            problem = "DOS_DRIVES entry \"" + printable(entry) +
+            problem = "entry \"" + printable(entry) +
                       "\" is not of the form LETTER=/folder (letters A to Z, entries separated "
                       "by ';')";
             return std::nullopt;
         }
         const int number = (letter[0] & ~0x20) - 'A';
         if (map.drives_[number]) {
-            problem = "DOS_DRIVES names drive " + letter_name(number) + " twice";
+            problem = "drive " + letter_name(number) + " is named twice";
             return std::nullopt;
         }
         std::string_view folder = trim_blanks(entry.substr(equals + 1));
