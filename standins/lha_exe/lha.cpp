@@ -7,7 +7,7 @@
 // file that is no archive at all, so a test also needs a member; and it would make links, so an
 // archive holding one is refused.
 
-#include "standins/lha_exe/lha_layout.h"
+#include "standins/shared/lha_layout.h"
 #include "standins/shared/archiver.h"
 
 namespace {

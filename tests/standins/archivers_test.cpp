@@ -34,14 +34,16 @@ TEST_P(Archivers, TestPassesSoundAndFailsDamagedTruncatedJunkAndMissing) {
     for (std::size_t i = sound.size() / 3; i < sound.size() / 3 + 8; ++i) flipped[i] ^= 0x5A;
     write_file(up_host("FLIPPED"), flipped);
     write_file(up_host("SHORT"), sound.substr(0, sound.size() * 2 / 3));
+    write_file(up_host("LASTBYTE"), sound.substr(0, sound.size() - 1));
     write_file(up_host("JUNK"), "This is a plain text file and no archive at all.\r\n");
 
     struct Case {
         std::string archive;
         bool sound;
     };
-    for (const Case& item : {Case{"GOOD", true}, Case{"FLIPPED", false}, Case{"SHORT", false},
-                             Case{"JUNK", false}, Case{"MISSING", false}}) {
+    for (const Case& item :
+         {Case{"GOOD", true}, Case{"FLIPPED", false}, Case{"SHORT", false}, Case{"LASTBYTE", false},
+          Case{"JUNK", false}, Case{"MISSING", false}}) {
         const Ran ran = test_text(up(item.archive));
         if (item.sound) {
             EXPECT_EQ(ran.code, 0) << item.archive << ": " << ran.output;
