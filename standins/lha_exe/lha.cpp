@@ -3,12 +3,12 @@
 //   LHA.EXE a -m -r ARCHIVE [FILE...]  add (no files: everything below here)
 //   LHA.EXE t -m ARCHIVE               test
 //   LHA.EXE d -m ARCHIVE MEMBER...     delete members
-// jlha exits with 0 whatever happened: its work is judged from its own listing. lhasa passes a
+// jlha exits with 0 whatever happened: its work is judged from lhasa's listing. lhasa passes a
 // file that is no archive at all, so a test also needs a member; and it would make links, so an
 // archive holding one is refused.
 
-#include "standins/shared/lha_layout.h"
 #include "standins/shared/archiver.h"
+#include "standins/shared/lha_layout.h"
 
 namespace {
 

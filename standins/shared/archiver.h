@@ -22,9 +22,10 @@ public:
     virtual HostCommand test(const std::string& archive) const = 0;
     // Unpacks into the folder the command runs in (set by the caller).
     virtual HostCommand extract(const std::string& archive) const = 0;
-    // The members with their stored names, for deleting and for judging an add.
+    // The members with their names as stored, to find the one to delete.
     virtual HostCommand list(const std::string& archive) const = 0;
-    // The members as the unpacking program sees them, for a test and before unpacking.
+    // The members as the unpacking program sees them: for a test, before unpacking, and to
+    // judge an add or a delete.
     virtual HostCommand unpack_list(const std::string& archive) const { return list(archive); }
     virtual std::vector<Member> parse_list(const std::string& output) const = 0;
     // `names` empty: everything below `folder`.
