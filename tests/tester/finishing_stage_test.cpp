@@ -105,6 +105,21 @@ TEST_F(Finishing, LzhConvertedToZipKeepingItsDateToTheMinute) {
     EXPECT_TRUE(stage.screen_shows("File Successfully Converted"));
 }
 
+TEST_F(Finishing, DotInADirectoryNameCutsTheBase) {
+    host_output(stage.tree.host("SIEVER/WORK"), "zip -q ../../FILE.ZIP README.TXT PROG.EXE");
+    stage.tree.make_folder("UP.NEW");
+    host_output(stage.tree.host(""), "mv FILE.ZIP UP.NEW/FILE.ZIP");
+    stage.set_upload("C:\\UP.NEW\\FILE.ZIP", ArchiveKind::Zip);
+    convert_to(ArchiveKind::Arj, "ARJ");
+    tester::convert_upload(*stage.run);
+    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP.ARJ");
+    EXPECT_EQ(stage.run->job.upload_name, "UP.ARJ");
+    EXPECT_EQ(stage.run->job.upload_dir, "C:\\UP.NEW\\");
+    EXPECT_FALSE(stage.tree.exists("UP.NEW/FILE.ZIP"));
+    const std::string listing = host_output(stage.tree.host(""), "arj l UP.ARJ");
+    EXPECT_TRUE(contains(listing, "README.TXT")) << listing;
+}
+
 TEST_F(Finishing, ZipToZipIsNotConverted) {
     archive_upload("FILE.ZIP", ArchiveKind::Zip, "zip -q");
     convert_to(ArchiveKind::Zip, "ZIP");
