@@ -223,6 +223,48 @@ TEST_F(Finishing, FailedPackingKeepsTheUpload) {
     }
 }
 
+TEST_F(Finishing, FilesAlreadyThereAreNeverPackedIntoOrOverwritten) {
+    // Another upload bears the new archive's name.
+    archive_upload("GAME.LZH", ArchiveKind::Lzh, "jlha a");
+    stage.tree.write_file("UP/GAME.ZIP", "another upload");
+    const std::string lzh = stage.tree.read_file("UP/GAME.LZH");
+    convert_to(ArchiveKind::Zip, "ZIP");
+    tester::convert_upload(*stage.run);
+    EXPECT_EQ(stage.tree.read_file("UP/GAME.ZIP"), "another upload");
+    EXPECT_EQ(stage.tree.read_file("UP/GAME.LZH"), lzh);
+    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP\\GAME.LZH");
+    EXPECT_EQ(stage.run->job.kind, ArchiveKind::Lzh);
+    EXPECT_TRUE(stage.screen_shows("File Conversion Failed!"));
+
+    // A plain upload that already bears the archive's name.
+    stage.tree.write_file("UP/NOTE.ARJ", "no archive\r\n");
+    stage.set_upload("C:\\UP\\NOTE.ARJ", ArchiveKind::None);
+    convert_to(ArchiveKind::Arj, "ARJ");
+    tester::convert_upload(*stage.run);
+    EXPECT_EQ(stage.tree.read_file("UP/NOTE.ARJ"), "no archive\r\n");
+    EXPECT_EQ(stage.run->job.kind, ArchiveKind::None);
+
+    // The conference upload directory holds a file of that name already: the new archive
+    // stays where it was packed.
+    stage.tree.write_file("PCB/PUB/FILE.ARJ", "an earlier upload");
+    archive_upload("FILE.ZIP", ArchiveKind::Zip, "zip -q");
+    stage.run->pcb_dat.conference_upload_dir = "C:\\PCB\\PUB\\";
+    tester::convert_upload(*stage.run);
+    EXPECT_EQ(stage.tree.read_file("PCB/PUB/FILE.ARJ"), "an earlier upload");
+    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP\\FILE.ARJ");
+    EXPECT_TRUE(contains(host_output(stage.tree.host("UP"), "arj l FILE.ARJ"), "README.TXT"));
+}
+
+TEST_F(Finishing, ArchiveRepackedUnderItsOwnName) {
+    archive_upload("FILE.ARJ", ArchiveKind::Zip, "zip -q");  // a ZIP archive named .ARJ
+    convert_to(ArchiveKind::Arj, "ARJ");
+    tester::convert_upload(*stage.run);
+    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP\\FILE.ARJ");
+    EXPECT_EQ(stage.run->job.kind, ArchiveKind::Arj);
+    EXPECT_EQ(host_output(stage.tree.host("UP"), "ls"), "FILE.ARJ\n");
+    EXPECT_TRUE(contains(host_output(stage.tree.host("UP"), "arj l FILE.ARJ"), "PROG.EXE"));
+}
+
 TEST_F(Finishing, CommentsOnZipAndArj) {
     struct Case {
         std::string name;
