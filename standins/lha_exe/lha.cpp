@@ -15,6 +15,10 @@ namespace {
 class LhaTool final : public standin::ArchiveTool {
 public:
     std::string program() const override { return "lhasa"; }
+    std::string extension() const override { return "lzh"; }
+    bool leaves_backup() const override { return true; }
+    // "." would store a "." entry that lhasa then rejects.
+    bool names_everything() const override { return true; }
     standin::HostCommand test(const std::string& archive) const override {
         return standin::host_command("lhasa", {"tq", archive});
     }
@@ -32,12 +36,10 @@ public:
     std::vector<standin::Member> parse_list(const std::string& output) const override {
         return standin::parse_lhasa_listing(output);
     }
-    // Everything is passed as the entries of the folder by name ("." would store a "." entry).
-    standin::HostCommand add(const std::string& archive, const std::string& folder,
+    standin::HostCommand add(const std::string& archive, const std::string&,
                              const std::vector<std::string>& names) const override {
         standin::HostCommand command = standin::host_command("jlha", {"a", archive});
-        for (const std::string& name :
-             names.empty() ? standin::folder_entries(folder, archive) : names) {
+        for (const std::string& name : names) {
             command.arguments.push_back(name[0] == '-' ? "./" + name : name);
         }
         return command;
