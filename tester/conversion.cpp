@@ -59,7 +59,8 @@ void move_to_conference_directory(RunContext& run, const std::string& new_name) 
     if (directory.back() != '\\') directory += '\\';
     dos::DosFiles& files = run.files();
     const std::string target = directory + new_name;
-    if (same_file(files, run.job.upload_path, target)) return;
+    // A file of that name there (another upload) is not overwritten.
+    if (same_file(files, run.job.upload_path, target) || cfg::file_exists(files, target)) return;
     if (!copy_file(files, run.job.upload_path, target)) return;
     files.remove(run.job.upload_path);
     run.job.upload_path = target;
@@ -90,20 +91,25 @@ void convert_upload(RunContext& run) {
     build_archiver_commands(job, job.kind, run.config);
     const ConvertedNames names = converted_names(old_path, run.config.convert_format);
 
-    // The old archive's members are all in the work directory; the archive itself keeps a
-    // name of its own until the new one exists, so that nothing is lost if packing fails.
-    std::string kept;
-    bool packed = false;
+    // The new archive never goes into a file that is there already (another upload, or the
+    // plain upload itself); the old archive, whose members are all in the work directory,
+    // keeps a name of its own until the new one exists, so that nothing is lost if packing
+    // fails.
     const bool replaces_archive = cfg::is_archive(old_kind);
-    if (replaces_archive) {
+    const bool same_name = same_file(files, names.path, old_path);
+    bool can_pack = !cfg::file_exists(files, names.path) || (replaces_archive && same_name);
+    std::string kept;
+    if (can_pack && replaces_archive) {
         kept = set_aside_name(files, old_path, names.path);
-        if (kept.empty() || files.rename(old_path, kept) != dos::error::None) kept.clear();
+        if (kept.empty() || files.rename(old_path, kept) != dos::error::None) {
+            kept.clear();
+            can_pack = false;
+        }
     }
-    const bool can_pack = !replaces_archive || !kept.empty();
-    const bool existed = cfg::file_exists(files, names.path);
 
     show_function(run, "Converting File to (" + names.name + ")");
     show_last_status(run, "Compressing (" + names.name + ") in Progress!");
+    bool packed = false;
     if (can_pack) {
         std::string command = job.commands.add + names.path;
         if (!replaces_archive) command += " " + old_path;
@@ -114,13 +120,8 @@ void convert_upload(RunContext& run) {
     if (!packed) {
         show_last_status(run, "File Conversion Failed!", true);
         // What the archiver left is no upload; the upload goes on as it was.
-        if (can_pack && !existed && !same_file(files, names.path, old_path)) {
-            files.remove(names.path);
-        }
-        if (!kept.empty()) {
-            files.remove(old_path);
-            files.rename(kept, old_path);
-        }
+        if (can_pack) files.remove(names.path);
+        if (!kept.empty()) files.rename(kept, old_path);
         job.kind = old_kind;
         job.commands = old_commands;
         pause_ticks(run, conversion_pause_ticks);
@@ -128,11 +129,7 @@ void convert_upload(RunContext& run) {
         return;
     }
 
-    if (replaces_archive) {
-        files.remove(kept);
-    } else if (!same_file(files, old_path, names.path)) {
-        files.remove(old_path);
-    }
+    files.remove(replaces_archive ? kept : old_path);
     job.upload_path = names.path;
     move_to_conference_directory(run, names.name);
     show_last_status(run, "File Successfully Converted");

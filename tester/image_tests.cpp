@@ -1,5 +1,6 @@
 #include "tester/image_tests.h"
 
+#include "tester/file_ages.h"
 #include "tester/file_listing.h"
 #include "tester/gif_test.h"
 #include "tester/run_context.h"
@@ -30,9 +31,11 @@ void test_images(RunContext& run) {
     UploadJob& job = run.job;
     switch (job.kind) {
         case ArchiveKind::Gif:
+            check_file_date(job, run.config, run.files(), job.upload_path);
             if (run.config.gif_test) test_gif(run, job.upload_path);
             break;
         case ArchiveKind::TeleDisk:
+            check_file_date(job, run.config, run.files(), job.upload_path);
             if (run.config.teledisk_test) test_teledisk(run, job.upload_path);
             break;
         case ArchiveKind::Zip:

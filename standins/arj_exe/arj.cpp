@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "standins/shared/archive_alias.h"
 #include "standins/shared/archiver.h"
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 class ArjTool final : public standin::ArchiveTool {
 public:
     std::string program() const override { return "arj"; }
+    std::string extension() const override { return "arj"; }
+    bool appends_extension() const override { return true; }
     standin::HostCommand test(const std::string& archive) const override {
         return standin::host_command("arj", {"t", "-y", "--", archive});
     }
@@ -73,8 +76,9 @@ int set_comment(const standin::Standin& self, const std::string& dos_archive,
     if (self.dos.on_read_only_drive(dos_archive)) {
         return self.fail(dos_archive + ": the drive is read-only");
     }
+    const standin::ArchiveAlias name(ArjTool(), archive.value, false);
     const standin::HostOutcome outcome = self.run(
-        standin::host_command("arj", {"c", "-y", "-z" + comment.value, "--", archive.value}));
+        standin::host_command("arj", {"c", "-y", "-z" + comment.value, "--", name.path()}));
     if (!standin::host_succeeded(outcome)) return self.fail_host(dos_archive + ": arj", outcome);
     return 0;
 }

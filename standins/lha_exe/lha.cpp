@@ -3,18 +3,22 @@
 //   LHA.EXE a -m -r ARCHIVE [FILE...]  add (no files: everything below here)
 //   LHA.EXE t -m ARCHIVE               test
 //   LHA.EXE d -m ARCHIVE MEMBER...     delete members
-// jlha exits with 0 whatever happened: its work is judged from its own listing. lhasa passes a
+// jlha exits with 0 whatever happened: its work is judged from lhasa's listing. lhasa passes a
 // file that is no archive at all, so a test also needs a member; and it would make links, so an
 // archive holding one is refused.
 
-#include "standins/lha_exe/lha_layout.h"
 #include "standins/shared/archiver.h"
+#include "standins/shared/lha_layout.h"
 
 namespace {
 
 class LhaTool final : public standin::ArchiveTool {
 public:
     std::string program() const override { return "lhasa"; }
+    std::string extension() const override { return "lzh"; }
+    bool leaves_backup() const override { return true; }
+    // "." would store a "." entry that lhasa then rejects.
+    bool names_everything() const override { return true; }
     standin::HostCommand test(const std::string& archive) const override {
         return standin::host_command("lhasa", {"tq", archive});
     }
@@ -32,12 +36,10 @@ public:
     std::vector<standin::Member> parse_list(const std::string& output) const override {
         return standin::parse_lhasa_listing(output);
     }
-    // Everything is passed as the entries of the folder by name ("." would store a "." entry).
-    standin::HostCommand add(const std::string& archive, const std::string& folder,
+    standin::HostCommand add(const std::string& archive, const std::string&,
                              const std::vector<std::string>& names) const override {
         standin::HostCommand command = standin::host_command("jlha", {"a", archive});
-        for (const std::string& name :
-             names.empty() ? standin::folder_entries(folder, archive) : names) {
+        for (const std::string& name : names) {
             command.arguments.push_back(name[0] == '-' ? "./" + name : name);
         }
         return command;

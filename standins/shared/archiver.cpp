@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "standins/shared/archive_alias.h"
 #include "standins/shared/safe_unpack.h"
 
 namespace standin {
@@ -85,12 +86,13 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
     const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
     if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
     if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
-    const HostOutcome outcome = standin.run(tool.test(archive.value));
+    const ArchiveAlias name(tool, archive.value, true);
+    const HostOutcome outcome = standin.run(tool.test(name.path()));
     if (!host_succeeded(outcome))
         return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
     if (tool.refuses_links() || tool.test_needs_members()) {
         std::vector<Member> members;
-        if (!list_members(standin, tool, archive.value, dos_archive, members, true)) return 1;
+        if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
         if (tool.refuses_links() && any_link(members)) {
             return standin.fail(dos_archive + ": holds symbolic links");
         }
@@ -99,8 +101,7 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
         }
     }
     std::string problem;
-    if (!tool.sound_layout(archive.value, problem))
-        return standin.fail(dos_archive + ": " + problem);
+    if (!tool.sound_layout(name.path(), problem)) return standin.fail(dos_archive + ": " + problem);
     return 0;
 }
 
@@ -109,16 +110,17 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
     if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
     if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
+    const ArchiveAlias name(tool, archive.value, true);
     const dos::Result<std::string> here = standin.dos.files().current_directory();
     if (here.ok() && standin.dos.on_read_only_drive(here.value)) {
         return standin.fail(here.value + ": the drive is read-only");
     }
     if (tool.refuses_links()) {
         std::vector<Member> members;
-        if (!list_members(standin, tool, archive.value, dos_archive, members, true)) return 1;
+        if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
         if (any_link(members)) return standin.fail(dos_archive + ": holds symbolic links");
     }
-    HostCommand command = tool.extract(archive.value);
+    HostCommand command = tool.extract(name.path());
     command.timeout_s = standin.settings.child_timeout_s;
     const UnpackOutcome outcome =
         unpack_safely(command, standin.dos.current_folder(), standin.settings.unpack_limit_bytes);
@@ -147,8 +149,13 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
     if (!group_operands(standin, standin.dos.current_folder(), dos_files, groups, problem)) {
         return standin.fail(problem);
     }
-    for (const Group& group : groups) {
-        HostCommand command = tool.add(archive.value, group.folder, group.names);
+    const ArchiveAlias name(tool, archive.value, false);
+    for (Group& group : groups) {
+        if (group.names.empty() && tool.names_everything()) {
+            group.names = folder_entries(group.folder, name.path());
+            if (group.names.empty()) return standin.fail(dos_archive + ": nothing to add");
+        }
+        HostCommand command = tool.add(name.path(), group.folder, group.names);
         command.working_dir = group.folder;
         const HostOutcome outcome = standin.run(command);
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
@@ -159,16 +166,13 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
     // The program's exit code says nothing: every name must now be listed, as the unpacking
     // program sees the archive.
     std::vector<Member> members;
-    if (!exists(archive.value) ||
-        !list_members(standin, tool, archive.value, dos_archive, members, true)) {
+    if (!exists(name.path()) ||
+        !list_members(standin, tool, name.path(), dos_archive, members, true)) {
         return standin.fail(dos_archive + ": nothing was added");
     }
     for (const Group& group : groups) {
-        const std::vector<std::string> names =
-            group.names.empty() ? folder_entries(group.folder, archive.value) : group.names;
-        if (names.empty()) return standin.fail(dos_archive + ": nothing to add");
-        for (const std::string& name : names) {
-            if (!has_member(members, name)) return standin.fail(name + " was not added");
+        for (const std::string& added : group.names) {
+            if (!has_member(members, added)) return standin.fail(added + " was not added");
         }
     }
     return 0;
@@ -182,18 +186,19 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
     if (standin.dos.on_read_only_drive(dos_archive)) {
         return standin.fail(dos_archive + ": the drive is read-only");
     }
+    const ArchiveAlias name(tool, archive.value, false);
     for (const std::string& dos_member : dos_members) {
         std::vector<Member> members;
-        if (!list_members(standin, tool, archive.value, dos_archive, members)) return 1;
+        if (!list_members(standin, tool, name.path(), dos_archive, members)) return 1;
         const std::optional<std::string> stored = find_member(members, dos_member);
         if (!stored) return standin.fail(dos_member + ": not in " + dos_archive);
         const int before = count_named(members, *stored);
-        const HostOutcome outcome = standin.run(tool.remove(archive.value, *stored));
+        const HostOutcome outcome = standin.run(tool.remove(name.path(), *stored));
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
             return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
         }
         // Judged from what the unpacking program now sees.
-        if (!list_members(standin, tool, archive.value, dos_archive, members, true)) return 1;
+        if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
         if (count_named(members, *stored) >= before) {
             return standin.fail(dos_member + ": was not deleted");
         }

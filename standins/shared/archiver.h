@@ -22,15 +22,24 @@ public:
     virtual HostCommand test(const std::string& archive) const = 0;
     // Unpacks into the folder the command runs in (set by the caller).
     virtual HostCommand extract(const std::string& archive) const = 0;
-    // The members with their stored names, for deleting and for judging an add.
+    // The members with their names as stored, to find the one to delete.
     virtual HostCommand list(const std::string& archive) const = 0;
-    // The members as the unpacking program sees them, for a test and before unpacking.
+    // The members as the unpacking program sees them: for a test, before unpacking, and to
+    // judge an add or a delete.
     virtual HostCommand unpack_list(const std::string& archive) const { return list(archive); }
     virtual std::vector<Member> parse_list(const std::string& output) const = 0;
-    // `names` empty: everything below `folder`.
+    // `names` empty: everything below `folder` (unless names_everything()).
     virtual HostCommand add(const std::string& archive, const std::string& folder,
                             const std::vector<std::string>& names) const = 0;
     virtual HostCommand remove(const std::string& archive, const std::string& stored) const = 0;
+    // The archive's usual extension, without the dot ("zip").
+    virtual std::string extension() const = 0;
+    // The program adds that extension to an archive name without one.
+    virtual bool appends_extension() const { return false; }
+    // The program leaves a backup ("NAME.bak") beside an archive it changes.
+    virtual bool leaves_backup() const { return false; }
+    // "Everything here" is handed to the program as the entries of the folder by name.
+    virtual bool names_everything() const { return false; }
     // False for a program whose exit code says nothing (its result is read from the listing).
     virtual bool exit_code_counts() const { return true; }
     // A test that exits 0 must also list at least one member.

@@ -63,12 +63,21 @@ int memory_file(const std::string& bytes) {
     return fd;
 }
 
-// In the forked child: async-signal-safe calls only.
+[[noreturn]] void fail_in_child(int report_fd) {
+    const int error = errno;
+    ssize_t ignored = ::write(report_fd, &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+}
+
+// In the forked child: async-signal-safe calls only. `report_fd` (close-on-exec) carries errno
+// back when the program cannot be started.
 [[noreturn]] void exec_child(const HostCommand& command, char* const* argv, char* const* envp,
-                             int input_fd, int output_fd) {
+                             int input_fd, int output_fd, int report_fd) {
     ::setsid();
-    if (::dup2(input_fd, 0) < 0 || ::dup2(output_fd, 1) < 0) ::_exit(127);
-    ::close_range(3, UINT_MAX, 0);
+    if (::dup2(input_fd, 0) < 0 || ::dup2(output_fd, 1) < 0) fail_in_child(report_fd);
+    if (report_fd > 3) ::close_range(3, unsigned(report_fd - 1), 0);
+    ::close_range(unsigned(report_fd + 1), UINT_MAX, 0);
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
     for (int number = 1; number < NSIG; ++number) ::sigaction(number, &plain, nullptr);
@@ -81,9 +90,9 @@ int memory_file(const std::string& bytes) {
         const rlimit size{rlim_t(command.file_size_limit), rlim_t(command.file_size_limit)};
         ::setrlimit(RLIMIT_FSIZE, &size);
     }
-    if (::chdir(command.working_dir.c_str()) != 0) ::_exit(127);
+    if (::chdir(command.working_dir.c_str()) != 0) fail_in_child(report_fd);
     ::execve(argv[0], argv, envp);
-    ::_exit(127);
+    fail_in_child(report_fd);
 }
 
 // Moves a descriptor above 2, so that the child's dup2 onto 0 and 1 clears close-on-exec.
@@ -152,18 +161,37 @@ HostOutcome run_host_command(const HostCommand& command) {
     } else {
         output_fd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
     }
-    if (input_fd < 0 || output_fd < 0) {
-        close_fd(input_fd);
-        close_fd(output_fd);
-        close_fd(read_end);
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) == 0) {
+        report[0] = above_standard(report[0]);
+        report[1] = above_standard(report[1]);
+    }
+    if (input_fd < 0 || output_fd < 0 || report[0] < 0 || report[1] < 0) {
+        for (int* fd : {&input_fd, &output_fd, &read_end, &report[0], &report[1]}) close_fd(*fd);
         return outcome;
     }
 
     const pid_t pid = ::fork();
-    if (pid == 0) exec_child(command, argv.data(), envp.data(), input_fd, output_fd);
+    if (pid == 0) exec_child(command, argv.data(), envp.data(), input_fd, output_fd, report[1]);
     close_fd(input_fd);
     close_fd(output_fd);
+    close_fd(report[1]);
     if (pid < 0) {
+        close_fd(read_end);
+        close_fd(report[0]);
+        return outcome;
+    }
+    // The report pipe closes at a successful exec; an errno on it means no start.
+    int child_error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &child_error, sizeof child_error);
+    } while (got < 0 && errno == EINTR);
+    close_fd(report[0]);
+    if (got == ssize_t(sizeof child_error)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
         close_fd(read_end);
         return outcome;
     }
@@ -210,9 +238,6 @@ HostOutcome run_host_command(const HostCommand& command) {
     } else if (WIFEXITED(status)) {
         outcome.end = HostEnd::Exited;
         outcome.exit_code = WEXITSTATUS(status);
-        if (outcome.exit_code == 127 && ::access(program.c_str(), X_OK) != 0) {
-            outcome.end = HostEnd::NotStarted;
-        }
     } else {
         outcome.end = HostEnd::Signalled;
         outcome.exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 255;

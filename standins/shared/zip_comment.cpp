@@ -5,6 +5,9 @@
 
 #include <cerrno>
 
+#include "standins/shared/archive_alias.h"
+#include "standins/shared/zip_tool.h"
+
 namespace standin {
 
 namespace {
@@ -52,7 +55,8 @@ int set_zip_comment(const Standin& standin, const std::string& dos_archive, int 
     }
     std::string text;
     if (!read_all(input_fd, text)) return standin.fail("the comment cannot be read");
-    HostCommand command = host_command("zip", {"-z", "-q", archive.value});
+    const ArchiveAlias name(ZipTool(), archive.value, false);
+    HostCommand command = host_command("zip", {"-z", "-q", name.path()});
     command.input = zip_comment_input(text);
     command.quiet = true;  // zip prompts on standard output
     const HostOutcome outcome = standin.run(command);

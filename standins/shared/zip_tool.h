@@ -8,6 +8,8 @@ namespace standin {
 class ZipTool final : public ArchiveTool {
 public:
     std::string program() const override { return "zip"; }
+    std::string extension() const override { return "zip"; }
+    bool appends_extension() const override { return true; }
     HostCommand test(const std::string& archive) const override;
     HostCommand extract(const std::string& archive) const override;
     HostCommand list(const std::string& archive) const override;

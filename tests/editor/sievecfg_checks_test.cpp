@@ -60,7 +60,7 @@ TEST_F(EditorTree, EmptyDirectoryIsRefusedWithEveryKeyButEsc) {
         SCOPED_TRACE(testing::PrintToString(leave));
         const EditorRun ran = run(key::intro + leave);
         EXPECT_EQ(ran.exit_code, 3);
-        EXPECT_EQ(ran.row(10), centred_row(format_message(""))) << ran.output;
+        EXPECT_EQ(ran.row(10), centred_row(format_message(""))) << ran.exit_code << ran.output;
     }
     const EditorRun ran = run(key::intro + save);
     EXPECT_EQ(ran.exit_code, 0);

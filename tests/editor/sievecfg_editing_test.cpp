@@ -64,6 +64,23 @@ TEST_F(EditorTree, IntroductionWaitsForAKeyThenShowsPageOne) {
     EXPECT_EQ(ran.cells(22).substr(46, 10), "c:\\ad.txt ");
 }
 
+TEST_F(EditorTree, MonochromeAdapterGetsTheMonochromePages) {
+    environment["DOS_VIDEO"] = "mda";
+    write_config(lines_with({{1, "c:\\pcb"}, {22, "deny"}}));
+    EditorRun ran = run(key::intro);
+    EXPECT_EQ(ran.exit_code, 3);
+    // The title sits between "┤" and "├"; there are no shadows, so row 25 stays blank.
+    EXPECT_EQ(ran.cells(1).substr(27, 26), "? SIEVER - CONFIGURATION ?");
+    EXPECT_TRUE(ran.shows("Path & Name of TDCHECK.EXE"));
+    EXPECT_EQ(ran.row(25), "");
+    EXPECT_EQ(ran.cells(4).substr(46, 7), "C:\\PCB ");
+
+    tree.make_folder("PCB");
+    ran = run(key::intro + key::f2);
+    EXPECT_TRUE(ran.shows("Page 2 of 2"));
+    EXPECT_EQ(ran.cells(3).substr(46, 5), "DENY ");
+}
+
 TEST_F(EditorTree, PassingThroughUpperCasesAllButTheGifResolution) {
     tree.make_folder("PCB");
     write_config(lines_with({

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -77,6 +78,13 @@ private:
     std::string folder_;
 };
 
+std::string read_host(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    std::getline(in, text, '\0');
+    return text;
+}
+
 TEST(SievecfgTerminal, EditsHelpsSwitchesPagesAndSaves) {
     if (::access(tmux_program, X_OK) != 0) GTEST_SKIP() << "no tmux";
     test_support::TempDrive tree;
@@ -86,10 +94,12 @@ TEST(SievecfgTerminal, EditsHelpsSwitchesPagesAndSaves) {
     for (int line = 3; line <= 36; ++line) config += "\r\n";
     tree.write_file("SIEVER.CFG", config);
 
+    const std::string status_file = tree.root() + "/status";
     TmuxTerminal terminal(tree.root());
     terminal.tmux({"new-session", "-d", "-s", "ed", "-x", "80", "-y", "25", "-e",
                    "DOS_DRIVES=C=" + tree.host(""), "-e", "DOS_CWD=C:\\", "-e",
-                   "DOS_TIMER_SPEED=200", std::string(SIEVER_BIN_DIR) + "/sievecfg"});
+                   "DOS_TIMER_SPEED=200", "/bin/sh", "-c", "\"$0\"; echo $? > \"$1\"",
+                   std::string(SIEVER_BIN_DIR) + "/sievecfg", status_file});
     terminal.tmux({"set-option", "-t", "ed", "remain-on-exit", "on"});
 
     ASSERT_TRUE(terminal.wait_for_text("Press a Key...")) << terminal.screen();
@@ -137,10 +147,10 @@ TEST(SievecfgTerminal, EditsHelpsSwitchesPagesAndSaves) {
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.wait_for_text("(S)ave the Configuration")) << terminal.screen();
     terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.wait_for([&] { return terminal.query("#{pane_dead}") == "1"; }))
-        << terminal.screen();
+    // The shell around the program writes its exit status (tmux may be slow to reap it).
+    ASSERT_TRUE(terminal.wait_for([&] { return read_host(status_file) == "0\n"; }))
+        << read_host(status_file) << terminal.screen();
     EXPECT_NE(terminal.screen().find("Configuration saved:"), std::string::npos);
-    EXPECT_EQ(terminal.query("#{pane_dead_status}"), "0");
 
     std::string expected = "C:\\PCB\\NODE1\r\nC:\\WORK\r\n";
     for (int line = 3; line <= 36; ++line) {

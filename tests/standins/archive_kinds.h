@@ -70,7 +70,13 @@ inline Ran host_pack(const ArchiveKind& kind, const fs::path& source, const fs::
 }
 
 // The file members (folders left out) as the host archiver lists them, sorted.
-inline std::vector<std::string> host_members(const ArchiveKind& kind, const fs::path& archive) {
+inline std::vector<std::string> host_members(const ArchiveKind& kind, fs::path archive) {
+    // arj and zip would list NAME.ARJ or NAME.ZIP for a name without extension.
+    if (!archive.has_extension()) {
+        const fs::path copy = archive.parent_path().parent_path() / ("LISTED" + kind.extension);
+        fs::copy_file(archive, copy, fs::copy_options::overwrite_existing);
+        archive = copy;
+    }
     std::vector<standin::Member> members;
     if (kind.name == "ZIP") {
         members = standin::parse_zip_names(

@@ -34,14 +34,16 @@ TEST_P(Archivers, TestPassesSoundAndFailsDamagedTruncatedJunkAndMissing) {
     for (std::size_t i = sound.size() / 3; i < sound.size() / 3 + 8; ++i) flipped[i] ^= 0x5A;
     write_file(up_host("FLIPPED"), flipped);
     write_file(up_host("SHORT"), sound.substr(0, sound.size() * 2 / 3));
+    write_file(up_host("LASTBYTE"), sound.substr(0, sound.size() - 1));
     write_file(up_host("JUNK"), "This is a plain text file and no archive at all.\r\n");
 
     struct Case {
         std::string archive;
         bool sound;
     };
-    for (const Case& item : {Case{"GOOD", true}, Case{"FLIPPED", false}, Case{"SHORT", false},
-                             Case{"JUNK", false}, Case{"MISSING", false}}) {
+    for (const Case& item :
+         {Case{"GOOD", true}, Case{"FLIPPED", false}, Case{"SHORT", false}, Case{"LASTBYTE", false},
+          Case{"JUNK", false}, Case{"MISSING", false}}) {
         const Ran ran = test_text(up(item.archive));
         if (item.sound) {
             EXPECT_EQ(ran.code, 0) << item.archive << ": " << ran.output;
@@ -144,6 +146,46 @@ TEST_P(Archivers, NamesBeginningWithADashStayNames) {
     ran = dos(kind().writer, words(kind().remove, {up("GOOD"), "-DASH.TXT"}));
     EXPECT_EQ(ran.code, 0) << ran.output;
     EXPECT_EQ(host_members(kind(), up_host("GOOD")).size(), 3u) << "added, then deleted";
+}
+
+// zip and arj would work on NAME.ZIP or NAME.ARJ instead; jlha would leave NAME.BAK behind.
+TEST_P(Archivers, AnArchiveNamedWithoutExtensionIsTheOneWorkedOn) {
+    make_sound("GOOD");
+    fs::rename(up_host("GOOD"), c("UP/GOOD"));
+    // A sound archive under the name zip or arj would try, beside a junk one without extension.
+    fs::copy_file(c("UP/GOOD"), c("UP/JUNK" + kind().extension));
+    write_file(c("UP/JUNK"), "This is a plain text file and no archive at all.\r\n");
+    write_file(c("UP/GOOD.BAK"), "another caller's upload\r\n");
+
+    EXPECT_EQ(dos(kind().reader, words(kind().test, {"C:\\UP\\GOOD"})).code, 0);
+    EXPECT_GT(dos(kind().reader, words(kind().test, {"C:\\UP\\JUNK"})).code, 0);
+    Ran ran = dos(kind().reader, words(kind().extract, {"C:\\UP\\GOOD"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(dos_view(files_below(work())).size(), 3u);
+
+    write_file(work("FILE_ID.DIZ"), "A fine upload\r\n");
+    ran = dos(kind().writer, words(kind().add, {"C:\\UP\\GOOD", "C:\\WORK\\FILE_ID.DIZ"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    ran = dos(kind().writer, words(kind().remove, {"C:\\UP\\GOOD", "A.TXT"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(host_members(kind(), c("UP/GOOD")),
+              (std::vector<std::string>{"FILE_ID.DIZ", "SUB/B.TXT", "SUB/DEEP/C.DAT"}));
+    EXPECT_EQ(dos_view(files_below(c("UP"))),
+              dos_view({"GOOD", "GOOD.BAK", "JUNK", "JUNK" + kind().extension}))
+        << "nothing left beside the archive";
+    EXPECT_EQ(read_file(c("UP/GOOD.BAK")), "another caller's upload\r\n");
+}
+
+TEST_P(Archivers, ChangingAnArchiveLeavesNothingBesideIt) {
+    make_sound("GOOD");
+    write_file(c("UP/GOOD.BAK"), "another caller's upload\r\n");
+    write_file(work("FILE_ID.DIZ"), "A fine upload\r\n");
+    Ran ran = dos(kind().writer, words(kind().add, {up("GOOD"), "C:\\WORK\\FILE_ID.DIZ"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    ran = dos(kind().writer, words(kind().remove, {up("GOOD"), "FILE_ID.DIZ"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(files_below(c("UP")), dos_view({"GOOD.BAK", "GOOD" + kind().extension}));
+    EXPECT_EQ(read_file(c("UP/GOOD.BAK")), "another caller's upload\r\n");
 }
 
 TEST_P(Archivers, CommandTextsNotUnderstoodFail) {

@@ -55,8 +55,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
                           const std::map<std::string, std::string>& environment,
                           const ProgramOptions& options) {
     ProgramResult result;
-    const int input_fd = options.input ? input_file(*options.input)
-                                       : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int input_fd =
+        options.input ? input_file(*options.input) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (input_fd < 0) return result;
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -102,12 +102,14 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
             result.output.append(block, static_cast<std::size_t>(got));
             continue;
         }
-        if (!ended && ::wait4(pid, &status, WNOHANG, &usage) == pid) {
+        // Read again after the child ended: what it wrote just before is still in the pipe.
+        if (ended) break;
+        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
             ended = true;
             result.wall_seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            continue;
         }
-        if (ended && got <= 0) break;
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);

@@ -1,4 +1,4 @@
-#include "standins/lha_exe/lha_layout.h"
+#include "standins/shared/lha_layout.h"
 
 #include <cstdint>
 #include <fstream>
@@ -39,10 +39,13 @@ bool layout_complete(const std::string& path, std::string& problem) {
         const std::uint64_t got = std::uint64_t(in.gcount());
         in.clear();
         if (header[0] == 0) return true;  // the end mark
-        if (got < shortest_header || !is_method(header + 2)) {
+        if (got < 7 || !is_method(header + 2)) {
             if (first) return true;  // no member header at the start: not ours to walk
-            problem = got < shortest_header ? "a member header is cut short"
-                                            : "a member header is damaged";
+            problem = got < 7 ? "a member header is cut short" : "a member header is damaged";
+            return false;
+        }
+        if (got < shortest_header) {
+            problem = "a member header is cut short";
             return false;
         }
         const std::uint64_t packed = little(header + 7, 4);

@@ -1,0 +1,154 @@
+// The drive map (DOS_DRIVES) and the resolver of DOS paths over it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/targets/fuzz_targets.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
+#include "platform/host/host_fs_posix.h"
+#include "tests/support/temp_drive.h"
+
+namespace fuzz {
+
+namespace {
+
+std::vector<std::string_view> lines_of(std::string_view text, std::size_t most) {
+    std::vector<std::string_view> lines;
+    while (lines.size() < most) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// A small tree: plain files and folders, host names that need aliases, names that differ only
+// by case, and links (to a file, to a folder and out of the drive), which must stay closed.
+test_support::TempDrive& path_tree() {
+    static test_support::TempDrive tree;
+    static const bool filled = [] {
+        tree.write_file("WORK/FILE.ZIP", "zip");
+        tree.write_file("WORK/Sub Dir/long file name.text", "long");
+        tree.write_file("readme.txt", "lower");
+        tree.write_file("README.TXT", "upper");
+        tree.write_file("ReadMe.Txt", "mixed");
+        tree.write_file("DATA/CON.TXT", "device name");
+        tree.write_file("UP.LOAD/A.B", "ab");
+        tree.write_file("NOTE", "note", 'D');
+        tree.write_file("TOOL.EXE", "tool", 'Z');
+        symlink("README.TXT", tree.host("LINK.TXT").c_str());
+        symlink("WORK", tree.host("LINKDIR").c_str());
+        symlink("/", tree.host("OUT").c_str());
+        mkfifo(tree.host("PIPE").c_str(), 0666);
+        return true;
+    }();
+    (void)filled;
+    return tree;
+}
+
+bool inside(const std::string& host, const std::string& root) {
+    return host == root || (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+                            host[root.size()] == '/');
+}
+
+void resolve(dos::DosFiles& files, std::string_view path, const test_support::TempDrive& tree) {
+    dos::DosPath parsed;
+    if (dos::parse_dos_path(path, parsed) == 0) {
+        std::vector<std::string> folded;
+        (void)dos::fold_dos_path({"WORK", "SUB"}, parsed, folded);
+    }
+    (void)dos::last_path_component(path);
+    (void)dos::trim_blanks(path);
+    (void)dos::is_device_name(path);
+    (void)dos::is_valid_dos_name(path);
+    (void)dos::is_creatable_name(path);
+
+    const dos::Result<std::string> canonical = files.canonical_name(path);
+    if (canonical.ok()) {
+        const std::string& name = canonical.value;
+        check(name.size() >= 3 && name[0] >= 'A' && name[0] <= 'Z' && name[1] == ':' &&
+                  name[2] == '\\',
+              "a canonical name without its drive and root");
+    }
+    const dos::Result<std::string> host = files.host_path(path);
+    if (host.ok()) {
+        check(inside(host.value, tree.root()), "a DOS path resolved outside the drives");
+        struct stat info {};
+        check(
+            lstat(host.value.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode),
+            "a DOS path resolved to a link or special file");
+    }
+    (void)files.get_attributes(path);
+    const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
+    if (opened.ok()) {
+        char buffer[64];
+        (void)files.read(opened.value, buffer, sizeof buffer);
+        files.close(opened.value);
+    }
+    dos::FindData found;
+    int listed = 0;
+    for (int error = files.find_first(path, 0x37, found); error == 0 && listed < 64;
+         error = files.find_next(found)) {
+        ++listed;
+        check(!found.name.empty(), "a found entry without a name");
+    }
+    (void)files.change_directory(path);
+}
+
+}  // namespace
+
+int drive_map(const std::uint8_t* data, std::size_t size) {
+    const std::string_view setting(reinterpret_cast<const char*>(data), size);
+    std::string problem;
+    const std::optional<dos::DriveMap> map = dos::DriveMap::parse(setting, "", "", problem);
+    if (!map) {
+        check(!problem.empty(), "a refused map without a reason");
+        return 0;
+    }
+    // A child gets the map as a setting; it must read back as the same map.
+    const std::string passed = map->setting();
+    const std::optional<dos::DriveMap> again = dos::DriveMap::parse(passed, "", "", problem);
+    check(again.has_value(), "the map passed to a child does not parse");
+    check(again->setting() == passed, "the map passed to a child reads back changed");
+    return 0;
+}
+
+// Line 1: DOS_CWD; every further line (up to 16) a path, resolved by every service that reads.
+// The same lines are also taken as the host names of one folder for the alias rule.
+int dos_path(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::string_view> lines =
+        lines_of(std::string_view(reinterpret_cast<const char*>(data), size), 17);
+    test_support::TempDrive& tree = path_tree();
+    dos::PosixHostFileSystem host;
+    dos::DosFiles files(tree.drives(), host);
+    (void)files.start_directories(lines[0], tree.host("WORK"));
+    for (std::size_t i = 1; i < lines.size(); ++i) resolve(files, lines[i], tree);
+    (void)files.cwd_setting();
+
+    std::set<std::string> unique;
+    for (const std::string_view name : lines) {
+        // Only what a host folder can hold.
+        if (name.empty() || name == "." || name == ".." ||
+            name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+            continue;
+        }
+        unique.emplace(name);
+    }
+    const std::vector<std::string> host_names(unique.begin(), unique.end());
+    const std::vector<std::string> dos_names = dos::folder_dos_names(host_names);
+    check(dos_names.size() == host_names.size(), "not one DOS name per host name");
+    const std::set<std::string> distinct(dos_names.begin(), dos_names.end());
+    check(distinct.size() == dos_names.size(), "two host names of a folder share a DOS name");
+    return 0;
+}
+
+}  // namespace fuzz

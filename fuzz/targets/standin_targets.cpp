@@ -1,0 +1,55 @@
+// What the stand-ins read from a DOS program's input: a TeleDisk image, and the member listings
+// the host archivers print for an archive someone uploaded.
+#include <string>
+#include <string_view>
+
+#include "fuzz/targets/fuzz_targets.h"
+#include "standins/shared/members.h"
+#include "standins/shared/teledisk.h"
+
+namespace fuzz {
+
+// The image as it is, and again with its header CRC made right, so that the fuzzer reaches
+// the comment and the tracks behind it.
+int teledisk_image(const std::uint8_t* data, std::size_t size) {
+    std::string image(reinterpret_cast<const char*>(data), size);
+    check(standin::describe_verdict(standin::check_teledisk(image)) != nullptr,
+          "a verdict without a description");
+    if (image.size() >= 12) {
+        const std::uint16_t crc =
+            standin::teledisk_crc(reinterpret_cast<const unsigned char*>(image.data()), 10);
+        image[10] = char(crc & 0xFF);
+        image[11] = char(crc >> 8);
+        const standin::TeleDiskVerdict verdict = standin::check_teledisk(image);
+        check(verdict != standin::TeleDiskVerdict::HeaderCrc, "a right header CRC refused");
+    }
+    return 0;
+}
+
+// Byte 0 picks the listing's archiver; line 1 of the rest is the DOS name looked for, the rest
+// the listing.
+int archive_listing(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t end = rest.find('\n');
+    const std::string_view dos_name = rest.substr(0, end);
+    const std::string listing(end == std::string_view::npos ? std::string_view{}
+                                                            : rest.substr(end + 1));
+    std::vector<standin::Member> members;
+    switch (data[0] % 3) {
+        case 0:
+            members = standin::parse_zip_names(listing);
+            break;
+        case 1:
+            members = standin::parse_arj_listing(listing);
+            break;
+        default:
+            members = standin::parse_lhasa_listing(listing);
+            break;
+    }
+    const std::optional<std::string> found = standin::find_member(members, dos_name);
+    if (found) check(standin::has_member(members, *found), "a found member that is not listed");
+    return 0;
+}
+
+}  // namespace fuzz

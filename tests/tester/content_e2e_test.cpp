@@ -1,0 +1,161 @@
+// SIEVER end to end on the content of real archives: FILE_ID.DIZ and DESC.SDI, a FILE_ID.DIZ
+// built and added, nested archives, file ages and the deny list.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/tester/archive_node.h"
+
+namespace {
+
+using test_support::ArchiveNode;
+using test_support::indent;
+using test_support::ProgramResult;
+
+class Content : public ArchiveNode {
+protected:
+    std::string description() const { return tree.read_file("PCB/UPDESC.1"); }
+    bool has_member(const std::string& kind, const std::string& relative,
+                    const std::string& name) const {
+        const std::vector<std::string> names = members(kind, relative);
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+};
+
+TEST_F(Content, LowerCaseFileIdDizReplacesTheCallersDescription) {
+    member("file_id.diz", "The author's own words\r\nsecond line\r\n");
+    member("desc.sdi", "Not this one\r\n");
+    member("prog.exe", "MZ");
+    pack_upload("ZIP", "FILE.ZIP");
+    const ProgramResult result = run(upload_line_for("FILE.ZIP"));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    const std::string text = description();
+    EXPECT_EQ(text.substr(33, text.find("\r\n") - 33), "The author's own words") << text;
+    EXPECT_NE(text.find(indent + "| second line\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("caller's description"), std::string::npos);
+}
+
+TEST_F(Content, TestOnlyRunLeavesTheDescriptionAndTheAgesAlone) {
+    config[18] = "30";  // every file here is older
+    member("FILE_ID.DIZ", "The author's own words\r\n");
+    member("OLD.TXT", "old", 400);
+    pack_upload("ZIP", "FILE.ZIP");
+    const ProgramResult result = run(upload_line_for("FILE.ZIP", "TEST"));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    EXPECT_EQ(description(), listing_entry("FILE.ZIP", "A caller's description"));
+}
+
+TEST_F(Content, BuiltFileIdIsAddedToTheArchive) {
+    config[26] = "Y";  // create a FILE_ID.DIZ from the caller's description
+    member("PROG.EXE", "MZ");
+    for (const std::string kind : {"ZIP", "ARJ", "LHA"}) {
+        SCOPED_TRACE(kind);
+        const std::string name = "FILE" + test_support::archive_kind(kind).extension;
+        pack_upload(kind, name);
+        const std::string caller = listing_entry(name, "A fine program for the board") + indent +
+                                   "| with a second line\r\n";
+        tree.write_file("PCB/UPDESC.1", caller);
+        const ProgramResult result = run(upload_line_for(name));
+        EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+        EXPECT_TRUE(has_member(kind, "UP/" + name, "FILE_ID.DIZ") ||
+                    has_member(kind, "UP/" + name, "file_id.diz"))
+            << ::testing::PrintToString(members(kind, "UP/" + name));
+        // Rewritten from the new FILE_ID.DIZ, the well-formed entry keeps its content.
+        EXPECT_EQ(description().substr(33), caller.substr(33));
+        ::unlink(tree.host("UP/" + name).c_str());
+        ::unlink(tree.host("PCB/PCBPASS.TXT").c_str());
+    }
+    // What was added is the description's text, one line for each line.
+    pack_upload("ZIP", "FILE.ZIP");
+    tree.write_file("PCB/UPDESC.1", listing_entry("FILE.ZIP", "A fine program for the board") +
+                                        indent + "| with a second line\r\n");
+    run(upload_line_for("FILE.ZIP"));
+    const standin_test::Ran added = standin_test::host_tool(
+        "unzip", {"-p", tree.host("UP/FILE.ZIP"), "FILE_ID.DIZ"}, tree.host("UP"));
+    EXPECT_EQ(added.output, "A fine program for the board\r\nwith a second line\r\n");
+}
+
+TEST_F(Content, ZipHoldingAZipHoldingAnArj) {
+    config[33] = "Y";  // the summary line tells the number of files
+    member("A.TXT", "a", 1, "deep");
+    member("B.TXT", "b", 1, "deep");
+    pack("ARJ", source("inner") / "DEEP.ARJ", "deep");
+    member("C.TXT", "c", 1, "inner");
+    pack("ZIP", source() / "inner.zip", "inner");
+    member("README.TXT", "read me");
+    pack_upload("ZIP", "FILE.ZIP");
+    const ProgramResult result = run(upload_line_for("FILE.ZIP"));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    // README.TXT, C.TXT, A.TXT and B.TXT; neither nested archive is left.
+    EXPECT_NE(description().find("| Files:4   Newest:"), std::string::npos) << description();
+}
+
+TEST_F(Content, TooManyOldFilesFailTheUpload) {
+    config[18] = "365";
+    config[25] = "10";
+    pcboard_dat[164] = "1";
+    for (int i = 0; i < 7; ++i) member("F" + std::to_string(i) + ".TXT", "x", i < 3 ? 800 : 5);
+    pack_upload("ZIP", "FILE.ZIP");
+    const ProgramResult result = run(upload_line_for("FILE.ZIP"));
+    EXPECT_TRUE(tree.exists("PCB/PCBFAIL.TXT")) << result.output;
+    EXPECT_TRUE(tree.exists("PCB/HOLD0/FILE.ZIP"));
+    EXPECT_NE(result.output.find("(FILE.ZIP) has failed age Constraints!"), std::string::npos)
+        << result.output;
+    const std::string text = description();
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2),
+              indent + "| (FILE.ZIP) has failed age restraints!\r\n" + indent +
+                  "| Uploaded by:The Sysop\r\n");
+}
+
+TEST_F(Content, FewOldFilesPass) {
+    config[18] = "365";
+    config[25] = "50";
+    for (int i = 0; i < 7; ++i) member("F" + std::to_string(i) + ".TXT", "x", i < 3 ? 800 : 5);
+    pack_upload("ZIP", "FILE.ZIP");
+    const ProgramResult result = run(upload_line_for("FILE.ZIP"));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+}
+
+TEST_F(Content, DenyListDeletesFromTheArchive) {
+    config[21] = "C:\\PCB\\DENY.LST";
+    tree.write_file("PCB/DENY.LST", "dedevo.exe\r\nREADME.TXT \r\n");
+    member("dedevo.exe", "MZ");
+    member("README.TXT", "read me");
+    for (const std::string kind : {"ZIP", "ARJ", "LHA"}) {
+        SCOPED_TRACE(kind);
+        const std::string name = "FILE" + test_support::archive_kind(kind).extension;
+        pack_upload(kind, name);
+        const ProgramResult result = run(upload_line_for(name));
+        EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+        const std::vector<std::string> left = members(kind, "UP/" + name);
+        EXPECT_EQ(left, std::vector<std::string>{"README.TXT"}) << ::testing::PrintToString(left);
+        ::unlink(tree.host("UP/" + name).c_str());
+        ::unlink(tree.host("PCB/PCBPASS.TXT").c_str());
+    }
+    EXPECT_EQ(console().find("Killed"), std::string::npos);
+}
+
+TEST_F(Content, DenyListBeforeAConversionDeletesFromTheWorkDirectory) {
+    config[21] = "C:\\PCB\\DENY.LST";
+    config[27] = "ARJ";
+    tree.write_file("PCB/DENY.LST", "DEDEVO.EXE\r\nDEDEVO.EXE\r\n");
+    tree.make_folder("PCB/UP0");
+    member("DEDEVO.EXE", "MZ");
+    member("README.TXT", "read me");
+    pack_upload("ZIP", "FILE.ZIP");
+    const ProgramResult result = run(upload_line_for("FILE.ZIP"));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    const std::string shown = console();
+    // Deleted once; the second line of the list finds it gone.
+    const std::string deleted = "Killed Dedevo$ - Error:0 \r\n";
+    ASSERT_NE(shown.find(deleted), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(deleted, shown.find(deleted) + 1), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Killed Dedevo$ - Error:2 \r\n"), std::string::npos) << shown;
+    // The converted upload, in the conference upload directory, holds no DEDEVO.EXE.
+    EXPECT_EQ(members("ARJ", "PCB/UP0/FILE.ARJ"), std::vector<std::string>{"README.TXT"});
+}
+
+}  // namespace
