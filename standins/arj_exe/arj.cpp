@@ -73,8 +73,8 @@ int set_comment(const standin::Standin& self, const std::string& dos_archive,
     if (::stat(comment.value.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return self.fail(dos_comment + ": file not found");
     }
-    if (self.dos.on_read_only_drive(dos_archive)) {
-        return self.fail(dos_archive + ": the drive is read-only");
+    if (self.dos.cannot_change(dos_archive)) {
+        return self.fail(dos_archive + ": read-only");
     }
     const standin::ArchiveAlias name(ArjTool(), archive.value, false);
     const standin::HostOutcome outcome = self.run(

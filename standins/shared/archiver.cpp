@@ -141,8 +141,8 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
                    const std::vector<std::string>& dos_files) {
     const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
     if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
-    if (standin.dos.on_read_only_drive(dos_archive)) {
-        return standin.fail(dos_archive + ": the drive is read-only");
+    if (standin.dos.cannot_change(dos_archive)) {
+        return standin.fail(dos_archive + ": read-only");
     }
     std::vector<Group> groups;
     std::string problem;
@@ -183,8 +183,8 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
     const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
     if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
     if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
-    if (standin.dos.on_read_only_drive(dos_archive)) {
-        return standin.fail(dos_archive + ": the drive is read-only");
+    if (standin.dos.cannot_change(dos_archive)) {
+        return standin.fail(dos_archive + ": read-only");
     }
     const ArchiveAlias name(tool, archive.value, false);
     for (const std::string& dos_member : dos_members) {

@@ -67,6 +67,12 @@ bool DosContext::on_read_only_drive(std::string_view dos_path) const {
     return drive != nullptr && drive->read_only;
 }
 
+bool DosContext::cannot_change(std::string_view dos_path) {
+    if (on_read_only_drive(dos_path)) return true;
+    const dos::Result<std::uint8_t> attributes = files_.get_attributes(dos_path);
+    return attributes.ok() && (attributes.value & dos::attr::ReadOnly) != 0;
+}
+
 std::vector<std::string> command_words(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);

@@ -27,6 +27,8 @@ public:
     std::string current_folder() const;
     // The drive that holds `dos_path` is mapped read-only.
     bool on_read_only_drive(std::string_view dos_path) const;
+    // A DOS program could not change the file: its drive or the file itself is read-only.
+    bool cannot_change(std::string_view dos_path);
 
 private:
     explicit DosContext(dos::DriveMap drives);

@@ -50,8 +50,8 @@ int set_zip_comment(const Standin& standin, const std::string& dos_archive, int 
     if (::lstat(archive.value.c_str(), &info) != 0) {
         return standin.fail(dos_archive + ": file not found");
     }
-    if (standin.dos.on_read_only_drive(dos_archive)) {
-        return standin.fail(dos_archive + ": the drive is read-only");
+    if (standin.dos.cannot_change(dos_archive)) {
+        return standin.fail(dos_archive + ": read-only");
     }
     std::string text;
     if (!read_all(input_fd, text)) return standin.fail("the comment cannot be read");

@@ -20,10 +20,11 @@ std::vector<Member> ZipTool::parse_list(const std::string& output) const {
 }
 
 // "." stores names without "./" and leaves the archive itself out; -D leaves out folder
-// entries. PKZIP's -k (keep the archive's date) is not zip's -k (DOS names): not passed on.
+// entries; -nw takes names literally. PKZIP's -k (keep the archive's date) is not zip's -k (DOS
+// names): not passed on.
 HostCommand ZipTool::add(const std::string& archive, const std::string&,
                          const std::vector<std::string>& names) const {
-    HostCommand command = host_command("zip", {"-9", "-r", "-q", "-D", archive, "--"});
+    HostCommand command = host_command("zip", {"-9", "-r", "-q", "-D", "-nw", archive, "--"});
     if (names.empty()) {
         command.arguments.push_back(".");
     } else {

@@ -188,6 +188,22 @@ TEST_P(Archivers, ChangingAnArchiveLeavesNothingBesideIt) {
     EXPECT_EQ(read_file(c("UP/GOOD.BAK")), "another caller's upload\r\n");
 }
 
+TEST_P(Archivers, AReadOnlyArchiveOrDriveIsNotChanged) {
+    make_sound("GOOD");
+    write_file(work("FILE_ID.DIZ"), "A fine upload\r\n");
+    const std::string before = read_file(up_host("GOOD"));
+    extra_drives_ = ";D=" + c("UP").string() + ":ro";
+    const std::string on_d = "D:\\GOOD" + kind().extension;
+    EXPECT_GT(dos(kind().writer, words(kind().add, {on_d, "C:\\WORK\\FILE_ID.DIZ"})).code, 0);
+    EXPECT_GT(dos(kind().writer, words(kind().remove, {on_d, "A.TXT"})).code, 0);
+    extra_drives_.clear();
+    fs::permissions(up_host("GOOD"), fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_GT(dos(kind().writer, words(kind().add, {up("GOOD"), "C:\\WORK\\FILE_ID.DIZ"})).code, 0);
+    EXPECT_GT(dos(kind().writer, words(kind().remove, {up("GOOD"), "A.TXT"})).code, 0);
+    EXPECT_EQ(read_file(up_host("GOOD")), before);
+    EXPECT_EQ(dos(kind().reader, words(kind().test, {up("GOOD")})).code, 0) << "reading is fine";
+}
+
 TEST_P(Archivers, CommandTextsNotUnderstoodFail) {
     make_sound("GOOD");
     for (const std::vector<std::string>& text :

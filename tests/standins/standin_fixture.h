@@ -130,6 +130,7 @@ protected:
 
     fs::path root_;
     std::vector<std::string> extra_environment_;
+    std::string extra_drives_;  // ";D=/host/folder:ro" after C: in DOS_DRIVES
 };
 
 // True when anything below `folder` is a link, a special file or has an execute bit.
