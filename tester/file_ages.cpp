@@ -87,14 +87,14 @@ void date_extracted_files(RunContext& run) {
     const int max_age_days = run.config.max_age_days;
     const std::uint16_t today = dos::current_dos_stamp().date;
 
-    const std::vector<ListedFile> top = list_files(files, "");
-    for (const ListedFile& file : top) {
+    const DirectoryListing top = list_directory(files, "");
+    for (const ListedFile& file : top.files) {
         if (file.name != job.description_name) {
             check_file_stamp(job, max_age_days, file.stamp.date, today);
         }
     }
-    int total = static_cast<int>(top.size());
-    for (const std::string& directory : list_subdirectories(files, "")) {
+    int total = static_cast<int>(top.files.size());
+    for (const std::string& directory : top.directories) {
         const std::vector<ListedFile> inside = list_files(files, directory);
         total += static_cast<int>(inside.size());
         for (const ListedFile& file : inside) {

@@ -14,27 +14,28 @@ std::string pattern_in(std::string_view directory) {
 
 }  // namespace
 
-std::vector<ListedFile> list_files(dos::DosFiles& files, std::string_view directory) {
-    std::vector<ListedFile> listing;
-    dos::FindData found;
-    for (int result = files.find_first(pattern_in(directory), hidden_and_system, found);
-         result == dos::error::None; result = files.find_next(found)) {
-        if (found.attributes & (dos::attr::Directory | dos::attr::Volume)) continue;
-        listing.push_back({found.name, found.stamp});
-    }
-    return listing;
-}
-
-std::vector<std::string> list_subdirectories(dos::DosFiles& files, std::string_view directory) {
-    std::vector<std::string> listing;
+DirectoryListing list_directory(dos::DosFiles& files, std::string_view directory) {
+    DirectoryListing listing;
     dos::FindData found;
     for (int result = files.find_first(pattern_in(directory),
                                        hidden_and_system | dos::attr::Directory, found);
          result == dos::error::None; result = files.find_next(found)) {
-        if (!(found.attributes & dos::attr::Directory) || found.name.starts_with('.')) continue;
-        listing.push_back(found.name);
+        if (found.attributes & dos::attr::Volume) continue;
+        if (!(found.attributes & dos::attr::Directory)) {
+            listing.files.push_back({found.name, found.stamp});
+        } else if (!found.name.starts_with('.')) {
+            listing.directories.push_back(found.name);
+        }
     }
     return listing;
+}
+
+std::vector<ListedFile> list_files(dos::DosFiles& files, std::string_view directory) {
+    return list_directory(files, directory).files;
+}
+
+std::vector<std::string> list_subdirectories(dos::DosFiles& files, std::string_view directory) {
+    return list_directory(files, directory).directories;
 }
 
 }  // namespace tester

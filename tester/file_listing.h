@@ -16,6 +16,13 @@ struct ListedFile {
     dos::DosDateTime stamp;
 };
 
+// Both listings of a directory from one search.
+struct DirectoryListing {
+    std::vector<ListedFile> files;
+    std::vector<std::string> directories;
+};
+DirectoryListing list_directory(dos::DosFiles& files, std::string_view directory);
+
 // The ordinary, read-only, hidden and system files of `directory` (empty: the current one),
 // in directory order, never sub-directories.
 std::vector<ListedFile> list_files(dos::DosFiles& files, std::string_view directory);

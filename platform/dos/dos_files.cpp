@@ -182,18 +182,23 @@ int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last
 
 int DosFiles::Impl::entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
                                      std::uint8_t& attributes) const {
-    attributes = stat.owner_write ? 0 : attr::ReadOnly;
-    if (stat.kind == HostKind::Directory) attributes |= attr::Directory;
     int bits = no_dos_attrib;
     if (stat.kind == HostKind::File || stat.kind == HostKind::Directory) {
         if (host.get_dos_attrib(drive.host_root, path, bits) != 0) bits = no_dos_attrib;
     }
+    attributes = attributes_of(stat, bits);
+    return 0;
+}
+
+std::uint8_t DosFiles::Impl::attributes_of(const HostStat& stat, int bits) {
+    std::uint8_t attributes = stat.owner_write ? 0 : attr::ReadOnly;
+    if (stat.kind == HostKind::Directory) attributes |= attr::Directory;
     if (bits != no_dos_attrib) {
         attributes |= std::uint8_t(bits) & stored_attributes;
     } else if (stat.kind != HostKind::Directory) {
         attributes |= attr::Archive;
     }
-    return 0;
+    return attributes;
 }
 
 // --- the service --------------------------------------------------------------------------

@@ -98,6 +98,8 @@ struct DosFiles::Impl {
                        std::vector<std::string>* dos_names) const;
     int entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
                          std::uint8_t& attributes) const;
+    // The DOS attributes of an entry from its stat and its stored bits (no_dos_attrib: none).
+    static std::uint8_t attributes_of(const HostStat& stat, int bits);
     OpenFile* open_file(Handle handle) const;
     Result<Handle> add_handle(std::unique_ptr<OpenFile> file);
     // After a write through one handle, no handle may read stale bytes of that file.

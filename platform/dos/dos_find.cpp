@@ -60,12 +60,10 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     }
 
     auto state = std::make_shared<SearchState>();
-    auto add = [&](const std::string& name, const HostPath& path) {
-        HostStat info;
-        if (impl_->host.stat(drive.host_root, path, info) != 0) return;  // gone meanwhile
+    auto add = [&](const std::string& name, const HostStat& info, std::uint8_t entry_attributes) {
         FindData entry;
         entry.name = name;
-        impl_->entry_attributes(drive, path, info, entry.attributes);
+        entry.attributes = entry_attributes;
         if (!wanted(entry.attributes, attributes)) return;
         entry.stamp = dos_stamp_from_host(info.modified_s);
         entry.size = info.kind == HostKind::File
@@ -79,14 +77,25 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
             if (!match_dos_pattern(target.given, dots)) continue;
             HostPath path = target.folder;
             if (dots == "..") path.pop_back();
-            add(dots, path);
+            HostStat info;
+            if (impl_->host.stat(drive.host_root, path, info) != 0) continue;
+            std::uint8_t dots_attributes = 0;
+            impl_->entry_attributes(drive, path, info, dots_attributes);
+            add(dots, info, dots_attributes);
         }
     }
     const std::size_t dots_count = state->entries.size();
-    for (const std::size_t i : chosen) {
-        HostPath path = target.folder;
-        path.push_back(listing.entries[i].name);
-        add(listing.dos_names[i], path);
+    // The chosen entries' dates and attributes in one visit of the folder.
+    std::vector<std::string> host_names;
+    host_names.reserve(chosen.size());
+    for (const std::size_t i : chosen) host_names.push_back(listing.entries[i].name);
+    std::vector<HostEntryState> states;
+    if (impl_->host.stat_entries(drive.host_root, target.folder, host_names, states) == 0) {
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+            if (states[k].error != 0) continue;  // gone meanwhile
+            add(listing.dos_names[chosen[k]], states[k].stat,
+                Impl::attributes_of(states[k].stat, states[k].dos_attrib));
+        }
     }
     std::sort(state->entries.begin() + std::ptrdiff_t(dots_count), state->entries.end(),
               [](const FindData& a, const FindData& b) { return a.name < b.name; });

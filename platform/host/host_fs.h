@@ -39,6 +39,13 @@ struct HostEntry {
     HostKind kind = HostKind::File;
 };
 
+// What a folder listing with dates and attributes needs of one entry.
+struct HostEntryState {
+    int error = 0;  // 0, or the errno of the entry (ENOENT: gone meanwhile)
+    HostStat stat;
+    int dos_attrib = no_dos_attrib;
+};
+
 // An open regular file. Reads and writes take their offset; the DOS layer keeps positions.
 class HostFile {
 public:
@@ -64,6 +71,13 @@ public:
     // Every entry of a folder but "." and "..", in no particular order.
     virtual int list(const std::string& root, const HostPath& folder,
                      std::vector<HostEntry>& out) = 0;
+    // The stat and DOS attribute bits of entries of one folder, one state for each name in
+    // order (links and special files have no attribute bits). The result is the error of
+    // reaching the folder itself. This form visits each entry by stat and get_dos_attrib; an
+    // implementation may do it with the folder opened once.
+    virtual int stat_entries(const std::string& root, const HostPath& folder,
+                             const std::vector<std::string>& names,
+                             std::vector<HostEntryState>& out);
     // Opens a regular file; anything else (folder, link, special file) gives EACCES without
     // being opened, so nothing blocks.
     virtual int open(const std::string& root, const HostPath& path, bool writable,

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -247,6 +249,87 @@ int PosixHostFileSystem::stat(const std::string& root, const HostPath& path, Hos
         if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     }
     out = host_stat_of(info);
+    return 0;
+}
+
+namespace {
+
+#if defined(__linux__)
+// getxattrat (Linux 6.13): an attribute of an entry relative to a folder descriptor, in one
+// short path walk. Its number is the same in every Linux architecture's table.
+constexpr long getxattrat_number = 464;
+struct XattrArgs {
+    std::uint64_t value = 0;
+    std::uint32_t size = 0;
+    std::uint32_t flags = 0;
+};
+#endif
+
+// -1 with errno set when the attribute could not be read, else its length.
+ssize_t get_entry_xattr(int folder, const std::string& name, char* value, std::size_t size) {
+#if defined(__linux__)
+    static bool have_getxattrat = true;
+    if (have_getxattrat) {
+        XattrArgs args;
+        args.value = reinterpret_cast<std::uintptr_t>(value);
+        args.size = static_cast<std::uint32_t>(size);
+        const long length = syscall(getxattrat_number, folder, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                    attrib_name, &args, sizeof args);
+        if (length >= 0 || errno != ENOSYS) return length;
+        have_getxattrat = false;
+    }
+#endif
+    const std::string through_proc = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+    return lgetxattr(through_proc.c_str(), attrib_name, value, size);
+}
+
+// The attribute of the entry `name` of the open folder `folder`, the entry's last component
+// never followed: by getxattrat, or through /proc/self/fd, else by opening the entry.
+int read_entry_attrib(int folder, const std::string& name, HostKind kind, int& bits) {
+    bits = no_dos_attrib;
+    char value[64];
+    const ssize_t length = get_entry_xattr(folder, name, value, sizeof value);
+    if (length >= 0) {
+        bits = parse_dos_attrib(value, int(length));
+        return 0;
+    }
+    if (errno == ENODATA || errno == ENOTSUP || errno == ERANGE || errno == EPERM) return 0;
+    // No /proc: open the entry itself, and only as the kind it was listed as.
+    Fd entry(openat(folder, name.c_str(), O_RDONLY | entry_flags));
+    if (entry.get() < 0) return errno == ELOOP ? EACCES : errno;
+    struct stat info {};
+    if (fstat(entry.get(), &info) != 0) return errno;
+    if (kind_of(info.st_mode) != kind) return EACCES;
+    return read_attrib_fd(entry.get(), bits);
+}
+
+}  // namespace
+
+int PosixHostFileSystem::stat_entries(const std::string& root, const HostPath& folder,
+                                      const std::vector<std::string>& names,
+                                      std::vector<HostEntryState>& out) {
+    out.assign(names.size(), HostEntryState{});
+    int fd = -1;
+    if (const int problem = open_folder(root, folder, true, true, fd)) return problem;
+    Fd guard(fd);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        HostEntryState& state = out[i];
+        if (!usable_name(names[i])) {
+            state.error = ENOENT;
+            continue;
+        }
+        struct stat info {};
+        if (fstatat(fd, names[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            state.error = errno;
+            continue;
+        }
+        state.stat = host_stat_of(info);
+        if (state.stat.kind == HostKind::File || state.stat.kind == HostKind::Directory) {
+            if (read_entry_attrib(fd, names[i], state.stat.kind, state.dos_attrib) != 0) {
+                state.dos_attrib = no_dos_attrib;
+            }
+        }
+    }
     return 0;
 }
 

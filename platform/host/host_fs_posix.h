@@ -19,6 +19,11 @@ public:
 
     int stat(const std::string& root, const HostPath& path, HostStat& out) override;
     int list(const std::string& root, const HostPath& folder, std::vector<HostEntry>& out) override;
+    // The folder is opened once; each entry costs an fstatat and, for files and folders, an
+    // lgetxattr through the folder's descriptor in /proc (an open of the entry without /proc).
+    int stat_entries(const std::string& root, const HostPath& folder,
+                     const std::vector<std::string>& names,
+                     std::vector<HostEntryState>& out) override;
     int open(const std::string& root, const HostPath& path, bool writable,
              std::unique_ptr<HostFile>& out) override;
     int create(const std::string& root, const HostPath& path, bool exclusive, bool owner_write,

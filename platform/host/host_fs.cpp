@@ -1,0 +1,28 @@
+#include "platform/host/host_fs.h"
+
+#include <cerrno>
+
+namespace dos {
+
+int HostFileSystem::stat_entries(const std::string& root, const HostPath& folder,
+                                 const std::vector<std::string>& names,
+                                 std::vector<HostEntryState>& out) {
+    out.assign(names.size(), HostEntryState{});
+    HostStat folder_stat;
+    if (const int problem = stat(root, folder, folder_stat)) return problem;
+    if (folder_stat.kind != HostKind::Directory) return ENOTDIR;
+    HostPath path = folder;
+    path.emplace_back();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        path.back() = names[i];
+        HostEntryState& state = out[i];
+        state.error = stat(root, path, state.stat);
+        if (state.error != 0) continue;
+        if (state.stat.kind == HostKind::File || state.stat.kind == HostKind::Directory) {
+            if (get_dos_attrib(root, path, state.dos_attrib) != 0) state.dos_attrib = no_dos_attrib;
+        }
+    }
+    return 0;
+}
+
+}  // namespace dos
