@@ -33,13 +33,14 @@ std::string zip_comment_input(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        const bool last = end == std::string::npos;
-        if (last) end = text.size();
+        if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         out += line == "." ? ".\r\n" : line + "\n";
         start = end + 1;
     }
+    // zip drops the line end of the last line: an empty line keeps the text's own.
+    if (!text.empty() && text.back() == '\n') out += "\n";
     return out;
 }
 

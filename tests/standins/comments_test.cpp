@@ -25,10 +25,17 @@ TEST_F(Comments, ZipCommentFromStandardInputReadsBack) {
     const std::string shown = host_tool("unzip", {"-z", c("UP/FILE.ZIP").string()}, c("UP")).output;
     EXPECT_NE(shown.find("Call The Sieve BBS\n.\n+1 555 0100, 24 hours"), std::string::npos)
         << "the lone '.' line does not end the comment: " << shown;
-    // DOS line ends stay single CR LF pairs in the archive.
+    // The comment is stored as the file holds it, DOS line ends included; the lone "." line
+    // keeps one more CR.
     const std::string bytes = read_file(c("UP/FILE.ZIP"));
-    EXPECT_NE(bytes.find("Call The Sieve BBS\r\n."), std::string::npos);
-    EXPECT_EQ(bytes.find("BBS\r\r\n"), std::string::npos);
+    const std::string stored = "Call The Sieve BBS\r\n.\r\r\n+1 555 0100, 24 hours\r\n";
+    ASSERT_GE(bytes.size(), stored.size() + 2);
+    EXPECT_EQ(bytes.substr(bytes.size() - stored.size()), stored);
+    const std::size_t length_at = bytes.size() - stored.size() - 2;
+    EXPECT_EQ(std::size_t(static_cast<unsigned char>(bytes[length_at])) |
+                  std::size_t(static_cast<unsigned char>(bytes[length_at + 1])) << 8,
+              stored.size())
+        << "the end record's comment length";
     EXPECT_EQ(host_tool("unzip", {"-tqq", c("UP/FILE.ZIP").string()}, c("UP")).code, 0);
 }
 

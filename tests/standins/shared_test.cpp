@@ -115,9 +115,9 @@ TEST(StandinMembers, ListingsOfTheHostArchivers) {
 }
 
 TEST(StandinZipComment, DosLinesAreHandedToZipSoTheyComeOutUnchanged) {
-    EXPECT_EQ(standin::zip_comment_input("one\r\ntwo\r\n"), "one\ntwo\n");
+    EXPECT_EQ(standin::zip_comment_input("one\r\ntwo\r\n"), "one\ntwo\n\n");
     EXPECT_EQ(standin::zip_comment_input("one\r\n.\r\nthree"), "one\n.\r\nthree\n");
-    EXPECT_EQ(standin::zip_comment_input(".\n"), ".\r\n");
+    EXPECT_EQ(standin::zip_comment_input(".\n"), ".\r\n\n");
     EXPECT_EQ(standin::zip_comment_input(""), "");
 }
 
