@@ -9,7 +9,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target siever standins_all >/dev/null
 
 drive=$(mktemp -d "${TMPDIR:-/tmp}/siever-demo-XXXXXX")
-mkdir -p "$drive/PCB/HOLD" "$drive/PCB/UPLOAD" "$drive/SIEVER/WORK" "$drive/UP"
+mkdir -p "$drive/PCB/HOLD" "$drive/PCB/VIRUS" "$drive/PCB/UPLOAD" "$drive/SIEVER/WORK" "$drive/UP"
 
 # Lines of CP437 text ended by CR LF.
 crlf() { for line in "$@"; do printf '%s\r\n' "$line"; done; }
@@ -22,8 +22,10 @@ config=()
 for n in $(seq 1 36); do config[n]=""; done
 config[1]='C:\PCB'          # BBS node directory
 config[2]='C:\SIEVER\WORK'  # work directory
+config[4]='C:\PCB\VIRUS'    # holding directory for infected uploads
 config[5]='Z:\'             # PKZIP and PKUNZIP (the stand-ins on drive Z:)
 config[6]=Y                 # accept ZIP archives
+config[16]='Z:\SCAN.EXE'    # the virus scanner (the stand-in over clamscan)
 config[20]=Y                # accept files that are no archive
 config[28]=ZIP              # convert uploads to ZIP archives
 config[29]=Y                # ... files that are no archive too
@@ -79,4 +81,30 @@ if [ -e "$drive/PCB/UPLOAD/README.ZIP" ]; then
     unzip -z "$drive/PCB/UPLOAD/README.ZIP" | tail -n +2
 fi
 echo "Description: $(head -n 1 "$drive/PCB/UPDESC.1" | tr -d '\r')"
+
+# A second upload: a ZIP archive made by the host's zip on Unix, so its FILE_ID.DIZ is stored
+# as file_id.diz. SIEVER tests it with PKUNZIP -t, unpacks it, finds the DIZ under its DOS name,
+# and the author's description replaces the caller's.
+source=$(mktemp -d "${TMPDIR:-/tmp}/siever-demo-zip-XXXXXX")
+mkdir -p "$source/DOCS"
+crlf 'CLOCK 2.1 - a resident clock for the DOS screen' \
+     'Shows the time in the top right corner;' \
+     'Alt-C turns it off and on again.' > "$source/file_id.diz"
+crlf 'Load CLOCK once, from AUTOEXEC.BAT.' > "$source/DOCS/INSTALL.TXT"
+crlf 'CLOCK 2.1, the program itself stands here.' > "$source/CLOCK.TXT"
+(cd "$source" && zip -q -r "$drive/UP/CLOCK.ZIP" .)
+rm -rf "$source"
+printf 'CLOCK.ZIP        1234  12-22-26  my clock prog\r\n' > "$drive/PCB/UPDESC.2"
+
+rm -f "$drive/PCB/PCBPASS.TXT" "$drive/PCB/PCBFAIL.TXT"
+echo
+echo "Caller's description: $(tr -d '\r' < "$drive/PCB/UPDESC.2")"
+echo "Running: siever SIEVER.CFG C:\\UP\\CLOCK.ZIP UPLOAD UPDESC.2"
+DOS_DRIVES="C=$drive" DOS_CWD='C:\PCB' COMSPEC='Z:\COMMAND.COM' build/bin/siever 'SIEVER.CFG C:\UP\CLOCK.ZIP UPLOAD UPDESC.2'
+echo
+for result in PCBPASS.TXT PCBFAIL.TXT; do
+    [ -e "$drive/PCB/$result" ] && echo "Result file: C:\\PCB\\$result"
+done
+echo "Description from the archive's FILE_ID.DIZ:"
+tr -d '\r' < "$drive/PCB/UPDESC.2"
 echo "The node's files stay in $drive"
