@@ -194,6 +194,7 @@ TEST_P(Archivers, AReadOnlyArchiveOrDriveIsNotChanged) {
     const std::string before = read_file(up_host("GOOD"));
     extra_drives_ = ";D=" + c("UP").string() + ":ro";
     const std::string on_d = "D:\\GOOD" + kind().extension;
+    EXPECT_EQ(dos(kind().reader, words(kind().test, {on_d})).code, 0) << "drive D: is mapped";
     EXPECT_GT(dos(kind().writer, words(kind().add, {on_d, "C:\\WORK\\FILE_ID.DIZ"})).code, 0);
     EXPECT_GT(dos(kind().writer, words(kind().remove, {on_d, "A.TXT"})).code, 0);
     extra_drives_.clear();
@@ -202,6 +203,13 @@ TEST_P(Archivers, AReadOnlyArchiveOrDriveIsNotChanged) {
     EXPECT_GT(dos(kind().writer, words(kind().remove, {up("GOOD"), "A.TXT"})).code, 0);
     EXPECT_EQ(read_file(up_host("GOOD")), before);
     EXPECT_EQ(dos(kind().reader, words(kind().test, {up("GOOD")})).code, 0) << "reading is fine";
+
+    // The work directory seen as the root of a read-only drive: nothing is unpacked there.
+    fs::permissions(up_host("GOOD"), fs::perms::owner_write, fs::perm_options::add);
+    extra_drives_ = ";D=" + work().string() + ":ro";
+    cwd_ = "D:\\";
+    EXPECT_GT(dos(kind().reader, words(kind().extract, {up("GOOD")})).code, 0);
+    EXPECT_EQ(files_below(work()), (std::vector<std::string>{"FILE_ID.DIZ"}));
 }
 
 TEST_P(Archivers, CommandTextsNotUnderstoodFail) {

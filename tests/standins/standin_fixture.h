@@ -92,9 +92,9 @@ protected:
     // Runs a stand-in ("PKZIP.EXE") with the DOS command words, C:\WORK current.
     Ran dos(const std::string& program, const std::vector<std::string>& words,
             std::optional<std::string> input = std::nullopt) const {
-        std::vector<std::string> environment = {"DOS_DRIVES=C=" + (root_ / "c").string(),
-                                                "DOS_CWD=C:\\WORK", "DOS_TIMER_SPEED=1",
-                                                "PATH=/usr/bin:/bin", "HOME=" + root_.string()};
+        std::vector<std::string> environment = {
+            "DOS_DRIVES=C=" + (root_ / "c").string() + extra_drives_, "DOS_CWD=" + cwd_,
+            "DOS_TIMER_SPEED=1", "PATH=/usr/bin:/bin", "HOME=" + root_.string()};
         environment.insert(environment.end(), extra_environment_.begin(), extra_environment_.end());
         return run_program(std::string(SIEVER_DOS_DIR) + "/" + program, words, work().string(),
                            environment, std::move(input));
@@ -130,7 +130,8 @@ protected:
 
     fs::path root_;
     std::vector<std::string> extra_environment_;
-    std::string extra_drives_;  // ";D=/host/folder:ro" after C: in DOS_DRIVES
+    std::string extra_drives_;      // ";D=/host/folder:ro" after C: in DOS_DRIVES
+    std::string cwd_ = "C:\\WORK";  // DOS_CWD; its host folder stays work()
 };
 
 // True when anything below `folder` is a link, a special file or has an execute bit.
