@@ -69,8 +69,10 @@ TEST_F(HostileArchives, LhaWithALinkIsRefusedByTestAndUnpacking) {
     const std::vector<std::string> before = outside_work();
     Ran ran = dos("LHA.EXE", {"t", "-m", "C:\\UP\\EVIL.LZH"});
     EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_NE(ran.output.find("symbolic links"), std::string::npos) << ran.output;
     ran = dos("LHA.EXE", {"x", "-m1", "C:\\UP\\EVIL.LZH"});
     EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_NE(ran.output.find("symbolic links"), std::string::npos) << ran.output;
     expect_contained(before);
     EXPECT_TRUE(files_below(work()).empty());
 }
@@ -128,6 +130,7 @@ TEST_P(Bombs, UnpackingStopsAtTheLimit) {
     extra_environment_ = {"DOS_UNPACK_LIMIT=1M"};
     const Ran ran = dos(kind.reader, words(kind.extract, {"C:\\UP\\BOMB" + kind.extension}));
     EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_NE(ran.output.find("DOS_UNPACK_LIMIT"), std::string::npos) << ran.output;
     EXPECT_LT(standin::tree_bytes(work().string()), 1u << 20);
     EXPECT_EQ(files_below(work()), (std::vector<std::string>{"KEEP.TXT"}));
     EXPECT_EQ(read_file(work("KEEP.TXT")), "was here before\r\n");

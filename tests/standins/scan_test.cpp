@@ -38,7 +38,9 @@ TEST_F(Scan, FindsEicarInsideAZipItself) {
     write_file(root_ / "src" / "TOOL.COM", eicar());
     ASSERT_EQ(host_tool("zip", {"-q", work("NEST.ZIP").string(), "TOOL.COM"}, root_ / "src").code,
               0);
-    EXPECT_GT(dos("SCAN.EXE", {"C:\\WORK\\*.*"}).code, 0);
+    const Ran ran = dos("SCAN.EXE", {"C:\\WORK\\*.*"});
+    EXPECT_GT(ran.code, 0);
+    EXPECT_NE(ran.output.find("Test.EICAR"), std::string::npos) << ran.output;
 }
 
 TEST_F(Scan, AnEmptyFolderIsClean) {
@@ -61,7 +63,9 @@ TEST_F(Scan, DosScanDbNamesAnotherDatabase) {
         host_tool("md5sum", {work("A.TXT").string()}, work()).output.substr(0, 32);
     write_file(root_ / "mine.hdb", md5 + ":14:Test.Mine\n");
     extra_environment_ = {"DOS_SCAN_DB=" + (root_ / "mine.hdb").string()};
-    EXPECT_GT(scan("C:\\WORK\\*.*").code, 0);
+    const Ran ran = scan("C:\\WORK\\*.*");
+    EXPECT_GT(ran.code, 0);
+    EXPECT_NE(ran.output.find("Test.Mine"), std::string::npos) << ran.output;
 }
 
 }  // namespace
