@@ -30,6 +30,11 @@ DirectoryListing list_directory(dos::DosFiles& files, std::string_view directory
     return listing;
 }
 
+std::string command_operand(std::string_view listed_name) {
+    if (listed_name.starts_with('-')) return ".\\" + std::string(listed_name);
+    return std::string(listed_name);
+}
+
 std::vector<ListedFile> list_files(dos::DosFiles& files, std::string_view directory) {
     return list_directory(files, directory).files;
 }

@@ -52,9 +52,9 @@ void check_nested_archives(RunContext& run) {
             show_last_status(run, "Embedded Archive Found");
             show_function(run, "Extracting Files From Embedded Archive");
             pause_ticks(run, nested_pause_ticks);
-            // The listed DOS name (no blank, no switch character) is all that reaches the
-            // command line.
-            run_command(run, archiver_commands(kind, run.config).extract + file.name);
+            // The listed DOS name (no blank) is all that reaches the command line.
+            run_command(run,
+                        archiver_commands(kind, run.config).extract + command_operand(file.name));
             if (cfg::file_exists(files, file.name)) files.remove(file.name);
         }
         if (!found) return;

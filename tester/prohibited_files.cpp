@@ -31,7 +31,8 @@ bool delete_listed_file(RunContext& run, const std::string& name) {
         run.machine.console().write("Killed Dedevo$ - Error:" + std::to_string(error) + " \r\n");
         return error == dos::error::None;
     }
-    return run_command(run, job.commands.remove + job.upload_path + " " + name) == 0;
+    return run_command(run, job.commands.remove + job.upload_path + " " + command_operand(name)) ==
+           0;
 }
 
 }  // namespace

@@ -26,28 +26,28 @@ std::string upload_name(const std::string& kind) {
 
 class Archives : public ArchiveNode {};
 
-TEST_F(Archives, SoundArchivesPassAndAreUnpackedWithTheirSubDirectories) {
+// The same checks for each archive kind, one test each.
+class ArchivesOfKind : public ArchiveNode, public ::testing::WithParamInterface<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ArchivesOfKind, ::testing::ValuesIn(kinds));
+
+TEST_P(ArchivesOfKind, SoundArchivePassesAndIsUnpackedWithItsSubDirectories) {
     config[33] = "Y";  // the summary line counts the files unpacked
     member("README.TXT", "read me\r\n");
     member("DOCS/GUIDE.TXT", "guide\r\n");
     member("DOCS/MORE.TXT", "more\r\n");
-    for (const std::string& kind : kinds) {
-        SCOPED_TRACE(kind);
-        const std::string name = upload_name(kind);
-        pack_upload(kind, name);
-        const std::string packed = tree.read_file("UP/" + name);
-        const ProgramResult result = run(upload_line_for(name));
-        EXPECT_EQ(result.exit_code, 0);
-        EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
-        EXPECT_FALSE(tree.exists("PCB/PCBFAIL.TXT"));
-        EXPECT_EQ(tree.read_file("UP/" + name), packed);
-        // One file at the top, two in the sub-directory: all three were unpacked.
-        EXPECT_NE(tree.read_file("PCB/UPDESC.1").find("| Files:3   Newest:"), std::string::npos)
-            << tree.read_file("PCB/UPDESC.1");
-        EXPECT_FALSE(tree.exists("SIEVER/WORK/README.TXT"));
-        ::unlink(tree.host("UP/" + name).c_str());
-        ::unlink(tree.host("PCB/PCBPASS.TXT").c_str());
-    }
+    const std::string name = upload_name(GetParam());
+    pack_upload(GetParam(), name);
+    const std::string packed = tree.read_file("UP/" + name);
+    const ProgramResult result = run(upload_line_for(name));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    EXPECT_FALSE(tree.exists("PCB/PCBFAIL.TXT"));
+    EXPECT_EQ(tree.read_file("UP/" + name), packed);
+    // One file at the top, two in the sub-directory: all three were unpacked.
+    EXPECT_NE(tree.read_file("PCB/UPDESC.1").find("| Files:3   Newest:"), std::string::npos)
+        << tree.read_file("PCB/UPDESC.1");
+    EXPECT_FALSE(tree.exists("SIEVER/WORK/README.TXT"));
 }
 
 std::string flipped(std::string bytes) {
@@ -62,7 +62,7 @@ std::string truncated(std::string bytes) {
     return bytes;
 }
 
-TEST_F(Archives, DamagedArchivesFailIntoTheHoldingDirectory) {
+TEST_P(ArchivesOfKind, DamagedArchiveFailsIntoTheHoldingDirectory) {
     std::string content;
     for (int i = 0; i < 400; ++i) content += "line " + std::to_string(i) + " of a text\r\n";
     member("TEXT.TXT", content);
@@ -70,36 +70,30 @@ TEST_F(Archives, DamagedArchivesFailIntoTheHoldingDirectory) {
     struct Damage {
         const char* what;
         std::string (*damage)(std::string);
+        int name_in_notices;
     };
-    const Damage damages[] = {{"bytes flipped", flipped}, {"truncated", truncated}};
-    // Each kind and damage once, with and without the uploader line by turns.
-    int name_in_notices = 0;
-    for (const std::string& kind : kinds) {
-        for (const Damage& d : damages) {
-            name_in_notices = 1 - name_in_notices;
-            {
-                SCOPED_TRACE(kind + ", " + d.what + (name_in_notices ? ", uploader" : ""));
-                const std::string name = upload_name(kind);
-                pack_upload(kind, name);
-                const std::string damaged = d.damage(tree.read_file("UP/" + name));
-                tree.write_file("UP/" + name, damaged);
-                pcboard_dat[164] = std::to_string(name_in_notices);
-                const ProgramResult result = run(upload_line_for(name));
-                EXPECT_EQ(result.exit_code, 0);
-                EXPECT_TRUE(tree.exists("PCB/PCBFAIL.TXT")) << result.output;
-                EXPECT_FALSE(tree.exists("UP/" + name));
-                EXPECT_EQ(tree.read_file("PCB/HOLD0/" + name), damaged);
-                std::string expected = listing_entry(name, "A caller's description");
-                const std::string size = std::to_string(damaged.size());
-                expected.replace(14, 7, std::string(7 - size.size(), ' ') + size);
-                expected += indent + "| (" + name + ") has failed integrity testing\r\n" + indent +
-                            "| and has been moved to the holding directory.\r\n";
-                if (name_in_notices) expected += indent + "| Uploaded By:The Sysop\r\n";
-                EXPECT_EQ(tree.read_file("PCB/UPDESC.1"), expected);
-                ::unlink(tree.host("PCB/HOLD0/" + name).c_str());
-                ::unlink(tree.host("PCB/PCBFAIL.TXT").c_str());
-            }
-        }
+    const Damage damages[] = {{"bytes flipped", flipped, 1}, {"truncated", truncated, 0}};
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        const std::string name = upload_name(GetParam());
+        pack_upload(GetParam(), name);
+        const std::string damaged = d.damage(tree.read_file("UP/" + name));
+        tree.write_file("UP/" + name, damaged);
+        pcboard_dat[164] = std::to_string(d.name_in_notices);
+        const ProgramResult result = run(upload_line_for(name));
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_TRUE(tree.exists("PCB/PCBFAIL.TXT")) << result.output;
+        EXPECT_FALSE(tree.exists("UP/" + name));
+        EXPECT_EQ(tree.read_file("PCB/HOLD0/" + name), damaged);
+        std::string expected = listing_entry(name, "A caller's description");
+        const std::string size = std::to_string(damaged.size());
+        expected.replace(14, 7, std::string(7 - size.size(), ' ') + size);
+        expected += indent + "| (" + name + ") has failed integrity testing\r\n" + indent +
+                    "| and has been moved to the holding directory.\r\n";
+        if (d.name_in_notices) expected += indent + "| Uploaded By:The Sysop\r\n";
+        EXPECT_EQ(tree.read_file("PCB/UPDESC.1"), expected);
+        ::unlink(tree.host("PCB/HOLD0/" + name).c_str());
+        ::unlink(tree.host("PCB/PCBFAIL.TXT").c_str());
     }
 }
 

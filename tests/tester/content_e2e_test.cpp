@@ -48,34 +48,53 @@ TEST_F(Content, TestOnlyRunLeavesTheDescriptionAndTheAgesAlone) {
     EXPECT_EQ(description(), listing_entry("FILE.ZIP", "A caller's description"));
 }
 
-TEST_F(Content, BuiltFileIdIsAddedToTheArchive) {
+// The same checks for each archive kind, one test each.
+class ContentOfKind : public Content, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::string upload_name() const {
+        return "FILE" + test_support::archive_kind(GetParam()).extension;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ContentOfKind, ::testing::Values("ZIP", "ARJ", "LHA"));
+
+TEST_P(ContentOfKind, BuiltFileIdIsAddedToTheArchive) {
     config[26] = "Y";  // create a FILE_ID.DIZ from the caller's description
     member("PROG.EXE", "MZ");
-    for (const std::string kind : {"ZIP", "ARJ", "LHA"}) {
-        SCOPED_TRACE(kind);
-        const std::string name = "FILE" + test_support::archive_kind(kind).extension;
-        pack_upload(kind, name);
-        const std::string caller = listing_entry(name, "A fine program for the board") + indent +
-                                   "| with a second line\r\n";
-        tree.write_file("PCB/UPDESC.1", caller);
-        const ProgramResult result = run(upload_line_for(name));
-        EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
-        EXPECT_TRUE(has_member(kind, "UP/" + name, "FILE_ID.DIZ") ||
-                    has_member(kind, "UP/" + name, "file_id.diz"))
-            << ::testing::PrintToString(members(kind, "UP/" + name));
-        // Rewritten from the new FILE_ID.DIZ, the well-formed entry keeps its content.
-        EXPECT_EQ(description().substr(33), caller.substr(33));
-        ::unlink(tree.host("UP/" + name).c_str());
-        ::unlink(tree.host("PCB/PCBPASS.TXT").c_str());
-    }
+    const std::string kind = GetParam();
+    const std::string name = upload_name();
+    pack_upload(kind, name);
+    const std::string caller =
+        listing_entry(name, "A fine program for the board") + indent + "| with a second line\r\n";
+    tree.write_file("PCB/UPDESC.1", caller);
+    const ProgramResult result = run(upload_line_for(name));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    EXPECT_TRUE(has_member(kind, "UP/" + name, "FILE_ID.DIZ") ||
+                has_member(kind, "UP/" + name, "file_id.diz"))
+        << ::testing::PrintToString(members(kind, "UP/" + name));
+    // Rewritten from the new FILE_ID.DIZ, the well-formed entry keeps its content.
+    EXPECT_EQ(description().substr(33), caller.substr(33));
+    if (kind != "ZIP") return;
     // What was added is the description's text, one line for each line.
-    pack_upload("ZIP", "FILE.ZIP");
-    tree.write_file("PCB/UPDESC.1", listing_entry("FILE.ZIP", "A fine program for the board") +
-                                        indent + "| with a second line\r\n");
-    run(upload_line_for("FILE.ZIP"));
     const standin_test::Ran added = standin_test::host_tool(
         "unzip", {"-p", tree.host("UP/FILE.ZIP"), "FILE_ID.DIZ"}, tree.host("UP"));
     EXPECT_EQ(added.output, "A fine program for the board\r\nwith a second line\r\n");
+}
+
+TEST_P(ContentOfKind, DenyListDeletesFromTheArchive) {
+    config[21] = "C:\\PCB\\DENY.LST";
+    tree.write_file("PCB/DENY.LST", "dedevo.exe\r\nREADME.TXT \r\n-X.EXE\r\n");
+    member("dedevo.exe", "MZ");
+    member("-x.exe", "MZ");
+    member("README.TXT", "read me");
+    const std::string kind = GetParam();
+    const std::string name = upload_name();
+    pack_upload(kind, name);
+    const ProgramResult result = run(upload_line_for(name));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    const std::vector<std::string> left = members(kind, "UP/" + name);
+    EXPECT_EQ(left, std::vector<std::string>{"README.TXT"}) << ::testing::PrintToString(left);
+    EXPECT_EQ(console().find("Killed"), std::string::npos);
 }
 
 TEST_F(Content, ZipHoldingAZipHoldingAnArj) {
@@ -91,6 +110,20 @@ TEST_F(Content, ZipHoldingAZipHoldingAnArj) {
     EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
     // README.TXT, C.TXT, A.TXT and B.TXT; neither nested archive is left.
     EXPECT_NE(description().find("| Files:4   Newest:"), std::string::npos) << description();
+}
+
+TEST_F(Content, NestedNamesReachTheArchiverAsListedDosNames) {
+    config[33] = "Y";
+    // A name like a switch, and one that is no DOS name (listed under its alias).
+    member("A.TXT", "a", 1, "one");
+    pack("ZIP", source() / "-d.zip", "one");
+    member("B.TXT", "b", 1, "two");
+    member("C.TXT", "c", 1, "two");
+    pack("ZIP", source() / "two words.zip", "two");
+    pack_upload("ZIP", "FILE.ZIP");
+    const ProgramResult result = run(upload_line_for("FILE.ZIP"));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    EXPECT_NE(description().find("| Files:3   Newest:"), std::string::npos) << description();
 }
 
 TEST_F(Content, TooManyOldFilesFailTheUpload) {
@@ -117,25 +150,6 @@ TEST_F(Content, FewOldFilesPass) {
     pack_upload("ZIP", "FILE.ZIP");
     const ProgramResult result = run(upload_line_for("FILE.ZIP"));
     EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
-}
-
-TEST_F(Content, DenyListDeletesFromTheArchive) {
-    config[21] = "C:\\PCB\\DENY.LST";
-    tree.write_file("PCB/DENY.LST", "dedevo.exe\r\nREADME.TXT \r\n");
-    member("dedevo.exe", "MZ");
-    member("README.TXT", "read me");
-    for (const std::string kind : {"ZIP", "ARJ", "LHA"}) {
-        SCOPED_TRACE(kind);
-        const std::string name = "FILE" + test_support::archive_kind(kind).extension;
-        pack_upload(kind, name);
-        const ProgramResult result = run(upload_line_for(name));
-        EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
-        const std::vector<std::string> left = members(kind, "UP/" + name);
-        EXPECT_EQ(left, std::vector<std::string>{"README.TXT"}) << ::testing::PrintToString(left);
-        ::unlink(tree.host("UP/" + name).c_str());
-        ::unlink(tree.host("PCB/PCBPASS.TXT").c_str());
-    }
-    EXPECT_EQ(console().find("Killed"), std::string::npos);
 }
 
 TEST_F(Content, DenyListBeforeAConversionDeletesFromTheWorkDirectory) {

@@ -102,6 +102,15 @@ TEST(CheckNestedArchives, LowerCaseAndLongHostNamesReachTheArchiverAsDosNames) {
     EXPECT_FALSE(f.tree.exists("WORK/inner.lzh"));
 }
 
+TEST(CheckNestedArchives, NameLikeASwitchIsGivenAsAPath) {
+    NestedFixture f;
+    f.tree.write_file("WORK/-d.zip", "PK");
+    tester::check_nested_archives(*f.run);
+    const std::vector<std::string> expected{"Z:\\PKUNZIP.EXE -o -d .\\-D.ZIP"};
+    EXPECT_EQ(f.programs.commands, expected);
+    EXPECT_FALSE(f.tree.exists("WORK/-d.zip"));
+}
+
 TEST(CheckNestedArchives, FailedExtractionStillRemovesTheArchive) {
     NestedFixture f;
     f.tree.write_file("WORK/BROKEN.ZIP", "junk");

@@ -76,6 +76,16 @@ TEST(DeleteProhibitedFiles, FromTheArchiveWithoutAConversion) {
     EXPECT_EQ(console.text().find("Killed"), std::string::npos);
 }
 
+TEST(DeleteProhibitedFiles, NameLikeASwitchIsGivenAsAPath) {
+    ConsoleLog console;
+    DenyFixture f(console.path);
+    f.tree.write_file("WORK/-R.EXE", "x");
+    f.tree.write_file("PCB/DENY.LST", "-R.EXE\r\n");
+    tester::delete_prohibited_files(*f.run);
+    const std::vector<std::string> expected{"Z:\\PKZIP.EXE -d C:\\UP\\FILE.ZIP .\\-R.EXE"};
+    EXPECT_EQ(f.programs.commands, expected);
+}
+
 TEST(DeleteProhibitedFiles, FailedArchiveDeletionIsNotCounted) {
     ConsoleLog console;
     DenyFixture f(console.path);
