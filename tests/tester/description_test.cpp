@@ -222,6 +222,15 @@ TEST(HandleDescription, CreationOffSlashInAContinuationLineSetsTheFlagOnly) {
     EXPECT_EQ(f.description(), caller);
 }
 
+TEST(HandleDescription, ScanOfTheCallersDescriptionTakesHelpMeToo) {
+    // Unlike the replacement's header rule, the scan sets the flag for "/HELP ME" as well.
+    const std::string caller = prefix + "/HELP ME with this program\r\n";
+    DescriptionFixture f(caller);
+    tester::handle_description(*f.run);
+    EXPECT_TRUE(f.run->job.slash_description);
+    EXPECT_EQ(f.description(), caller);
+}
+
 TEST(HandleDescription, CreationOffWithoutSlashChangesNothing) {
     const std::string caller = prefix + "A fine program\r\n" + continuation("more text");
     DescriptionFixture f(caller);
