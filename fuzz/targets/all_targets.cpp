@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 18> targets{{
+    static constexpr std::array<Target, 20> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -24,8 +24,10 @@ std::span<const Target> all_targets() {
         {"gif_file", gif_file},
         {"description_text", description_text},
         {"description_file", description_file},
+        {"description_diz", description_diz},
         {"teledisk_image", teledisk_image},
         {"archive_listing", archive_listing},
+        {"run_command_line", run_command_line},
     }};
     return targets;
 }

@@ -32,8 +32,10 @@ int dos_path(const std::uint8_t* data, std::size_t size);
 int gif_file(const std::uint8_t* data, std::size_t size);
 int description_text(const std::uint8_t* data, std::size_t size);
 int description_file(const std::uint8_t* data, std::size_t size);
+int description_diz(const std::uint8_t* data, std::size_t size);
 int teledisk_image(const std::uint8_t* data, std::size_t size);
 int archive_listing(const std::uint8_t* data, std::size_t size);
+int run_command_line(const std::uint8_t* data, std::size_t size);
 
 // Every target, for the replay.
 std::span<const Target> all_targets();

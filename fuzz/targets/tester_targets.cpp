@@ -7,6 +7,7 @@
 
 #include "fuzz/targets/fuzz_targets.h"
 #include "platform/machine.h"
+#include "tester/description.h"
 #include "tester/description_update.h"
 #include "tester/gif_test.h"
 #include "tester/holding.h"
@@ -35,6 +36,8 @@ struct RunTree {
         pc::MachineSettings settings;
         settings.environment["DOS_DRIVES"] = tree.drives_setting();
         settings.environment["DOS_CWD"] = "C:\\";
+        // The stages' pauses pass at once.
+        settings.environment["DOS_TIMER_SPEED"] = "100000";
         settings.program_name = "SIEVER.EXE";
         settings.program_dir = tree.root();
         settings.host_cwd = tree.host("");
@@ -133,6 +136,55 @@ int description_file(const std::uint8_t* data, std::size_t size) {
     }
     check(t.tree.read_file("WORK/UPDESC.1") == expected,
           "the description file is not as rewritten");
+    return 0;
+}
+
+// Byte 0: bit 0 builds a FILE_ID.DIZ from the caller's description (with "Create a FILE_ID.DIZ"
+// as bit 1 says), else the archive's FILE_ID.DIZ replaces it; then, cut at the first NUL: the
+// caller's description and the FILE_ID.DIZ found in the archive.
+int description_diz(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string_view caller = piece(rest);
+    const std::string_view diz = rest;
+
+    for (const std::string& line : tester::split_description_lines(diz)) {
+        check(line.find_first_of("\r\n") == std::string::npos, "a line holds a line end");
+    }
+    RunTree& t = run_tree();
+    tester::RunContext run(*t.machine);
+    t.tree.write_file("WORK/UPDESC.1", caller);
+    t.tree.write_file("WORK/FILE_ID.DIZ", diz);
+    check(run.files().change_directory("C:\\WORK") == 0, "no work directory");
+    run.config.work_dir = "C:\\WORK";
+    run.config.create_file_id = (data[0] & 2) != 0;
+    run.job.upload_path = "C:\\UP\\FILE.ZIP";
+    run.job.description_path = "C:\\WORK\\UPDESC.1";
+    run.job.description_name = "FILE_ID.DIZ";
+
+    const std::vector<std::string> old_lines = tester::split_description_lines(caller);
+    if ((data[0] & 1) != 0) {
+        const bool asked = tester::build_file_id(run);
+        check(asked == run.config.create_file_id, "a FILE_ID.DIZ built unasked, or not built");
+        if (asked) {
+            // Every line of the caller's description gives one line, its text from column 34.
+            const std::string built = t.tree.read_file("WORK/FILE_ID.DIZ");
+            std::size_t ends = 0;
+            for (std::size_t at = built.find("\r\n"); at != std::string::npos;
+                 at = built.find("\r\n", at + 2)) {
+                ++ends;
+            }
+            check(ends == old_lines.size(), "a FILE_ID.DIZ without one line per description line");
+        }
+        return 0;
+    }
+    tester::replace_description(run);
+    const std::string header = old_lines.empty() ? std::string() : old_lines.front();
+    bool slash = false;
+    const std::string expected =
+        tester::replaced_description(header, tester::split_description_lines(diz), slash);
+    check(t.tree.read_file("WORK/UPDESC.1") == expected, "the description is not as replaced");
+    check(slash == run.job.slash_description, "the slash rule differs");
     return 0;
 }
 
