@@ -78,6 +78,8 @@ void resolve(dos::DosFiles& files, std::string_view path, const test_support::Te
         check(name.size() >= 3 && name[0] >= 'A' && name[0] <= 'Z' && name[1] == ':' &&
                   name[2] == '\\',
               "a canonical name without its drive and root");
+        const dos::Result<std::string> again = files.canonical_name(name);
+        check(again.ok() && again.value == name, "a canonical name is not its own canonical name");
     }
     const dos::Result<std::string> host = files.host_path(path);
     if (host.ok()) {
