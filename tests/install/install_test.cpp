@@ -93,20 +93,35 @@ TEST_F(Installed, ProgramsBesideTheirDosFolderAndTheManualPages) {
     }
 }
 
-TEST_F(Installed, InstalledSieverRunsAnUpload) {
+// The EICAR test file: the one signature the shipped scanner database knows.
+const std::string eicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+
+TEST_F(Installed, InstalledSieverRunsItsArchiversAndScannerFromTheDosFolderBesideIt) {
     test_support::PcbNode node;
     node.tree.write_file("MEMBERS/README.TXT", "read me\r\n");
+    node.tree.write_file("MEMBERS/EICAR.COM", eicar);
     ProgramOptions in_members;
     in_members.working_directory = node.tree.host("MEMBERS");
-    const ProgramResult zipped = run_program(
-        "/usr/bin/zip", {"-q", node.tree.host("UP/README.ZIP"), "README.TXT"}, {}, in_members);
-    ASSERT_EQ(zipped.exit_code, 0) << zipped.output;
+    for (const char* member : {"README.TXT", "EICAR.COM"}) {
+        const std::string archive = std::string(member).substr(0, std::string(member).find('.'));
+        const ProgramResult zipped =
+            run_program("/usr/bin/zip", {"-q", node.tree.host("UP/" + archive + ".ZIP"), member},
+                        {}, in_members);
+        ASSERT_EQ(zipped.exit_code, 0) << zipped.output;
+    }
 
     const ProgramResult clean =
         node.run("SVR.CFG C:\\UP\\README.ZIP UPLOAD UPDESC.1 /L", {}, prefix + "/bin/siever");
     EXPECT_EQ(clean.exit_code, 0) << clean.output;
     EXPECT_EQ(node.result(), "PASS") << clean.output;
-    EXPECT_TRUE(node.tree.exists("UP/README.ZIP"));
+
+    ::unlink(node.tree.host("PCB/PCBPASS.TXT").c_str());
+    const ProgramResult infected =
+        node.run("SVR.CFG C:\\UP\\EICAR.ZIP UPLOAD UPDESC.1 /L", {}, prefix + "/bin/siever");
+    EXPECT_EQ(infected.exit_code, 0) << infected.output;
+    // Only a scanner started from the installed drive Z: finds it.
+    EXPECT_EQ(node.result(), "FAIL") << infected.output;
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/EICAR.ZIP"));
 }
 
 }  // namespace
