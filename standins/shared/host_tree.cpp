@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
@@ -96,23 +98,34 @@ void sanitize_below(int folder_fd) {
     });
 }
 
-// The entry of `folder_fd` that DOS would take `name` for: the exact name, else one equal but
-// for case; empty when there is none.
-std::string matching_name(int folder_fd, const std::string& name) {
+// The entries of a folder by their DOS spelling (upper case), each to its host name; of names
+// equal but for case, the first listed.
+std::unordered_map<std::string, std::string> names_by_dos_spelling(int folder_fd) {
+    std::unordered_map<std::string, std::string> index;
+    for (const std::string& name : folder_names(folder_fd))
+        index.emplace(dos::upper_dos(name), name);
+    return index;
+}
+
+// The entry of the target folder that DOS would take `name` for: the exact name, else one equal
+// but for case; empty when there is none. The index of the target's names is read once per
+// folder, so a merge of many entries lists the target only once.
+std::string matching_name(int folder_fd, const std::string& name,
+                          std::optional<std::unordered_map<std::string, std::string>>& index) {
     struct stat info {};
     if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
-    const std::string wanted = dos::upper_dos(name);
-    for (const std::string& other : folder_names(folder_fd)) {
-        if (dos::upper_dos(other) == wanted) return other;
-    }
-    return {};
+    if (!index) index = names_by_dos_spelling(folder_fd);
+    const auto found = index->find(dos::upper_dos(name));
+    return found == index->end() ? std::string() : found->second;
 }
 
 void merge_below(int from_fd, int to_fd) {
+    std::optional<std::unordered_map<std::string, std::string>> index;
     for_each_entry(from_fd, [&](const std::string& name, const struct stat& info) {
-        const std::string existing = matching_name(to_fd, name);
+        const std::string existing = matching_name(to_fd, name, index);
         if (existing.empty()) {
-            ::renameat(from_fd, name.c_str(), to_fd, name.c_str());
+            if (::renameat(from_fd, name.c_str(), to_fd, name.c_str()) == 0 && index)
+                index->emplace(dos::upper_dos(name), name);
             return;
         }
         struct stat there {};

@@ -2,6 +2,7 @@
 // and the host program runner.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -9,9 +10,11 @@
 #include "platform/dos/dos_names.h"
 #include "standins/shared/command_forms.h"
 #include "standins/shared/host_runner.h"
+#include "standins/shared/host_tree.h"
 #include "standins/shared/members.h"
 #include "standins/shared/settings.h"
 #include "standins/shared/zip_comment.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 
@@ -180,6 +183,47 @@ TEST(StandinHostRunner, CrashesAndTheTimeLimitAreFailures) {
     EXPECT_EQ(slow.end, standin::HostEnd::TimedOut);
     EXPECT_FALSE(standin::host_succeeded(slow));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace
+
+namespace {
+
+// Unpacked files land over the folder as DOS would have them land: a name equal but for case
+// replaces a writable file, names new to the folder arrive under their own spelling, and of
+// two new names equal but for case the second replaces the first.
+TEST(StandinHostTree, MergeMatchesNamesCaseInsensitively) {
+    test_support::TempDrive tree;
+    tree.write_file("TO/readme.txt", "old");
+    tree.write_file("TO/LOCKED.TXT", "kept");
+    ASSERT_EQ(::chmod(tree.host("TO/LOCKED.TXT").c_str(), 0444), 0);
+    tree.write_file("TO/Sub/one.txt", "1");
+    tree.write_file("FROM/README.TXT", "new");
+    tree.write_file("FROM/locked.txt", "replacement");
+    tree.write_file("FROM/SUB/TWO.TXT", "2");
+    for (int i = 0; i < 50; ++i) tree.write_file("FROM/N" + std::to_string(i) + ".TXT", "n");
+    standin::merge_tree(tree.host("FROM"), tree.host("TO"));
+    EXPECT_EQ(tree.read_file("TO/readme.txt"), "new");
+    EXPECT_FALSE(tree.exists("TO/README.TXT"));
+    EXPECT_EQ(tree.read_file("TO/LOCKED.TXT"), "kept");
+    EXPECT_EQ(tree.read_file("FROM/locked.txt"), "replacement");  // left where it was
+    EXPECT_EQ(tree.read_file("TO/Sub/TWO.TXT"), "2");
+    EXPECT_EQ(tree.read_file("TO/Sub/one.txt"), "1");
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(tree.exists("TO/N" + std::to_string(i) + ".TXT"));
+
+    tree.write_file("AGAIN/x.txt", "first");
+    standin::merge_tree(tree.host("AGAIN"), tree.host("TO"));
+    tree.write_file("AGAIN/X.TXT", "second");
+    standin::merge_tree(tree.host("AGAIN"), tree.host("TO"));
+    EXPECT_EQ(tree.read_file("TO/x.txt"), "second");
+    EXPECT_FALSE(tree.exists("TO/X.TXT"));
+
+    // Both spellings in one unpacking: one file arrives, the other lands on it.
+    tree.write_file("BOTH/dup.txt", "a");
+    tree.write_file("BOTH/DUP.TXT", "b");
+    standin::merge_tree(tree.host("BOTH"), tree.host("TO"));
+    EXPECT_NE(tree.exists("TO/dup.txt"), tree.exists("TO/DUP.TXT"));
+    EXPECT_FALSE(tree.exists("BOTH/dup.txt") || tree.exists("BOTH/DUP.TXT"));
 }
 
 }  // namespace
