@@ -10,14 +10,19 @@ namespace tester {
 
 namespace {
 
-// Ordinary, read-only, hidden and system files at the top of the current directory.
-int count_top_level_files(dos::DosFiles& files) {
-    constexpr std::uint8_t files_only = dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System;
+// Ordinary, read-only, hidden and system files and the sub-directories at the top of the
+// current directory. The sub-directories count too: an upload that unpacks into folders alone
+// would otherwise stay behind, and the next run would date and scan its files as its own.
+int count_top_level_entries(dos::DosFiles& files) {
+    constexpr std::uint8_t everything =
+        dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System | dos::attr::Directory;
     int count = 0;
     dos::FindData found;
-    for (int listing = files.find_first("*.*", files_only, found); listing == dos::error::None;
+    for (int listing = files.find_first("*.*", everything, found); listing == dos::error::None;
          listing = files.find_next(found)) {
-        if (!(found.attributes & (dos::attr::Directory | dos::attr::Volume))) ++count;
+        if (found.attributes & dos::attr::Volume) continue;
+        if ((found.attributes & dos::attr::Directory) && found.name.starts_with('.')) continue;
+        ++count;
     }
     return count;
 }
@@ -36,7 +41,7 @@ bool empty_work_directory(dos::DosFiles& files, std::string_view work_dir) {
     if (select_drive_of(files, work_dir) != dos::error::None) return false;
     if (files.change_directory(work_dir) != dos::error::None) return false;
     if (static_cast<int>(work_dir.size()) >= shortest_erasable_work_dir &&
-        count_top_level_files(files) > 0) {
+        count_top_level_entries(files) > 0) {
         remove_tree(files, work_dir);
         files.make_directory(work_dir);
         files.change_directory(work_dir);

@@ -100,16 +100,18 @@ TEST(RemoveTree, SixtyFourCharactersAreAllowed) {
     EXPECT_FALSE(tree.exists(name));
 }
 
-TEST(WorkDirectory, EmptiedOnlyWithTopLevelFilesAndALongSetting) {
+TEST(WorkDirectory, EmptiedWithTopLevelEntriesAndALongSetting) {
     struct Case {
         const char* what;
         std::string setting;
         bool top_file;
         bool emptied;
     };
+    // A work directory holding folders alone is emptied too: what an upload unpacked into
+    // folders must not be left to the next run.
     const Case cases[] = {
         {"files at the top", "C:\\WORK", true, true},
-        {"only sub-directories", "C:\\WORK", false, false},
+        {"only sub-directories", "C:\\WORK", false, true},
         {"five characters", "C:\\WK", true, false},
         {"six characters", "C:\\WKX", true, true},
     };
