@@ -38,8 +38,11 @@ int main(int argc, char** argv) {
     standin::StandinStart start;
     if (!standin::start_standin(name, argc, argv, {}, start)) return start.exit_code;
     const standin::Standin self{name, *start.dos, start.settings};
-    standin::HostCommand command =
-        standin::host_command("clamscan", {"--no-summary", "-d", signature_database(), "-r", "--"});
+    // clamscan stops descending at 15 folders by default and takes what lies deeper for
+    // clean; an upload can nest its folders far deeper than that.
+    standin::HostCommand command = standin::host_command(
+        "clamscan",
+        {"--no-summary", "-d", signature_database(), "-r", "--max-dir-recursion=100000", "--"});
     for (const std::string& word : start.command.operands) {
         if (word.size() > 1 && word[0] == '/') continue;  // a switch
         const std::string folder = pattern_folder(word);

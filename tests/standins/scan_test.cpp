@@ -43,6 +43,15 @@ TEST_F(Scan, FindsEicarInsideAZipItself) {
     EXPECT_NE(ran.output.find("Test.EICAR"), std::string::npos) << ran.output;
 }
 
+// Folders nested far deeper than clamscan descends by itself are scanned to the bottom.
+TEST_F(Scan, FindsEicarFortyFoldersDown) {
+    fs::path deep = work("");
+    for (int level = 0; level < 40; ++level) deep /= "L" + std::to_string(level);
+    write_file(deep / "TOOL.COM", eicar());
+    const Ran ran = scan("C:\\WORK\\*.*");
+    EXPECT_GT(ran.code, 0) << ran.output;
+}
+
 TEST_F(Scan, AnEmptyFolderIsClean) {
     const Ran ran = scan("C:\\WORK\\*.*");
     EXPECT_EQ(ran.code, 0) << ran.output;
