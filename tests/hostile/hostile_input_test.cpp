@@ -1,0 +1,125 @@
+// Hostile inputs of other kinds: encrypted archives (nothing may wait for a password), an upload
+// that is a directory, a FIFO, a link or unreadable, and description files that are one huge
+// line or not text at all.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/hostile/hostile_fixture.h"
+
+namespace {
+
+using hostile::HostileUpload;
+
+TEST_F(HostileUpload, EncryptedZipFailsItsTestWithoutWaiting) {
+    write_members("SECRET", {{"README.TXT", "secret\r\n"}});
+    zip_folder("LOCKED.ZIP", "SECRET", {"-P", "password"});
+    run_upload("LOCKED.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/LOCKED.ZIP"));
+}
+
+TEST_F(HostileUpload, EncryptedArjFailsItsTestWithoutWaiting) {
+    write_members("SECRET", {{"README.TXT", "secret\r\n"}});
+    host_tool({"/usr/bin/arj", "a", "-y", "-gpassword", c("UP/LOCKED.ARJ"), "README.TXT"},
+              "SECRET");
+    run_upload("LOCKED.ARJ");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/LOCKED.ARJ"));
+}
+
+// A ZIP holding an encrypted ZIP: the nested one cannot be unpacked, and nothing waits.
+TEST_F(HostileUpload, EncryptedNestedZipDoesNotWait) {
+    write_members("SECRET", {{"README.TXT", "secret\r\n"}});
+    node.tree.make_folder("OUTER");
+    host_tool({"/usr/bin/zip", "-q", "-P", "password", c("OUTER/INNER.ZIP"), "README.TXT"},
+              "SECRET");
+    node.tree.write_file("OUTER/OUTER.TXT", "outer\r\n");
+    zip_folder("NESTED.ZIP", "OUTER");
+    run_upload("NESTED.ZIP");
+    EXPECT_EQ(result(), "PASS");
+}
+
+// An upload that is no regular file is nothing siever can test: it ends at once with a result,
+// without opening (and so blocking on) a FIFO, following a link or moving the thing.
+TEST_F(HostileUpload, UploadThatIsADirectory) {
+    node.tree.write_file("UP/FOLDER.ZIP/INSIDE.TXT", "inside\r\n");
+    run_upload("FOLDER.ZIP");
+    EXPECT_TRUE(node.tree.exists("UP/FOLDER.ZIP/INSIDE.TXT"));
+}
+
+TEST_F(HostileUpload, UploadThatIsAFifo) {
+    ASSERT_EQ(::mkfifo(c("UP/PIPE.ZIP").c_str(), 0666), 0);
+    run_upload("PIPE.ZIP");
+}
+
+TEST_F(HostileUpload, UploadThatIsALinkToAFileOutside) {
+    node.tree.write_file("SECRET.TXT", "PK\x03\x04 not to be read or moved");
+    ASSERT_EQ(::symlink(c("SECRET.TXT").c_str(), c("UP/LINK.ZIP").c_str()), 0);
+    run_upload("LINK.ZIP");
+    EXPECT_EQ(node.tree.read_file("SECRET.TXT"), "PK\x03\x04 not to be read or moved");
+}
+
+// Unreadable by its mode (root reads it all the same; the run must end with a result either way).
+TEST_F(HostileUpload, UploadThatIsUnreadable) {
+    write_members("MEMBERS", {{"README.TXT", "r\r\n"}});
+    zip_folder("CLOSED.ZIP", "MEMBERS");
+    ASSERT_EQ(::chmod(c("UP/CLOSED.ZIP").c_str(), 0), 0);
+    run_upload("CLOSED.ZIP");
+}
+
+// The caller's description is one line of 2 MB without a line end; a damaged upload makes the
+// tester rewrite it with its notice.
+TEST_F(HostileUpload, DescriptionThatIsOneHugeLine) {
+    const std::string line(2u << 20, 'D');
+    node.tree.write_file("PCB/UPDESC.1", line);
+    node.tree.write_file("UP/BROKEN.ZIP", "PK\x03\x04 but nothing more");
+    run_upload("BROKEN.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    const std::string rewritten = node.tree.read_file("PCB/UPDESC.1");
+    EXPECT_NE(rewritten.find("has failed integrity testing"), std::string::npos);
+    EXPECT_LT(rewritten.size(), line.size() + 4096);
+}
+
+// The caller's description is not text: NUL bytes, control characters, an end-of-file mark.
+TEST_F(HostileUpload, DescriptionThatIsNotText) {
+    std::string binary;
+    for (int i = 0; i < 64 * 1024; ++i) binary.push_back(char((i * 7) & 0xFF));
+    node.tree.write_file("PCB/UPDESC.1", binary);
+    node.config[26] = "Y";  // build a FILE_ID.DIZ from it
+    write_members("MEMBERS", {{"README.TXT", "r\r\n"}});
+    zip_folder("PLAIN.ZIP", "MEMBERS");
+    run_upload("PLAIN.ZIP");
+    EXPECT_EQ(result(), "PASS");
+}
+
+// Descriptions inside the archive: a FILE_ID.DIZ of one huge line, and a DESC.SDI that is
+// binary; each replaces the caller's description as far as it is text.
+TEST_F(HostileUpload, DescriptionInsideTheArchiveThatIsOneHugeLineOrBinary) {
+    std::string binary;
+    for (int i = 0; i < 64 * 1024; ++i) binary.push_back(char((i * 13) & 0xFF));
+    const std::pair<const char*, std::string> cases[] = {
+        {"FILE_ID.DIZ", std::string(2u << 20, 'L')},
+        {"DESC.SDI", binary},
+    };
+    for (const auto& [name, content] : cases) {
+        SCOPED_TRACE(name);
+        ::unlink(c("PCB/PCBPASS.TXT").c_str());
+        // A well-formed listing entry: name, size ending in column 21, date, text from column 34.
+        node.tree.write_file("PCB/UPDESC.1", "DESC.ZIP            1  12-22-26  Described\r\n");
+        write_members(std::string("IN_") + name, {{name, content}, {"README.TXT", "r\r\n"}});
+        ::unlink(c("UP/DESC.ZIP").c_str());
+        zip_folder("DESC.ZIP", std::string("IN_") + name);
+        run_upload("DESC.ZIP");
+        EXPECT_EQ(result(), "PASS");
+        // The header's first 33 characters stay, the rest comes from the archive's file.
+        const std::string rewritten = node.tree.read_file("PCB/UPDESC.1");
+        EXPECT_EQ(rewritten.substr(0, 8), "DESC.ZIP");
+        EXPECT_EQ(rewritten.substr(31, 2), "  ");
+        EXPECT_EQ(rewritten.substr(33, 1), content.substr(0, 1));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Hostile member names: shell characters, blanks, switches, non-ASCII bytes and DOS device
+// names, at the top of the upload, in nested archives, and members named like the programs the
+// tester starts.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/hostile/hostile_fixture.h"
+
+namespace {
+
+using hostile::HostileUpload;
+
+// Host names no DOS name can be, each of which means something to a shell, a command line or
+// DOS: what a member called so must stay a name and nothing else.
+std::vector<std::pair<std::string, std::string>> hostile_names(const std::string& tag) {
+    return {
+        {"semi;colon.txt", tag},
+        {"amp&pipe|gt>lt<.txt", tag},
+        {"$(touch MARKER).txt", tag},
+        {"`touch MARKER`.txt", tag},
+        {"with blank.txt", tag},
+        {"  leading blanks", tag},
+        {"-rf", tag},
+        {"--help", tag},
+        {"quote'double\"q.txt", tag},
+        {"star*question?.txt", tag},
+        {"back\\slash.txt", tag},
+        {"latin1-na\xefve.txt", tag},
+        {"utf8-caf\xc3\xa9.txt", tag},
+        {"\xff\xfe\x01.bin", tag},
+        {"CON", tag},
+        {"NUL", tag},
+        {"AUX", tag},
+        {"prn.txt", tag},
+        {"COM1.DAT", tag},
+        {"LPT1", tag},
+        {"a.very.long.name.with.many.dots.txt", tag},
+    };
+}
+
+TEST_F(HostileUpload, MemberNamesWithShellCharactersBlanksBytesAndDevices) {
+    write_members("MEMBERS", hostile_names("plain text\r\n"));
+    zip_folder("NAMES.ZIP", "MEMBERS");
+    run_upload("NAMES.ZIP");
+    EXPECT_EQ(result(), "PASS");
+    EXPECT_TRUE(node.tree.exists("UP/NAMES.ZIP"));
+}
+
+// Shows that the members were unpacked and scanned: the same names beside the EICAR file.
+TEST_F(HostileUpload, MembersWithHostileNamesAreStillScanned) {
+    auto members = hostile_names("x");
+    members.emplace_back("$(rm -rf ..) eicar;.com", hostile::eicar);
+    write_members("MEMBERS", members);
+    zip_folder("NAMES.ZIP", "MEMBERS");
+    run_upload("NAMES.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/NAMES.ZIP"));
+}
+
+// Nested archives whose own names are hostile (a blank, shell characters, a device name): each
+// is found by its DOS name, unpacked, and what it holds is scanned.
+TEST_F(HostileUpload, NestedArchivesWithHostileNames) {
+    const char* const nested[] = {"in ner;$(touch MARKER).zip", "CON.ZIP", "-o.zip",
+                                  "na\xefve.zip"};
+    for (const char* name : nested) {
+        SCOPED_TRACE(name);
+        ::unlink(c("PCB/PCBPASS.TXT").c_str());
+        ::unlink(c("PCB/PCBFAIL.TXT").c_str());
+        node.tree.make_folder("OUTER");
+        write_members("INNER", hostile_names("inner"));
+        node.tree.write_file("INNER/EICAR.COM", hostile::eicar);
+        host_tool({"/usr/bin/zip", "-q", "-r", c("OUTER/") + name, "."}, "INNER");
+        node.tree.write_file("OUTER/README.TXT", "outer\r\n");
+        zip_folder("NESTED.ZIP", "OUTER");
+        run_upload("NESTED.ZIP");
+        EXPECT_EQ(result(), "FAIL");
+        EXPECT_TRUE(node.tree.exists("PCB/VIRUS/NESTED.ZIP"));
+        ::unlink(c("PCB/VIRUS/NESTED.ZIP").c_str());
+        ::unlink((c("OUTER/") + name).c_str());
+    }
+}
+
+// Members named like the programs the tester starts, executable and able to leave a trace,
+// beside a nested archive whose unpacking starts PKUNZIP.EXE in the very work directory that
+// holds them: the archiver comes from drive Z:, and unpacked files can run nowhere.
+TEST_F(HostileUpload, ProgramsNamedLikeTheArchiversNeverRun) {
+    const std::string script = marker_script();
+    write_members("OUTER", {{"PKUNZIP.EXE", script},
+                            {"PKZIP.EXE", script},
+                            {"COMMAND.COM", script},
+                            {"SCAN.EXE", script},
+                            {"ARJ.EXE", script},
+                            {"LHA.EXE", script},
+                            {"PKUNZIP.COM", script},
+                            {"PKUNZIP.BAT", "Z:\\PKZIP.EXE -ex -a -k -p -r C:\\MARKER.ZIP\r\n"},
+                            {"pkunzip", script}});
+    for (const char* name : {"PKUNZIP.EXE", "PKZIP.EXE", "COMMAND.COM", "SCAN.EXE", "ARJ.EXE",
+                             "LHA.EXE", "PKUNZIP.COM", "PKUNZIP.BAT", "pkunzip"})
+        ASSERT_EQ(::chmod(c(std::string("OUTER/") + name).c_str(), 0755), 0);
+    write_members("INNER", {{"INSIDE.TXT", "inside\r\n"}});
+    host_tool({"/usr/bin/zip", "-q", c("OUTER/INNER.ZIP"), "INSIDE.TXT"}, "INNER");
+    host_tool({"/usr/bin/arj", "a", "-y", c("OUTER/INNER.ARJ"), "INSIDE.TXT"}, "INNER");
+    zip_folder("TOOLS.ZIP", "OUTER");
+    run_upload("TOOLS.ZIP");
+    EXPECT_EQ(result(), "PASS");
+    EXPECT_FALSE(node.tree.exists("MARKER.ZIP"));
+}
+
+}  // namespace

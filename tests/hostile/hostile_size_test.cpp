@@ -1,0 +1,102 @@
+// Hostile sizes and depths: decompression bombs (one at the top, one nested) against a small
+// unpacking limit, a chain of nested archives deeper than the tester's pass bound, 10,000
+// members, and folders nested deeper than DOS paths go.
+
+#include <string>
+#include <vector>
+
+#include "tester/nested_archives.h"
+#include "tests/hostile/hostile_fixture.h"
+
+namespace {
+
+using hostile::HostileUpload;
+
+// A file of zeros that packs to almost nothing.
+constexpr std::size_t bomb_bytes = 48u << 20;
+
+TEST_F(HostileUpload, DecompressionBombStopsAtTheUnpackLimit) {
+    node.environment["DOS_UNPACK_LIMIT"] = "1M";
+    write_members("BOMB", {{"ZEROS.DAT", std::string(bomb_bytes, '\0')}});
+    zip_folder("BOMB.ZIP", "BOMB");
+    ::unlink(c("BOMB/ZEROS.DAT").c_str());  // only the archive stays on the disk
+    run_upload("BOMB.ZIP");
+    EXPECT_EQ(result(), "PASS");  // what could be unpacked is clean; the upload itself stays
+    EXPECT_TRUE(node.tree.exists("UP/BOMB.ZIP"));
+}
+
+TEST_F(HostileUpload, NestedDecompressionBombStopsAtTheUnpackLimit) {
+    node.environment["DOS_UNPACK_LIMIT"] = "1M";
+    write_members("BOMB", {{"ZEROS.DAT", std::string(bomb_bytes, '\0')}});
+    node.tree.make_folder("OUTER");
+    host_tool({"/usr/bin/zip", "-q", c("OUTER/INNER.ZIP"), "ZEROS.DAT"}, "BOMB");
+    ::unlink(c("BOMB/ZEROS.DAT").c_str());
+    // Several copies: together they would pass the limit even if each one stayed below it.
+    for (const char* copy : {"SECOND.ZIP", "THIRD.ZIP"})
+        host_tool({"/bin/cp", c("OUTER/INNER.ZIP"), c(std::string("OUTER/") + copy)});
+    node.tree.write_file("OUTER/README.TXT", "outer\r\n");
+    zip_folder("NESTBOMB.ZIP", "OUTER");
+    run_upload("NESTBOMB.ZIP");
+    EXPECT_EQ(result(), "PASS");
+}
+
+// Each archive of the chain holds the next one; the innermost holds the EICAR file. The passes
+// end at their bound with archives left unpacked, and the scanner still finds what they hold.
+TEST_F(HostileUpload, ChainOfNestedArchivesDeeperThanThePassBound) {
+    const int depth = tester::nested_pass_limit + 3;
+    write_members("CHAIN", {{"EICAR.COM", hostile::eicar}});
+    std::string inner = "EICAR.COM";
+    for (int level = depth; level >= 1; --level) {
+        const std::string archive = "L" + std::to_string(level) + ".ZIP";
+        host_tool({"/usr/bin/zip", "-q", "-m", archive, inner}, "CHAIN");
+        inner = archive;
+    }
+    host_tool({"/bin/mv", c("CHAIN/" + inner), c("UP/CHAIN.ZIP")});
+    run_upload("CHAIN.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/CHAIN.ZIP"));
+}
+
+// The same chain holding nothing bad passes, however deep.
+TEST_F(HostileUpload, CleanChainDeeperThanThePassBoundPasses) {
+    const int depth = tester::nested_pass_limit + 3;
+    write_members("CHAIN", {{"README.TXT", "deep\r\n"}});
+    std::string inner = "README.TXT";
+    for (int level = depth; level >= 1; --level) {
+        const std::string archive = "L" + std::to_string(level) + ".ZIP";
+        host_tool({"/usr/bin/zip", "-q", "-m", archive, inner}, "CHAIN");
+        inner = archive;
+    }
+    host_tool({"/bin/mv", c("CHAIN/" + inner), c("UP/CHAIN.ZIP")});
+    run_upload("CHAIN.ZIP");
+    EXPECT_EQ(result(), "PASS");
+}
+
+TEST_F(HostileUpload, TenThousandMembers) {
+    std::vector<std::pair<std::string, std::string>> members;
+    members.reserve(10000);
+    for (int i = 0; i < 10000; ++i) members.emplace_back("M" + std::to_string(i), "");
+    write_members("MANY", members);
+    zip_folder("MANY.ZIP", "MANY", {"-0"});
+    run_upload("MANY.ZIP");
+    EXPECT_EQ(result(), "PASS");
+}
+
+// 60 folders deep: far past the 64 characters of a DOS path, with a file at every level and a
+// nested archive at the bottom. The clean-up still removes all of it.
+TEST_F(HostileUpload, FoldersNestedDeeperThanDosPathsGo) {
+    std::string path = "DEEP";
+    for (int level = 0; level < 60; ++level) {
+        path += "/LEVEL" + std::to_string(level);
+        node.tree.write_file(path + "/FILE.TXT", "level\r\n");
+    }
+    write_members("INNER", {{"EICAR.COM", hostile::eicar}});
+    host_tool({"/usr/bin/zip", "-q", c(path + "/INNER.ZIP"), "EICAR.COM"}, "INNER");
+    zip_folder("DEEP.ZIP", "DEEP");
+    run_upload("DEEP.ZIP");
+    // Nested archives in sub-folders are not unpacked, but the scanner looks into them.
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/DEEP.ZIP"));
+}
+
+}  // namespace
