@@ -99,11 +99,14 @@ int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
 }
 
 int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const std::string& given,
-                            std::string& host_name, HostKind& kind, std::string* dos_name) const {
+                            std::string& host_name, HostKind& kind, std::string* dos_name,
+                            HostStat* stat, bool* stat_known) const {
     HostPath exact = folder;
     exact.push_back(given);
     HostStat info;
     const bool exact_found = host.stat(drive.host_root, exact, info) == 0;
+    if (stat_known != nullptr) *stat_known = exact_found;
+    if (exact_found && stat != nullptr) *stat = info;
     if (exact_found && dos_name == nullptr) {
         host_name = given;
         kind = info.kind;
@@ -174,8 +177,9 @@ int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last
     names.pop_back();
     if (const int problem = resolve_folder(*out.info, names, out.folder, nullptr)) return problem;
     if (look_up_last) {
-        out.exists =
-            look_up(*out.info, out.folder, out.given, out.host_name, out.kind, nullptr) == 0;
+        out.exists = look_up(*out.info, out.folder, out.given, out.host_name, out.kind, nullptr,
+                             &out.stat, &out.stat_known) == 0;
+        out.stat_known = out.stat_known && out.exists;
     }
     return error::None;
 }
@@ -310,9 +314,12 @@ int DosFiles::remove(std::string_view path) {
     if (!target.exists) return error::FileNotFound;
     if (target.kind == HostKind::Directory) return error::AccessDenied;
     if (target.info->read_only) return error::WriteProtected;
-    HostStat info;
-    if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
-        return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
+    // The look-up's own stat of the exact name serves; a name found by case is stat'ed.
+    HostStat info = target.stat;
+    if (!target.stat_known) {
+        if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
+            return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
+        }
     }
     if (!info.owner_write) return error::AccessDenied;
     return dos_error_from_host(impl_->host.remove(target.info->host_root, target.path()),

@@ -60,6 +60,8 @@ struct Target {
     bool exists = false;    // the last component was found (always for a root)
     std::string host_name;  // its host spelling when found
     HostKind kind = HostKind::Directory;
+    bool stat_known = false;  // `stat` holds what the look-up found of the last component
+    HostStat stat;
 
     bool is_root() const { return given.empty(); }
     HostPath path() const {
@@ -87,8 +89,10 @@ struct DosFiles::Impl {
                     std::shared_ptr<const FolderListing>& out) const;
     // Finds `given` in a folder: the exact host name first, then the entry whose DOS name it
     // is, then a host name equal but for case. ENOENT when nothing matches.
+    // `stat`, when given, gets the entry's stat if the exact name was found (`stat_known`).
     int look_up(const Drive& drive, const HostPath& folder, const std::string& given,
-                std::string& host_name, HostKind& kind, std::string* dos_name) const;
+                std::string& host_name, HostKind& kind, std::string* dos_name,
+                HostStat* stat = nullptr, bool* stat_known = nullptr) const;
     // Resolves every folder of `path`; looks up the last component when `look_up_last`.
     // Errors: 15 unmapped drive, 3 a folder on the way missing; a missing last component is
     // no error (exists false).

@@ -203,23 +203,24 @@ int PosixHostFileSystem::open_folder(const std::string& root, const HostPath& pa
     int base = -1;
     if (const int problem = root_fd(root, base)) return problem;
     const std::size_t count = whole ? path.size() : (path.empty() ? 0 : path.size() - 1);
-    Fd current(fcntl(base, F_DUPFD_CLOEXEC, 0));
-    if (current.get() < 0) return errno;
+    // The walk starts at the root's own descriptor, which it never closes.
+    Fd current;
     for (std::size_t i = 0; i < count; ++i) {
         if (!usable_name(path[i])) return ENOENT;
         const bool last = i + 1 == count;
         const int flags =
             O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | ((last && listable) ? O_RDONLY : O_PATH);
-        const int next = openat(current.get(), path[i].c_str(), flags);
+        const int next = openat(i == 0 ? base : current.get(), path[i].c_str(), flags);
         if (next < 0) {
             // A link or a file where a folder should be: the path does not go on.
             return (errno == ELOOP || errno == ENOTDIR) ? ENOTDIR : errno;
         }
         current.reset(next);
     }
-    if (count == 0 && listable) {
-        // The root itself, opened for reading its entries.
-        current.reset(::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (count == 0) {
+        // The root itself: opened for reading its entries, else a copy the caller may close.
+        current.reset(listable ? ::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : fcntl(base, F_DUPFD_CLOEXEC, 0));
         if (current.get() < 0) return errno;
     }
     fd = current.release();
