@@ -123,3 +123,17 @@ TEST_F(HostileUpload, DescriptionInsideTheArchiveThatIsOneHugeLineOrBinary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FILE_ID.DIZ that is a folder, not a file: the caller's description stays a description.
+TEST_F(HostileUpload, DescriptionInsideTheArchiveThatIsAFolder) {
+    node.tree.write_file("PCB/UPDESC.1", "DESC.ZIP            1  12-22-26  Described\r\n");
+    write_members("IN", {{"FILE_ID.DIZ/INSIDE.TXT", "inside\r\n"}, {"README.TXT", "r\r\n"}});
+    zip_folder("DESC.ZIP", "IN");
+    run_upload("DESC.ZIP");
+    EXPECT_EQ(result(), "PASS");
+    EXPECT_EQ(node.tree.read_file("PCB/UPDESC.1").substr(0, 8), "DESC.ZIP");
+}
+
+}  // namespace
