@@ -239,9 +239,15 @@ int PosixHostFileSystem::open_parent(const std::string& root, const HostPath& pa
 }
 
 int PosixHostFileSystem::stat(const std::string& root, const HostPath& path, HostStat& out) {
+    // An entry of the root itself is looked at through the root's own descriptor.
     int folder = -1;
-    if (const int problem = open_folder(root, path, false, false, folder)) return problem;
-    Fd guard(folder);
+    Fd guard;
+    if (path.size() <= 1) {
+        if (const int problem = root_fd(root, folder)) return problem;
+    } else {
+        if (const int problem = open_folder(root, path, false, false, folder)) return problem;
+        guard.reset(folder);
+    }
     struct stat info {};
     if (path.empty()) {
         if (fstat(folder, &info) != 0) return errno;
