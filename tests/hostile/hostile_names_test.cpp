@@ -50,6 +50,35 @@ TEST_F(HostileUpload, MemberNamesWithShellCharactersBlanksBytesAndDevices) {
     EXPECT_TRUE(node.tree.exists("UP/NAMES.ZIP"));
 }
 
+// The same names in ARJ and LHA uploads, made by arj and jlha, beside the EICAR file: the
+// members are unpacked whatever their names, and the scanner finds it.
+TEST_F(HostileUpload, ArjAndLhaMembersWithHostileNames) {
+    auto members = hostile_names("x");
+    // arj and jlha read a backslash in a name they are given as a path separator.
+    std::erase_if(members,
+                  [](const auto& member) { return member.first.find('\\') != std::string::npos; });
+    members.emplace_back("eicar;$(id).com", hostile::eicar);
+    write_members("MEMBERS", members);
+    std::vector<std::string> names;
+    for (const auto& member : members) names.push_back(member.first);
+    // Names like switches stay names: after "--" for arj, behind "./" for jlha.
+    std::vector<std::string> arj = {"/usr/bin/arj", "a", "-y", c("UP/NAMES.ARJ"), "--"};
+    std::vector<std::string> lha = {"/usr/bin/jlha", "a", c("UP/NAMES.LZH")};
+    for (const std::string& name : names) {
+        arj.push_back(name);
+        lha.push_back("./" + name);
+    }
+    host_tool(arj, "MEMBERS");
+    host_tool(lha, "MEMBERS");
+    for (const char* upload : {"NAMES.ARJ", "NAMES.LZH"}) {
+        SCOPED_TRACE(upload);
+        ::unlink(c("PCB/PCBFAIL.TXT").c_str());
+        run_upload(upload);
+        EXPECT_EQ(result(), "FAIL");
+        EXPECT_TRUE(node.tree.exists(std::string("PCB/VIRUS/") + upload));
+    }
+}
+
 // Shows that the members were unpacked and scanned: the same names beside the EICAR file.
 TEST_F(HostileUpload, MembersWithHostileNamesAreStillScanned) {
     auto members = hostile_names("x");
