@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 20> targets{{
+    static constexpr std::array<Target, 22> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -28,6 +28,8 @@ std::span<const Target> all_targets() {
         {"teledisk_image", teledisk_image},
         {"archive_listing", archive_listing},
         {"run_command_line", run_command_line},
+        {"lha_layout", lha_layout},
+        {"zip_comment", zip_comment},
     }};
     return targets;
 }

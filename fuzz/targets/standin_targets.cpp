@@ -4,8 +4,11 @@
 #include <string_view>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "standins/shared/lha_layout.h"
 #include "standins/shared/members.h"
 #include "standins/shared/teledisk.h"
+#include "standins/shared/zip_comment.h"
+#include "tests/support/temp_drive.h"
 
 namespace fuzz {
 
@@ -49,6 +52,27 @@ int archive_listing(const std::uint8_t* data, std::size_t size) {
     }
     const std::optional<std::string> found = standin::find_member(members, dos_name);
     if (found) check(standin::has_member(members, *found), "a found member that is not listed");
+    return 0;
+}
+
+// The input is an uploaded LHA archive, walked header by header before lhasa tests it.
+int lha_layout(const std::uint8_t* data, std::size_t size) {
+    static test_support::TempDrive tree;
+    tree.write_file("UP.LZH", std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string problem;
+    if (!lha::layout_complete(tree.host("UP.LZH"), problem)) {
+        check(!problem.empty(), "an incomplete archive without a reason");
+    }
+    return 0;
+}
+
+// The input is the comment text PKZIP.EXE reads for an archive.
+int zip_comment(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string input = standin::zip_comment_input(text);
+    // A line of a lone "." would end zip's reading before the rest of the comment.
+    check(!input.starts_with(".\n") && input.find("\n.\n") == std::string::npos,
+          "a lone \".\" line reaches zip");
     return 0;
 }
 

@@ -65,6 +65,12 @@ bool layout_complete(const std::string& path, std::string& problem) {
                 problem = "a member header has an unknown level";
                 return false;
         }
+        // No member is shorter than a header's fixed part; a smaller length (a level 3 header
+        // claiming none) would keep the walk on the same header for ever.
+        if (length < shortest_header) {
+            problem = "a member header is damaged";
+            return false;
+        }
         if (length > size - at) {
             problem = "a member is cut short";
             return false;

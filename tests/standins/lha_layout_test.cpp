@@ -2,6 +2,9 @@
 // takes that for the end of a sound archive), for every header level jlha writes.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "standins/shared/lha_layout.h"
 #include "tests/standins/standin_fixture.h"
@@ -38,6 +41,26 @@ TEST_F(LhaLayout, AnArchiveBehindAProgramIsLeftToLhasa) {
     std::string problem;
     write_file(root_ / "SFX.EXE", "MZ" + std::string(200, '\x90'));
     EXPECT_TRUE(lha::layout_complete((root_ / "SFX.EXE").string(), problem));
+}
+
+// A level 3 header whose sizes add up to nothing (its header size word missing, no packed
+// data) would keep the walk on the same header for ever: a hostile upload would hang LHA.EXE.
+// Walked in a child with an alarm, so a walk that never ends fails here instead of hanging.
+TEST_F(LhaLayout, AHeaderOfNoLengthIsDamaged) {
+    std::string header(24, '\0');
+    header[0] = 0x1B;
+    header.replace(2, 5, "-lh0-");
+    header[20] = 3;  // level 3: the header size would follow at bytes 24 to 27
+    const fs::path archive = root_ / "ZERO.LZH";
+    write_file(archive, header);
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            std::string problem;
+            const bool complete = lha::layout_complete(archive.string(), problem);
+            std::_Exit(!complete && problem == "a member header is damaged" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
