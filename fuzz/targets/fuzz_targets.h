@@ -38,6 +38,8 @@ int archive_listing(const std::uint8_t* data, std::size_t size);
 int run_command_line(const std::uint8_t* data, std::size_t size);
 int lha_layout(const std::uint8_t* data, std::size_t size);
 int zip_comment(const std::uint8_t* data, std::size_t size);
+int identify_upload(const std::uint8_t* data, std::size_t size);
+int standin_command(const std::uint8_t* data, std::size_t size);
 
 // Every target, for the replay.
 std::span<const Target> all_targets();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "standins/shared/command_forms.h"
 #include "standins/shared/lha_layout.h"
 #include "standins/shared/members.h"
 #include "standins/shared/teledisk.h"
@@ -52,6 +53,35 @@ int archive_listing(const std::uint8_t* data, std::size_t size) {
     }
     const std::optional<std::string> found = standin::find_member(members, dos_name);
     if (found) check(standin::has_member(members, *found), "a found member that is not listed");
+    return 0;
+}
+
+// The input is a stand-in's command text, one word a line, read against a table of the kinds
+// of form the stand-ins use: a command word, plain and valued switches, bounded and open
+// operand counts.
+int standin_command(const std::uint8_t* data, std::size_t size) {
+    static const std::vector<standin::CommandForm> forms = {
+        {"", {"-ex"}, 1, -1}, {"", {"-z*"}, 1, 1},      {"x", {"-y", "-jyc"}, 2, 3},
+        {"t", {}, 1, 1},      {"", {"-o", "-d"}, 1, 2},
+    };
+    std::vector<std::string> words;
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    while (!rest.empty() && words.size() < 16) {
+        const std::size_t end = rest.find('\n');
+        words.emplace_back(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+    standin::ParsedCommand parsed;
+    std::string problem;
+    if (standin::parse_command(words, forms, parsed, problem)) {
+        check(parsed.form >= 0 && parsed.form < int(forms.size()), "a form outside the table");
+        const standin::CommandForm& form = forms[std::size_t(parsed.form)];
+        check(int(parsed.operands.size()) >= form.min_operands &&
+                  (form.max_operands < 0 || int(parsed.operands.size()) <= form.max_operands),
+              "an operand count the form does not allow");
+    } else {
+        check(!problem.empty(), "a refused command without a reason");
+    }
     return 0;
 }
 

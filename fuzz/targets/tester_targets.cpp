@@ -11,6 +11,7 @@
 #include "tester/description_update.h"
 #include "tester/gif_test.h"
 #include "tester/holding.h"
+#include "tester/identify.h"
 #include "tester/notice.h"
 #include "tester/run_context.h"
 #include "tests/support/temp_drive.h"
@@ -66,6 +67,18 @@ int gif_file(const std::uint8_t* data, std::size_t size) {
     check(outcome == tester::GifOutcome::Pass || outcome == tester::GifOutcome::Damaged ||
               outcome == tester::GifOutcome::TooSmall,
           "an outcome that is none of the three");
+    return 0;
+}
+
+// The input is an upload's first bytes.
+int identify_upload(const std::uint8_t* data, std::size_t size) {
+    const std::string_view header(reinterpret_cast<const char*>(data), size);
+    const cfg::ArchiveKind kind = tester::identify_header(header);
+    // Only the first 60 bytes count.
+    if (size > std::size_t(tester::header_bytes)) {
+        check(tester::identify_header(header.substr(0, tester::header_bytes)) == kind,
+              "bytes past the header change the kind");
+    }
     return 0;
 }
 
