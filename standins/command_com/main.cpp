@@ -49,13 +49,7 @@ bool command_line_of(std::string_view tail, std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::string line;
-    if (!command_line_of(dos::command_tail_from_arguments(arguments), line)) {
-        std::fputs("COMMAND.COM: only \"/C command line\" is supported here\r\n", stderr);
-        return 1;
-    }
-
+    // A drive map that cannot work ends the program before anything else is looked at.
     std::string problem;
     const std::string cwd = host_cwd();
     std::optional<dos::DriveMap> drives =
@@ -63,6 +57,13 @@ int main(int argc, char** argv) {
     if (!drives) {
         std::fprintf(stderr, "COMMAND.COM: DOS_DRIVES: %s\n", problem.c_str());
         return 2;
+    }
+
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string line;
+    if (!command_line_of(dos::command_tail_from_arguments(arguments), line)) {
+        std::fputs("COMMAND.COM: only \"/C command line\" is supported here\r\n", stderr);
+        return 1;
     }
     dos::PosixHostFileSystem host;
     dos::DosFiles files(*drives, host);
