@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pcb_node.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
 
@@ -83,3 +84,91 @@ TEST(HostedContract, ADriveMapThatCannotWorkEndsEveryProgramWithCode2First) {
 }
 
 }  // namespace
+
+// Uploads tested with no DOS_* setting but the timer's: C: is the host's working folder, the
+// current directory the folder the program started in, Z: the dos folder beside siever (the
+// archivers, the scanner with its own signatures, the command interpreter), the search path
+// Z:\, COMSPEC Z:\COMMAND.COM.
+TEST(HostedContract, SieverNeedsNoSettingAtAll) {
+    struct Case {
+        const char* what;
+        std::string member;
+        const char* result;
+    };
+    // The EICAR test file, put together at run time so that no scanner flags this source.
+    const std::string eicar = std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-" +
+                              "ANTIVIRUS-TEST-" + "FILE!$H+H*";
+    for (const Case& item : {Case{"clean", "read me\r\n", "PASS"}, Case{"virus", eicar, "FAIL"}}) {
+        SCOPED_TRACE(item.what);
+        test_support::PcbNode node;
+        node.tree.write_file("MEMBERS/README.TXT", item.member);
+        ProgramOptions in_members;
+        in_members.working_directory = node.tree.host("MEMBERS");
+        const ProgramResult zipped = run_program(
+            "/usr/bin/zip", {"-q", node.tree.host("UP/README.ZIP"), "README.TXT"}, {}, in_members);
+        ASSERT_EQ(zipped.exit_code, 0) << zipped.output;
+
+        node.environment = {{"DOS_TIMER_SPEED", "2000"}, {"PATH", "/usr/bin:/bin"}};
+        ProgramOptions in_root;
+        in_root.working_directory = node.tree.host("");
+        const ProgramResult ran =
+            node.run("PCB\\SVR.CFG C:\\UP\\README.ZIP UPLOAD UPDESC.1 /L", in_root);
+        EXPECT_EQ(ran.exit_code, 0) << ran.output;
+        EXPECT_EQ(node.result(), item.result) << ran.output;
+        EXPECT_EQ(node.tree.exists("PCB/VIRUS/README.ZIP"), item.result == std::string("FAIL"));
+    }
+}
+
+// True when `text` is well-formed UTF-8.
+bool is_utf8(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t follow = 0;
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            follow = 3;
+        } else if (lead >= 0xE0) {
+            follow = 2;
+        } else if (lead >= 0xC2) {
+            follow = 1;
+        } else if (lead >= 0x80) {
+            return false;
+        }
+        if (lead > 0xF4 || at + follow >= text.size()) return false;
+        for (std::size_t i = 1; i <= follow; ++i) {
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+        }
+        at += follow + 1;
+    }
+    return true;
+}
+
+// sievecfg with no setting but the timer's, in a folder of its own: its help comes from
+// Z:\SIEVECFG.HLP (the dos folder beside it); the keys come from the pipe, whose end gives
+// the final screen as 25 lines of UTF-8 without trailing blanks, and exit code 3.
+TEST(HostedContract, SievecfgOnAPipeWithNoSetting) {
+    TempDrive tree;
+    ProgramOptions options;
+    options.working_directory = tree.host("");
+    options.input = std::string(" ") + "\x1bOP";  // past the introduction, then F1
+    const ProgramResult ran =
+        run_program(SIEVER_BIN_DIR "/sievecfg", {}, {{"DOS_TIMER_SPEED", "100"}}, options);
+    EXPECT_EQ(ran.exit_code, 3) << ran.output;
+    EXPECT_TRUE(is_utf8(ran.output));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < ran.output.size();) {
+        const std::size_t end = ran.output.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "the last line is ended too";
+        lines.push_back(ran.output.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 25u) << ran.output;
+    for (const std::string& line : lines) {
+        if (!line.empty()) EXPECT_NE(line.back(), ' ') << line;
+    }
+    // The help text of the first field, in its double-lined box (CP437 BAh is U+2551).
+    EXPECT_NE(ran.output.find("\xE2\x95\x91"
+                              "BBS NODE DIRECTORY"),
+              std::string::npos)
+        << ran.output;
+    EXPECT_FALSE(tree.exists("SIEVER.CFG"));
+}
