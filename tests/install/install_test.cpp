@@ -124,4 +124,24 @@ TEST_F(Installed, InstalledSieverRunsItsArchiversAndScannerFromTheDosFolderBesid
     EXPECT_TRUE(node.tree.exists("PCB/VIRUS/EICAR.ZIP"));
 }
 
+// With nothing set, the installed sievecfg takes its help from Z:\SIEVECFG.HLP in the dos
+// folder beside it, and the installed command interpreter finds a stand-in along the default
+// search path Z:\, its own folder.
+TEST_F(Installed, InstalledProgramsFindDriveZWithoutASetting) {
+    test_support::TempDrive tree;
+    ProgramOptions options;
+    options.working_directory = tree.host("");
+    options.input = std::string(" ") + "\x1bOP";  // past the introduction, then F1
+    const ProgramResult help =
+        run_program(prefix + "/bin/sievecfg", {}, {{"DOS_TIMER_SPEED", "100"}}, options);
+    EXPECT_EQ(help.exit_code, 3) << help.output;
+    EXPECT_NE(help.output.find("BBS NODE DIRECTORY"), std::string::npos) << help.output;
+
+    options.input.reset();
+    const ProgramResult found = run_program(prefix + "/bin/dos/COMMAND.COM", {"/C", "TDCHECK"},
+                                            {{"DOS_TIMER_SPEED", "100"}}, options);
+    EXPECT_NE(found.output.find("TDCHECK.EXE"), std::string::npos) << found.output;
+    EXPECT_EQ(found.output.find("Bad command or file name"), std::string::npos) << found.output;
+}
+
 }  // namespace
