@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 #include "tests/support/pcb_node.h"
 #include "tests/support/program_run.h"
+#include "tests/support/siever_node.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -171,4 +174,52 @@ TEST(HostedContract, SievecfgOnAPipeWithNoSetting) {
               std::string::npos)
         << ran.output;
     EXPECT_FALSE(tree.exists("SIEVER.CFG"));
+}
+
+// What siever's children get, seen by a stand-in archiver of the test's own (a host script on
+// C:) through the console log: the tail split at blanks as arguments, the host folder of the
+// current DOS directory (the work directory, made current for the archivers), the drive map with
+// Z:, the current directories, no serial port settings, standard input from /dev/null and no
+// descriptor but 0, 1 and 2. Alike when the tester swaps itself out and when the command
+// interpreter starts the archiver.
+TEST(HostedContract, WhatSieversChildrenGet) {
+    for (const char* swap : {"Y", "N"}) {
+        SCOPED_TRACE(std::string("swapping ") + swap);
+        test_support::PcbNode node;
+        node.tree.write_file("UP/FILE.ZIP", "PK\x03\x04 not really an archive");
+        const std::string archiver = node.tree.host("BIN/PKUNZIP.EXE");
+        node.tree.write_file("BIN/PKUNZIP.EXE",
+                             "#!/bin/sh\n"
+                             "echo \"args:$#:$1:$2\"\n"
+                             "\"$CONTRACT_CHILD\" cwd\n"
+                             "\"$CONTRACT_CHILD\" env DOS_DRIVES DOS_CWD DOS_COM1 DOS_COM2\n"
+                             "echo \"input:$(\"$CONTRACT_CHILD\" cat)\"\n"
+                             "echo \"fds:$(\"$CONTRACT_CHILD\" fds)\"\n"
+                             "exit 1\n");
+        ASSERT_EQ(::chmod(archiver.c_str(), 0755), 0);
+        node.config[4] = "C:\\BIN\\";
+        node.config[17] = swap;
+        const std::string log = node.tree.root() + "/console";
+        node.environment["DOS_CONSOLE_LOG"] = log;
+        node.environment["DOS_COM1"] = "unix:" + node.tree.root() + "/no-such-socket";
+        node.environment["DOS_COM2"] = "fd:9";
+        node.environment["CONTRACT_CHILD"] = SIEVER_TEST_CHILD;
+        const ProgramResult ran = node.run_upload("FILE.ZIP");
+        EXPECT_EQ(node.result(), "FAIL") << ran.output;
+
+        const std::string console = test_support::read_host_file(log);
+        const std::string drive_c = "C=" + node.tree.host("");
+        EXPECT_NE(console.find("args:2:-t:C:\\UP\\FILE.ZIP\r\n"), std::string::npos) << console;
+        EXPECT_NE(console.find("\r\n" + node.tree.host("SIEVER/WORK") + "\r\n"), std::string::npos)
+            << console;
+        EXPECT_NE(
+            console.find("DOS_DRIVES=" + drive_c + ";Z=" + std::string(SIEVER_DOS_DIR) + ":ro\r\n"),
+            std::string::npos)
+            << console;
+        EXPECT_NE(console.find("DOS_CWD=C:\\SIEVER\\WORK;Z:\\\r\n"), std::string::npos) << console;
+        EXPECT_NE(console.find("DOS_COM1 unset\r\nDOS_COM2 unset\r\n"), std::string::npos)
+            << console;
+        EXPECT_NE(console.find("input:\r\n"), std::string::npos) << console;
+        EXPECT_NE(console.find("fds:\r\n"), std::string::npos) << console;
+    }
 }
