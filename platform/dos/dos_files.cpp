@@ -309,8 +309,20 @@ int DosFiles::set_cwd_from_host(const std::string& host_cwd) {
 int DosFiles::remove(std::string_view path) {
     if (is_device_name(last_path_component(path))) return error::AccessDenied;
     Target target;
-    if (const int problem = impl_->locate(path, target)) return problem;
+    if (const int problem = impl_->locate(path, target, false)) return problem;
     if (target.is_root()) return error::AccessDenied;
+    if (!target.info->read_only) {
+        // The exact name, which a look-up takes first, is checked and removed in one walk; a
+        // name found otherwise (by case, as an alias) takes the look-up below.
+        HostPath exact = target.folder;
+        exact.push_back(target.given);
+        const int removed = impl_->host.remove_writable(target.info->host_root, exact);
+        if (removed == 0) return error::None;
+        if (removed == EISDIR || removed == EACCES) return error::AccessDenied;
+    }
+    target.exists = impl_->look_up(*target.info, target.folder, target.given, target.host_name,
+                                   target.kind, nullptr, &target.stat, &target.stat_known) == 0;
+    target.stat_known = target.stat_known && target.exists;
     if (!target.exists) return error::FileNotFound;
     if (target.kind == HostKind::Directory) return error::AccessDenied;
     if (target.info->read_only) return error::WriteProtected;

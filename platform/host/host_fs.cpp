@@ -25,4 +25,12 @@ int HostFileSystem::stat_entries(const std::string& root, const HostPath& folder
     return 0;
 }
 
+int HostFileSystem::remove_writable(const std::string& root, const HostPath& path) {
+    HostStat info;
+    if (const int problem = stat(root, path, info)) return problem;
+    if (info.kind == HostKind::Directory) return EISDIR;
+    if (!info.owner_write) return EACCES;
+    return remove(root, path);
+}
+
 }  // namespace dos

@@ -88,6 +88,9 @@ public:
                        bool owner_write, std::unique_ptr<HostFile>& out) = 0;
     // Removes a file, a link (not its target) or a special file; a folder gives EISDIR.
     virtual int remove(const std::string& root, const HostPath& path) = 0;
+    // `remove`, unless the owner write bit is clear (EACCES, nothing removed): one walk where
+    // `stat` and `remove` take two.
+    virtual int remove_writable(const std::string& root, const HostPath& path);
     // Renames within one root; the target must not exist (EEXIST) unless it is the same entry
     // spelled otherwise.
     virtual int rename(const std::string& root, const HostPath& from, const HostPath& to) = 0;

@@ -437,6 +437,18 @@ int PosixHostFileSystem::remove(const std::string& root, const HostPath& path) {
     return unlinkat(folder, path.back().c_str(), 0) == 0 ? 0 : errno;
 }
 
+int PosixHostFileSystem::remove_writable(const std::string& root, const HostPath& path) {
+    if (path.empty()) return EISDIR;
+    int folder = -1;
+    if (const int problem = open_parent(root, path, folder)) return problem;
+    Fd guard(folder);
+    struct stat info {};
+    if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!(info.st_mode & S_IWUSR)) return EACCES;
+    return unlinkat(folder, path.back().c_str(), 0) == 0 ? 0 : errno;
+}
+
 int PosixHostFileSystem::rename(const std::string& root, const HostPath& from, const HostPath& to) {
     if (from.empty() || to.empty()) return EACCES;
     int from_fd = -1;

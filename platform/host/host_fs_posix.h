@@ -29,6 +29,7 @@ public:
     int create(const std::string& root, const HostPath& path, bool exclusive, bool owner_write,
                std::unique_ptr<HostFile>& out) override;
     int remove(const std::string& root, const HostPath& path) override;
+    int remove_writable(const std::string& root, const HostPath& path) override;
     int rename(const std::string& root, const HostPath& from, const HostPath& to) override;
     int make_directory(const std::string& root, const HostPath& path) override;
     int remove_directory(const std::string& root, const HostPath& path) override;

@@ -211,3 +211,75 @@ TEST(HostFs, NoDescriptorIsLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// Removing only what the owner may write, in one walk: the POSIX form and the interface's own
+// (stat, then remove) agree on every kind of entry.
+TEST(HostFs, RemoveWritableLeavesReadOnlyFilesAndFolders) {
+    for (const bool posix_form : {true, false}) {
+        SCOPED_TRACE(posix_form ? "posix" : "stat then remove");
+        TempDrive tree;
+        tree.write_file("DIR/PLAIN.TXT", "p");
+        tree.write_file("DIR/LOCKED.TXT", "l");
+        tree.write_file("TARGET.TXT", "t");
+        ASSERT_EQ(::chmod(tree.host("DIR/LOCKED.TXT").c_str(), 0444), 0);
+        tree.make_folder("DIR/SUB");
+        ASSERT_EQ(::symlink(tree.host("TARGET.TXT").c_str(), tree.host("DIR/LINK").c_str()), 0);
+        ASSERT_EQ(::mkfifo(tree.host("DIR/FIFO").c_str(), 0666), 0);
+        dos::PosixHostFileSystem host;
+        const std::string root = tree.host("");
+        auto remove = [&](const dos::HostPath& path) {
+            return posix_form ? host.remove_writable(root, path)
+                              : host.dos::HostFileSystem::remove_writable(root, path);
+        };
+        EXPECT_EQ(remove({"DIR", "LINK", "X"}), ENOTDIR);  // never walked through
+        EXPECT_EQ(remove({"DIR", "PLAIN.TXT"}), 0);
+        EXPECT_FALSE(tree.exists("DIR/PLAIN.TXT"));
+        EXPECT_EQ(remove({"DIR", "LOCKED.TXT"}), EACCES);
+        EXPECT_EQ(tree.read_file("DIR/LOCKED.TXT"), "l");
+        EXPECT_EQ(remove({"DIR", "SUB"}), EISDIR);
+        EXPECT_TRUE(tree.exists("DIR/SUB"));
+        EXPECT_EQ(remove({"DIR", "LINK"}), 0);
+        EXPECT_EQ(tree.read_file("TARGET.TXT"), "t");
+        EXPECT_EQ(remove({"DIR", "FIFO"}), 0);
+        EXPECT_EQ(remove({"DIR", "GONE.TXT"}), ENOENT);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// DOS remove by every kind of name: the exact host spelling, another case, an alias; what is
+// read-only, a folder or on a read-only drive stays.
+TEST(HostFs, DosRemoveByExactNameCaseAndAlias) {
+    TempDrive tree;
+    tree.write_file("EXACT.TXT", "e");
+    tree.write_file("lower.txt", "l");
+    tree.write_file("my file.zip", "m");
+    tree.write_file("LOCKED.TXT", "k");
+    ASSERT_EQ(::chmod(tree.host("LOCKED.TXT").c_str(), 0444), 0);
+    tree.write_file("locked2.txt", "k");
+    ASSERT_EQ(::chmod(tree.host("locked2.txt").c_str(), 0444), 0);
+    tree.make_folder("FOLDER");
+    tree.write_file("FILE.TXT", "d", 'D');
+    auto& files = tree.files();
+    dos::FindData found;
+    ASSERT_EQ(files.find_first("C:\\*.ZIP", 0, found), dos::error::None);
+    const std::string alias = "C:\\" + found.name;
+    EXPECT_EQ(files.remove("C:\\EXACT.TXT"), dos::error::None);
+    EXPECT_EQ(files.remove("C:\\LOWER.TXT"), dos::error::None);
+    EXPECT_EQ(files.remove(alias), dos::error::None);
+    EXPECT_FALSE(tree.exists("EXACT.TXT") || tree.exists("lower.txt") ||
+                 tree.exists("my file.zip"));
+    EXPECT_EQ(files.remove("C:\\LOCKED.TXT"), dos::error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\LOCKED2.TXT"), dos::error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\FOLDER"), dos::error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\NONE.TXT"), dos::error::FileNotFound);
+    EXPECT_EQ(files.remove("D:\\FILE.TXT"), dos::error::WriteProtected);
+    EXPECT_TRUE(tree.exists("LOCKED.TXT") && tree.exists("locked2.txt") && tree.exists("FOLDER"));
+    EXPECT_TRUE(tree.exists("FILE.TXT", 'D'));
+}
+
+}  // namespace
