@@ -197,6 +197,8 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
             return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
         }
+        // arj removes the archive it emptied; unzip refuses to list the one zip leaves.
+        if (!exists(name.path()) || tool.holds_no_members(name.path())) continue;
         // Judged from what the unpacking program now sees.
         if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
         if (count_named(members, *stored) >= before) {

@@ -46,6 +46,8 @@ public:
     virtual bool test_needs_members() const { return false; }
     // Archives holding link entries are neither passed nor unpacked.
     virtual bool refuses_links() const { return false; }
+    // The archive is one the program emptied, which its lister refuses to list.
+    virtual bool holds_no_members(const std::string& /*archive*/) const { return false; }
     // What a test checks beyond the host program (false with `problem` filled).
     virtual bool sound_layout(const std::string& /*archive*/, std::string& /*problem*/) const {
         return true;

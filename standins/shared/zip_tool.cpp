@@ -1,5 +1,7 @@
 #include "standins/shared/zip_tool.h"
 
+#include <fstream>
+
 namespace standin {
 
 HostCommand ZipTool::test(const std::string& archive) const {
@@ -17,6 +19,14 @@ HostCommand ZipTool::list(const std::string& archive) const {
 
 std::vector<Member> ZipTool::parse_list(const std::string& output) const {
     return parse_zip_names(output);
+}
+
+// zip leaves an archive whose last member it deleted as a lone end record ("PK\5\6"); unzip
+// lists it with exit code 1.
+bool ZipTool::holds_no_members(const std::string& archive) const {
+    std::ifstream in(archive, std::ios::binary);
+    char start[4] = {};
+    return in.read(start, sizeof start) && std::string(start, sizeof start) == "PK\x05\x06";
 }
 
 // "." stores names without "./" and leaves the archive itself out; -D leaves out folder

@@ -124,6 +124,25 @@ TEST_P(Archivers, DeleteMatchesMembersAsDosNames) {
     EXPECT_EQ(host_members(kind(), up_host("GOOD")), (std::vector<std::string>{"SUB/DEEP/C.DAT"}));
 }
 
+// The last member deleted is deleted too, though arj then removes the archive and unzip refuses
+// to list the one zip leaves.
+TEST_P(Archivers, DeletingTheLastMemberSucceeds) {
+    const fs::path source = root_ / "one";
+    write_file(source / "A.TXT", "alone\r\n");
+    const Ran made = host_pack(kind(), source, up_host("ONE"));
+    ASSERT_EQ(made.code, 0) << made.output;
+    const Ran ran = dos(kind().writer, words(kind().remove, {up("ONE"), "A.TXT"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    // Gone, or left without a member (zip's: an end record alone).
+    if (fs::exists(up_host("ONE"))) {
+        if (kind().name == "ZIP") {
+            EXPECT_EQ(read_file(up_host("ONE")).substr(0, 4), "PK\x05\x06");
+        } else {
+            EXPECT_EQ(host_members(kind(), up_host("ONE")), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_P(Archivers, DeleteFailsForAMissingMemberOrArchive) {
     make_sound("GOOD");
     Ran ran = dos(kind().writer, words(kind().remove, {up("GOOD"), "NONE.TXT"}));
