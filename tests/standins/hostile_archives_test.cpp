@@ -98,6 +98,27 @@ TEST_F(HostileArchives, ArjExecutableMemberLosesItsExecuteBit) {
     expect_contained(before);
 }
 
+// arj stores a full host path with -jf and a name going up with "..": both land below C:\WORK.
+TEST_F(HostileArchives, ArjMembersStayInside) {
+    const fs::path inner = root_ / "src" / "inner";
+    write_file(inner / "up.txt", "up one\n");
+    write_file(inner / "full.txt", "full path\n");
+    ASSERT_EQ(
+        host_tool("arj", {"a", "-y", c("UP/EVIL.ARJ").string(), "../inner/up.txt"}, inner).code, 0);
+    ASSERT_EQ(
+        host_tool("arj",
+                  {"a", "-y", "-jf", c("UP/EVIL.ARJ").string(), (inner / "full.txt").string()},
+                  inner)
+            .code,
+        0);
+    fs::remove_all(root_ / "src");
+    const std::vector<std::string> before = outside_work();
+    const Ran ran = dos("ARJ.EXE", {"x", "-y", "C:\\UP\\EVIL.ARJ"});
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    expect_contained(before);
+    EXPECT_EQ(files_below(work()).size(), 2u) << ran.output;
+}
+
 // A bomb: what it unpacks to passes the limit. Nothing of it is kept.
 struct Bomb {
     std::string kind;  // "ZIP" or "ARJ"
