@@ -204,7 +204,10 @@ TEST(HostedContract, WhatSieversChildrenGet) {
         node.environment["DOS_COM1"] = "unix:" + node.tree.root() + "/no-such-socket";
         node.environment["DOS_COM2"] = "fd:9";
         node.environment["CONTRACT_CHILD"] = SIEVER_TEST_CHILD;
-        const ProgramResult ran = node.run_upload("FILE.ZIP");
+        // What siever's own standard input holds never reaches the archiver.
+        ProgramOptions typed;
+        typed.input = "typed at the console\r\n";
+        const ProgramResult ran = node.run_upload("FILE.ZIP", typed);
         EXPECT_EQ(node.result(), "FAIL") << ran.output;
 
         const std::string console = test_support::read_host_file(log);
