@@ -119,6 +119,10 @@ TEST(HostedContract, SieverNeedsNoSettingAtAll) {
         EXPECT_EQ(ran.exit_code, 0) << ran.output;
         EXPECT_EQ(node.result(), item.result) << ran.output;
         EXPECT_EQ(node.tree.exists("PCB/VIRUS/README.ZIP"), item.result == std::string("FAIL"));
+        const bool passed = item.result == std::string("PASS");
+        EXPECT_EQ(ran.output.find("Testing of (README.ZIP) is Successful!") != std::string::npos,
+                  passed)
+            << ran.output;
     }
 }
 
@@ -224,5 +228,26 @@ TEST(HostedContract, WhatSieversChildrenGet) {
             << console;
         EXPECT_NE(console.find("input:\r\n"), std::string::npos) << console;
         EXPECT_NE(console.find("fds:\r\n"), std::string::npos) << console;
+    }
+}
+
+// The host arguments joined by single blanks are the command tail: siever's line given word by
+// word runs as the same line given whole.
+TEST(HostedContract, SieversLineWordByWordOrWhole) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"SVR.CFG C:\\UP\\README.TXT UPLOAD UPDESC.1 /L"},
+        {"SVR.CFG", "C:\\UP\\README.TXT", "UPLOAD", "UPDESC.1", "/L"},
+        {"  SVR.CFG C:\\UP\\README.TXT", "UPLOAD UPDESC.1", "/L"},
+    };
+    for (const std::vector<std::string>& arguments : lines) {
+        SCOPED_TRACE(arguments.front());
+        test_support::PcbNode node;
+        node.tree.write_file("UP/README.TXT", "read me\r\n");
+        const ProgramResult ran = node.run_arguments(arguments);
+        EXPECT_EQ(ran.exit_code, 0) << ran.output;
+        EXPECT_EQ(node.result(), "PASS") << ran.output;
+        // A pass that tested the upload named (a missing one passes untested).
+        EXPECT_NE(ran.output.find("Testing of (README.TXT) is Successful!"), std::string::npos)
+            << ran.output;
     }
 }

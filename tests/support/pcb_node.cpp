@@ -57,10 +57,15 @@ PcbNode::PcbNode() {
 
 ProgramResult PcbNode::run(const std::string& tail, const ProgramOptions& options,
                            const std::string& program) {
+    return run_arguments({tail}, options, program);
+}
+
+ProgramResult PcbNode::run_arguments(const std::vector<std::string>& arguments,
+                                     const ProgramOptions& options, const std::string& program) {
     tree.write_file("PCB/SVR.CFG", crlf_lines(config));
     tree.write_file("PCB/pcboard.dat", crlf_lines(pcboard_dat));
     tree.write_file("PCB/CNAMES.@@@", conference_file());
-    return run_program(program, {tail}, environment, options);
+    return run_program(program, arguments, environment, options);
 }
 
 ProgramResult PcbNode::run_upload(const std::string& name, const ProgramOptions& options) {

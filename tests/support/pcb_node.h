@@ -22,6 +22,10 @@ public:
     // the command line `tail`.
     ProgramResult run(const std::string& tail, const ProgramOptions& options = {},
                       const std::string& program = SIEVER_BIN_DIR "/siever");
+    // The same with these host arguments, which the program joins into its command tail.
+    ProgramResult run_arguments(const std::vector<std::string>& arguments,
+                                const ProgramOptions& options = {},
+                                const std::string& program = SIEVER_BIN_DIR "/siever");
     // A local upload run of C:\UP\<name> with the description UPDESC.1.
     ProgramResult run_upload(const std::string& name, const ProgramOptions& options = {});
 
