@@ -142,6 +142,15 @@ int DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::st
                                    HostPath& host_path, std::vector<std::string>* dos_names) const {
     host_path.clear();
     if (dos_names != nullptr) dos_names->clear();
+    // Every folder spelled exactly as given: one walk finds them all, as the look-ups below
+    // (the exact name first) would one walk each, so a deep path costs its depth, not its
+    // depth squared.
+    HostStat whole;
+    if (dos_names == nullptr && !names.empty() && host.stat(drive.host_root, names, whole) == 0 &&
+        whole.kind == HostKind::Directory) {
+        host_path = names;
+        return error::None;
+    }
     for (const std::string& name : names) {
         std::string host_name;
         std::string dos_name;

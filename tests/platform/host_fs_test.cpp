@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <thread>
@@ -280,6 +281,49 @@ TEST(HostFs, DosRemoveByExactNameCaseAndAlias) {
     EXPECT_EQ(files.remove("D:\\FILE.TXT"), dos::error::WriteProtected);
     EXPECT_TRUE(tree.exists("LOCKED.TXT") && tree.exists("locked2.txt") && tree.exists("FOLDER"));
     EXPECT_TRUE(tree.exists("FILE.TXT", 'D'));
+}
+
+}  // namespace
+
+namespace {
+
+// Folders found through a deep path spelled exactly, spelled in another case, or with a link or
+// a file on the way: the same folder, or none.
+TEST(HostFs, DeepFoldersResolveByExactNameCaseButNeverThroughALink) {
+    TempDrive tree;
+    std::string exact = "DEEP";
+    std::string mixed = "mixed";
+    for (int level = 0; level < 40; ++level) {
+        exact += "/L" + std::to_string(level);
+        mixed += "/l" + std::to_string(level);
+    }
+    tree.write_file(exact + "/FILE.TXT", "f");
+    tree.write_file(mixed + "/FILE.TXT", "m");
+    ASSERT_EQ(::symlink(tree.host("DEEP").c_str(), tree.host("LINKED").c_str()), 0);
+    tree.write_file("PLAIN", "p");
+    auto dos_path = [](std::string host) {
+        for (char& c : host) c = c == '/' ? '\\' : c;
+        return "C:\\" + host;
+    };
+    auto& files = tree.files();
+    ASSERT_EQ(files.change_directory(dos_path(exact)), dos::error::None);
+    const auto handle = files.open("FILE.TXT", dos::Access::Read);
+    ASSERT_TRUE(handle.ok());
+    char byte = 0;
+    EXPECT_EQ(files.read(handle.value, &byte, 1).value, 1);
+    EXPECT_EQ(byte, 'f');
+    files.close(handle.value);
+    // Upper case finds the lower-case tree by case.
+    std::string upper = mixed;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_EQ(files.change_directory(dos_path(upper)), dos::error::None);
+    const auto other = files.open("FILE.TXT", dos::Access::Read);
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(files.read(other.value, &byte, 1).value, 1);
+    EXPECT_EQ(byte, 'm');
+    files.close(other.value);
+    EXPECT_EQ(files.change_directory("C:\\LINKED\\L0"), dos::error::PathNotFound);
+    EXPECT_EQ(files.change_directory("C:\\PLAIN\\X"), dos::error::PathNotFound);
 }
 
 }  // namespace
