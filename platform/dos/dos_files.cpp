@@ -3,6 +3,7 @@
 
 #include "platform/dos/dos_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -144,11 +145,17 @@ int DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::st
     if (dos_names != nullptr) dos_names->clear();
     // Every folder spelled exactly as given: one walk finds them all, as the look-ups below
     // (the exact name first) would one walk each, so a deep path costs its depth, not its
-    // depth squared.
+    // depth squared. When the DOS names are wanted too, each name must be its own DOS name: an
+    // upper-case 8.3 name always is (an alias never takes a name that is there).
+    const bool own_dos_names =
+        dos_names == nullptr || std::all_of(names.begin(), names.end(), [](const std::string& n) {
+            return is_valid_dos_name(n) && upper_dos(n) == n;
+        });
     HostStat whole;
-    if (dos_names == nullptr && !names.empty() && host.stat(drive.host_root, names, whole) == 0 &&
+    if (own_dos_names && !names.empty() && host.stat(drive.host_root, names, whole) == 0 &&
         whole.kind == HostKind::Directory) {
         host_path = names;
+        if (dos_names != nullptr) *dos_names = names;
         return error::None;
     }
     for (const std::string& name : names) {

@@ -307,6 +307,7 @@ TEST(HostFs, DeepFoldersResolveByExactNameCaseButNeverThroughALink) {
     };
     auto& files = tree.files();
     ASSERT_EQ(files.change_directory(dos_path(exact)), dos::error::None);
+    EXPECT_EQ(files.current_directory().value, dos_path(exact));
     const auto handle = files.open("FILE.TXT", dos::Access::Read);
     ASSERT_TRUE(handle.ok());
     char byte = 0;
@@ -317,6 +318,7 @@ TEST(HostFs, DeepFoldersResolveByExactNameCaseButNeverThroughALink) {
     std::string upper = mixed;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
     ASSERT_EQ(files.change_directory(dos_path(upper)), dos::error::None);
+    EXPECT_EQ(files.current_directory().value, dos_path(upper));  // DOS names, upper-cased
     const auto other = files.open("FILE.TXT", dos::Access::Read);
     ASSERT_TRUE(other.ok());
     EXPECT_EQ(files.read(other.value, &byte, 1).value, 1);
