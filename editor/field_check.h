@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "editor/editor_state.h"
-#include "editor/field_spec.h"
+#include "editor/field_tables.h"
 
 namespace editor {
 

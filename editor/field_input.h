@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/editor_state.h"
-#include "editor/field_spec.h"
+#include "editor/field_tables.h"
 
 namespace editor {
 

@@ -1,4 +1,4 @@
-#include "editor/field_spec.h"
+#include "editor/field_tables.h"
 
 namespace editor {
 

@@ -2,7 +2,7 @@
 
 #include "editor/editor_driver.h"
 #include "editor/field_input.h"
-#include "editor/field_spec.h"
+#include "editor/field_tables.h"
 #include "editor/screen_cells.h"
 #include "editor/screen_images.h"
 #include "editor/stored_image.h"

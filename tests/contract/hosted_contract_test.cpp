@@ -170,7 +170,9 @@ TEST(HostedContract, SievecfgOnAPipeWithNoSetting) {
     }
     ASSERT_EQ(lines.size(), 25u) << ran.output;
     for (const std::string& line : lines) {
-        if (!line.empty()) EXPECT_NE(line.back(), ' ') << line;
+        if (!line.empty()) {
+            EXPECT_NE(line.back(), ' ') << line;
+        }
     }
     // The help text of the first field, in its double-lined box (CP437 BAh is U+2551).
     EXPECT_NE(ran.output.find("\xE2\x95\x91"

@@ -80,7 +80,9 @@ TEST(ClassifyAdapter, WalksTheAdapterTable) {
             return c.sync_toggles && reads % 2 == 0 ? 0x80 : 0x00;
         };
         EXPECT_EQ(editor::classify_adapter(c.facts, read), c.want);
-        if (c.facts.crtc_base != mono) EXPECT_EQ(reads, 0);
+        if (c.facts.crtc_base != mono) {
+            EXPECT_EQ(reads, 0);
+        }
     }
 }
 

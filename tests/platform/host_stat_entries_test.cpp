@@ -74,7 +74,9 @@ TEST(HostStatEntries, OneVisitGivesWhatEachEntryGives) {
     dos::PosixHostFileSystem posix;
     const std::string root = tree.host("");
     const bool xattrs = posix.set_dos_attrib(root, {"F", "HIDDEN.TXT"}, 0x22) == 0;
-    if (xattrs) ASSERT_EQ(posix.set_dos_attrib(root, {"F", "SUB"}, 0x02), 0);
+    if (xattrs) {
+        ASSERT_EQ(posix.set_dos_attrib(root, {"F", "SUB"}, 0x02), 0);
+    }
 
     const std::vector<std::string> names{"PLAIN.TXT", "HIDDEN.TXT", "SUB", "LINK",
                                          "FIFO",      "GONE",       "..",  ""};
@@ -139,7 +141,9 @@ TEST(HostStatEntries, FindReportsHiddenEntriesOnlyWhenAsked) {
     for (int r = files.find_first("C:\\F\\*.*", dos::attr::Hidden, found); r == 0;
          r = files.find_next(found)) {
         all.push_back(found.name);
-        if (found.name == "SECRET.TXT") EXPECT_TRUE(found.attributes & dos::attr::Hidden);
+        if (found.name == "SECRET.TXT") {
+            EXPECT_TRUE(found.attributes & dos::attr::Hidden);
+        }
     }
     EXPECT_EQ(plain, std::vector<std::string>{"SHOWN.TXT"});
     EXPECT_EQ(all, (std::vector<std::string>{"SECRET.TXT", "SHOWN.TXT"}));

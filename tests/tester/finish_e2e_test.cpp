@@ -242,7 +242,9 @@ TEST_F(FinishNode, CommentsOnZipAndArjButNotOnLha) {
         EXPECT_TRUE(passed()) << result.output;
         EXPECT_EQ(contains(host_output(tree.host("UP"), c.read_back), "Tested by SIEVER"),
                   c.commented);
-        if (!c.commented) EXPECT_EQ(tree.read_file("UP/" + c.name), before);
+        if (!c.commented) {
+            EXPECT_EQ(tree.read_file("UP/" + c.name), before);
+        }
         EXPECT_FALSE(tree.exists("PCB/SVRCMT.BAT"));
         EXPECT_FALSE(tree.exists("PCB/svrcmt.bat"));
     }
