@@ -350,6 +350,9 @@ TEST_F(SieverNode, CallerOnLineSeesTheStatusScreen) {
         SCOPED_TRACE(c.answers ? "terminal answers the probe" : "terminal without ANSI");
         const std::string socket_path = tree.root() + "/com1";
         environment["DOS_COM1"] = "unix:" + socket_path;
+        // The tester waits 24 ticks for the probe's answer: at a modest timer speed that is
+        // long enough in real time for the caller's thread to answer on a loaded machine.
+        environment["DOS_TIMER_SPEED"] = "20";
         tree.write_file("PCB/pcboard.sys", pcboard_sys("38400", "JOHN DOE", 0, '1', 0));
         CallerLine caller(socket_path, c.answers);
         const ProgramResult result = run(upload_line());
