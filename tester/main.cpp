@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/dos_process.h"
 #include "platform/machine.h"
 #include "tester/exec/command_runner.h"
@@ -19,6 +20,9 @@
 
 int main(int argc, char** argv) {
     std::unique_ptr<pc::Machine> machine = pc::Machine::from_process(argc, argv, "SIEVER.EXE");
+    // A run has its node's work directory to itself: only it and the programs it starts
+    // change what it looks at, so its stages share what one of them has read of a folder.
+    machine->files().set_sole_user(true);
     tester::PortCallerLink link(tester::link_platform(*machine));
     screen::ScreenServices screens(*machine, link);
     exec::HostedLoader loader(*machine);

@@ -58,22 +58,47 @@ int dos_error_from_host(int host_error, int missing, int io_fault) {
 
 // --- resolution ---------------------------------------------------------------------------
 
+std::string DosFiles::Impl::listing_key(const Drive& drive, const HostPath& folder) {
+    std::string key = drive.host_root;
+    for (const std::string& name : folder) key += '/' + name;
+    return key;
+}
+
+void DosFiles::Impl::forget_folder(const Drive& drive, const HostPath& folder, bool below) const {
+    const std::string key = listing_key(drive, folder);
+    listings.erase(key);
+    if (!below) return;
+    const std::string prefix = key + '/';
+    for (auto it = listings.lower_bound(prefix);
+         it != listings.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+        it = listings.erase(it);
+    }
+}
+
 int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
                                 std::shared_ptr<const FolderListing>& out) const {
-    // A listing is reused only while the folder's change time stays the same, and only when
-    // that time lay well before the listing was taken: file system clocks are coarse, so a
-    // change in the same tick as the listing could otherwise keep the time and go unseen.
-    // Whole-second times come from file systems that keep seconds only (FAT: two).
+    // By its change time a listing is reused only when that time lay well before the listing
+    // was taken: file system clocks are coarse, so a change in the same tick as the listing
+    // could otherwise keep the time and go unseen. Whole-second times come from file systems
+    // that keep seconds only (FAT: two).
     constexpr std::int64_t settled_ns = 200'000'000;
     constexpr std::int64_t settled_whole_seconds_ns = 3'000'000'000;
     constexpr std::size_t kept_listings = 64;
-    std::string key = drive.host_root;
-    for (const std::string& name : folder) key += '/' + name;
+    const std::string key = listing_key(drive, folder);
+    const auto cached = listings.find(key);
+    if (sole_user && cached != listings.end() && cached->second.children_run == children_run) {
+        out = cached->second.listing;
+        return 0;
+    }
     HostStat info;
     const bool known = host.stat(drive.host_root, folder, info) == 0;
-    const auto cached = listings.find(key);
-    if (known && cached != listings.end() && cached->second.changed_ns == info.changed_ns &&
-        cached->second.inode == info.inode && cached->second.device == info.device) {
+    if (known && cached != listings.end() && cached->second.settled &&
+        cached->second.changed_ns == info.changed_ns && cached->second.inode == info.inode &&
+        cached->second.device == info.device) {
+        // The same entries, but any of them may have changed since.
+        cached->second.states.clear();
+        cached->second.stated.clear();
+        cached->second.children_run = children_run;
         out = cached->second.listing;
         return 0;
     }
@@ -90,12 +115,64 @@ int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
     out = fresh;
 
     if (cached != listings.end()) listings.erase(cached);
-    const std::int64_t settled =
+    const std::int64_t settle =
         info.changed_ns % 1'000'000'000 == 0 ? settled_whole_seconds_ns : settled_ns;
-    if (known && listed_ns - info.changed_ns > settled) {
+    const bool settled = known && listed_ns - info.changed_ns > settle;
+    if (settled || (known && sole_user)) {
         if (listings.size() >= kept_listings) listings.clear();
-        listings[key] = CachedListing{info.device, info.inode, info.changed_ns, out};
+        CachedListing& kept = listings[key];
+        kept.device = info.device;
+        kept.inode = info.inode;
+        kept.changed_ns = info.changed_ns;
+        kept.settled = settled;
+        kept.children_run = children_run;
+        kept.listing = out;
     }
+    return 0;
+}
+
+int DosFiles::Impl::entry_states(const Drive& drive, const HostPath& folder,
+                                 const std::shared_ptr<const FolderListing>& listing,
+                                 const std::vector<std::size_t>& chosen,
+                                 std::vector<HostEntryState>& out) const {
+    out.clear();
+    CachedListing* kept = nullptr;
+    if (sole_user) {
+        const auto found = listings.find(listing_key(drive, folder));
+        if (found != listings.end() && found->second.listing == listing &&
+            found->second.children_run == children_run) {
+            kept = &found->second;
+        }
+    }
+    std::vector<std::size_t> wanted;
+    if (kept != nullptr) {
+        kept->states.resize(listing->entries.size());
+        kept->stated.resize(listing->entries.size());
+        for (const std::size_t i : chosen) {
+            if (!kept->stated[i]) wanted.push_back(i);
+        }
+    } else {
+        wanted = chosen;
+    }
+    std::vector<HostEntryState> read;
+    if (!wanted.empty()) {
+        std::vector<std::string> names;
+        names.reserve(wanted.size());
+        for (const std::size_t i : wanted) names.push_back(listing->entries[i].name);
+        if (const int problem = host.stat_entries(drive.host_root, folder, names, read)) {
+            return problem;
+        }
+    }
+    if (kept == nullptr) {
+        out = std::move(read);
+        return 0;
+    }
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        kept->states[wanted[k]] = read[k];
+        kept->stated[wanted[k]] = true;
+    }
+    out.reserve(chosen.size());
+    for (const std::size_t i : chosen) out.push_back(kept->states[i]);
     return 0;
 }
 
@@ -327,6 +404,7 @@ int DosFiles::remove(std::string_view path) {
     Target target;
     if (const int problem = impl_->locate(path, target, false)) return problem;
     if (target.is_root()) return error::AccessDenied;
+    impl_->forget_folder(*target.info, target.folder);
     if (!target.info->read_only) {
         // The exact name, which a look-up takes first, is checked and removed in one walk; a
         // name found otherwise (by case, as an alias) takes the look-up below.
@@ -376,6 +454,9 @@ int DosFiles::rename(std::string_view from, std::string_view to) {
     HostPath destination = target.folder;
     destination.push_back(target.given);
     if (destination == source.path()) return error::None;
+    impl_->forget_folder(*source.info, source.folder);
+    impl_->forget_folder(*target.info, target.folder);
+    if (info.kind == HostKind::Directory) impl_->forget_folder(*source.info, source.path(), true);
     return dos_error_from_host(
         impl_->host.rename(source.info->host_root, source.path(), destination),
         error::PathNotFound);
@@ -403,6 +484,7 @@ int DosFiles::set_attributes(std::string_view path, std::uint8_t attributes) {
     if (target.info->read_only) return error::WriteProtected;
     const std::string& root = target.info->host_root;
     const HostPath where = target.path();
+    impl_->forget_folder(*target.info, target.folder);
     HostStat info;
     if (const int problem = impl_->host.stat(root, where, info)) {
         return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
@@ -439,6 +521,7 @@ int DosFiles::make_directory(std::string_view path) {
     }
     if (!is_creatable_name(target.given)) return error::PathNotFound;
     if (target.info->read_only) return error::WriteProtected;
+    impl_->forget_folder(*target.info, target.folder);
     return dos_error_from_host(impl_->host.make_directory(target.info->host_root, target.path()),
                                error::PathNotFound);
 }
@@ -455,6 +538,8 @@ int DosFiles::remove_directory(std::string_view path) {
     if (is_current) return error::RemoveCurrentDirectory;
     if (target.is_root()) return error::AccessDenied;
     if (target.info->read_only) return error::WriteProtected;
+    impl_->forget_folder(*target.info, target.folder);
+    impl_->forget_folder(*target.info, target.path(), true);
     return dos_error_from_host(impl_->host.remove_directory(target.info->host_root, target.path()),
                                error::PathNotFound);
 }
@@ -512,6 +597,14 @@ Result<std::string> DosFiles::host_path(std::string_view path) const {
         return {{}, error::AccessDenied};
     }
     return {impl_->host.host_path(target.info->host_root, target.path()), error::None};
+}
+
+void DosFiles::set_sole_user(bool on) {
+    impl_->sole_user = on;
+}
+
+void DosFiles::note_child_run() const {
+    ++impl_->children_run;
 }
 
 std::string DosFiles::cwd_setting() const {

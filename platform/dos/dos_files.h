@@ -116,6 +116,15 @@ public:
     // "C:\WORK;D:\", current drive first, for a child's DOS_CWD.
     std::string cwd_setting() const;
 
+    // On: the drives are this program's and its children's alone while it runs, as on DOS,
+    // which runs one program at a time. What it has read of a folder (its entries, their
+    // dates, sizes and attributes) then holds until it changes that folder itself or a child
+    // program runs, so reading a folder again costs nothing. Off (the default): a folder is
+    // read afresh unless its change time shows it unchanged, and its entries always.
+    void set_sole_user(bool on);
+    // A child program has run and may have changed any folder.
+    void note_child_run() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

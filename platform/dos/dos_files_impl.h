@@ -28,6 +28,7 @@ struct OpenFile {
     bool stamp_pending = false;  // set_file_time was called: apply at close
     std::int64_t stamp_s = 0;
     bool written = false;
+    std::string listing_key;  // the folder whose kept listing a change of the file outdates
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };
@@ -43,12 +44,19 @@ struct FolderListing {
     std::vector<std::string> dos_names;
 };
 
-// A folder listing kept while the folder's change time says it is unchanged.
+// A folder listing kept while the folder's change time says it is unchanged (`settled`: that
+// time lay well before the listing), or, while the drives are this program's alone, until it
+// changes the folder itself or a child program runs. Only then are the entries' stats and
+// attribute bits kept too: an entry's change does not show in its folder's times.
 struct CachedListing {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t changed_ns = 0;
+    bool settled = false;
+    std::uint64_t children_run = 0;  // the count of child programs run when it was last checked
     std::shared_ptr<const FolderListing> listing;
+    std::vector<HostEntryState> states;  // by entry, where `stated`
+    std::vector<bool> stated;
 };
 
 // Where a DOS path leads: the folder (resolved, host spelling) and the last component.
@@ -84,9 +92,21 @@ struct DosFiles::Impl {
     std::vector<std::unique_ptr<OpenFile>> handles =
         std::vector<std::unique_ptr<OpenFile>>(handle_count);
     mutable std::map<std::string, CachedListing> listings;
+    bool sole_user = false;                  // see DosFiles::set_sole_user
+    mutable std::uint64_t children_run = 0;  // see DosFiles::note_child_run
 
     int list_folder(const Drive& drive, const HostPath& folder,
                     std::shared_ptr<const FolderListing>& out) const;
+    // The states of the entries `chosen` of a listing list_folder gave: the kept ones while
+    // the listing may be trusted, else (and for the rest) read from the host.
+    int entry_states(const Drive& drive, const HostPath& folder,
+                     const std::shared_ptr<const FolderListing>& listing,
+                     const std::vector<std::size_t>& chosen,
+                     std::vector<HostEntryState>& out) const;
+    static std::string listing_key(const Drive& drive, const HostPath& folder);
+    // What is kept of a folder this program has just changed (`below`: and of every folder
+    // under it, for a folder renamed or removed) is forgotten.
+    void forget_folder(const Drive& drive, const HostPath& folder, bool below = false) const;
     // Finds `given` in a folder: the exact host name first, then the entry whose DOS name it
     // is, then a host name equal but for case. ENOENT when nothing matches.
     // `stat`, when given, gets the entry's stat if the exact name was found (`stat_known`).

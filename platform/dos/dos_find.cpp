@@ -86,11 +86,8 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     }
     const std::size_t dots_count = state->entries.size();
     // The chosen entries' dates and attributes in one visit of the folder.
-    std::vector<std::string> host_names;
-    host_names.reserve(chosen.size());
-    for (const std::size_t i : chosen) host_names.push_back(listing.entries[i].name);
     std::vector<HostEntryState> states;
-    if (impl_->host.stat_entries(drive.host_root, target.folder, host_names, states) == 0) {
+    if (impl_->entry_states(drive, target.folder, shared, chosen, states) == 0) {
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             if (states[k].error != 0) continue;  // gone meanwhile
             add(listing.dos_names[chosen[k]], states[k].stat,

@@ -99,6 +99,7 @@ Result<int> load_and_execute(const DriveMap& drives, const DosFiles& files,
     hooks.poll = request.poll;
 
     const host::ChildResult child = host::run_child(spec, hooks);
+    files.note_child_run();
     result.error = dos_error_of(child.start);
     if (result.ok()) result.value = child.exit_code;
     return result;

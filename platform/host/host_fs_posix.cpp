@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,13 @@ private:
 bool usable_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+bool all_usable(const HostPath& path, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!usable_name(path[i])) return false;
+    }
+    return true;
 }
 
 HostKind kind_of(mode_t mode) {
@@ -181,6 +189,10 @@ int parse_dos_attrib(const char* value, int length) {
     return digits == 0 ? no_dos_attrib : (bits & 0xFF);
 }
 
+PosixHostFileSystem::CachedFolder::~CachedFolder() {
+    if (fd >= 0) ::close(fd);
+}
+
 PosixHostFileSystem::~PosixHostFileSystem() {
     for (const auto& [root, fd] : roots_) ::close(fd);
 }
@@ -197,16 +209,25 @@ int PosixHostFileSystem::root_fd(const std::string& root, int& fd) {
     return 0;
 }
 
-int PosixHostFileSystem::open_folder(const std::string& root, const HostPath& path, bool whole,
-                                     bool listable, int& fd) {
+namespace {
+
+// The first `count` components of a path joined by '/', as one relative path.
+std::string joined(const HostPath& path, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out += '/';
+        out += path[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+int PosixHostFileSystem::walk(int base, const HostPath& path, std::size_t count, bool listable,
+                              int& fd) {
     fd = -1;
-    int base = -1;
-    if (const int problem = root_fd(root, base)) return problem;
-    const std::size_t count = whole ? path.size() : (path.empty() ? 0 : path.size() - 1);
-    // The walk starts at the root's own descriptor, which it never closes.
     Fd current;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!usable_name(path[i])) return ENOENT;
         const bool last = i + 1 == count;
         const int flags =
             O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | ((last && listable) ? O_RDONLY : O_PATH);
@@ -217,44 +238,109 @@ int PosixHostFileSystem::open_folder(const std::string& root, const HostPath& pa
         }
         current.reset(next);
     }
-    if (count == 0) {
-        // The root itself: opened for reading its entries, else a copy the caller may close.
-        current.reset(listable ? ::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                               : fcntl(base, F_DUPFD_CLOEXEC, 0));
-        if (current.get() < 0) return errno;
-    }
     fd = current.release();
     return 0;
 }
 
-int PosixHostFileSystem::open_parent(const std::string& root, const HostPath& path, int& fd) {
-    fd = -1;
-    if (const int problem = open_folder(root, path, false, false, fd)) return problem;
-    if (!usable_name(path.back())) {
-        ::close(fd);
-        fd = -1;
-        return ENOENT;
+int PosixHostFileSystem::cached_folder(int base, const std::string& key, std::size_t relative_at,
+                                       FolderRef& out, struct stat* seen) {
+    const auto found = folders_.find(key);
+    if (found == folders_.end()) return -1;
+    struct stat info {};
+    const char* relative = key.c_str() + relative_at;
+    if (fstatat(base, relative, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        info.st_dev != found->second->device || info.st_ino != found->second->inode) {
+        folders_.erase(found);
+        return -1;
     }
+    if (seen != nullptr) *seen = info;
+    out.share(found->second);
     return 0;
 }
 
-int PosixHostFileSystem::stat(const std::string& root, const HostPath& path, HostStat& out) {
-    // An entry of the root itself is looked at through the root's own descriptor.
-    int folder = -1;
-    Fd guard;
-    if (path.size() <= 1) {
-        if (const int problem = root_fd(root, folder)) return problem;
-    } else {
-        if (const int problem = open_folder(root, path, false, false, folder)) return problem;
-        guard.reset(folder);
+int PosixHostFileSystem::folder_ref(const std::string& root, const HostPath& path,
+                                    std::size_t count, FolderRef& out, struct stat* seen) {
+    out = FolderRef();
+    int base = -1;
+    if (const int problem = root_fd(root, base)) return problem;
+    if (!all_usable(path, count)) return ENOENT;
+    if (count == 0) {
+        out.borrow(base);  // the root's own descriptor, never closed
+        return 0;
     }
+    // A path only one folder deep is walked: its walk costs what a check of a cached one does.
+    const std::string relative = joined(path, count);
+    const bool cacheable = count >= 2 && relative.size() < PATH_MAX;
+    const std::string key = root + '\0' + relative;
+    if (cacheable && cached_folder(base, key, root.size() + 1, out, seen) == 0) return 0;
+    int fd = -1;
+    if (const int problem = walk(base, path, count, false, fd)) return problem;
+    auto kept = std::make_shared<CachedFolder>();
+    kept->fd = fd;
+    struct stat info {};
+    if (seen != nullptr || cacheable) {
+        if (fstat(fd, &info) != 0) {
+            out.share(kept);
+            return errno;
+        }
+        kept->device = info.st_dev;
+        kept->inode = info.st_ino;
+        if (seen != nullptr) *seen = info;
+    }
+    if (cacheable) {
+        if (folders_.size() >= kept_folders) folders_.clear();
+        folders_[key] = kept;
+    }
+    out.share(kept);
+    return 0;
+}
+
+int PosixHostFileSystem::open_listable(const std::string& root, const HostPath& folder, int& fd) {
+    fd = -1;
+    int base = -1;
+    if (const int problem = root_fd(root, base)) return problem;
+    if (folder.size() >= 2) {
+        FolderRef ref;
+        if (const int problem = folder_ref(root, folder, folder.size(), ref)) return problem;
+        fd = openat(ref.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd < 0 ? errno : 0;
+    }
+    if (!all_usable(folder, folder.size())) return ENOENT;
+    if (folder.empty()) {
+        fd = openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd < 0 ? errno : 0;
+    }
+    return walk(base, folder, folder.size(), true, fd);
+}
+
+int PosixHostFileSystem::open_parent(const std::string& root, const HostPath& path,
+                                     FolderRef& out) {
+    if (path.empty() || !usable_name(path.back())) return ENOENT;
+    return folder_ref(root, path, path.size() - 1, out);
+}
+
+int PosixHostFileSystem::stat(const std::string& root, const HostPath& path, HostStat& out) {
     struct stat info {};
     if (path.empty()) {
-        if (fstat(folder, &info) != 0) return errno;
-    } else {
-        if (!usable_name(path.back())) return ENOENT;
-        if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        int base = -1;
+        if (const int problem = root_fd(root, base)) return problem;
+        if (fstat(base, &info) != 0) return errno;
+        out = host_stat_of(info);
+        return 0;
     }
+    // A folder the cache holds is looked at by the cache's own check.
+    FolderRef folder;
+    if (path.size() >= 2 && all_usable(path, path.size())) {
+        int base = -1;
+        if (const int problem = root_fd(root, base)) return problem;
+        const std::string key = root + '\0' + joined(path, path.size());
+        if (cached_folder(base, key, root.size() + 1, folder, &info) == 0) {
+            out = host_stat_of(info);
+            return 0;
+        }
+    }
+    if (const int problem = open_parent(root, path, folder)) return problem;
+    if (fstatat(folder.get(), path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     out = host_stat_of(info);
     return 0;
 }
@@ -317,7 +403,7 @@ int PosixHostFileSystem::stat_entries(const std::string& root, const HostPath& f
                                       std::vector<HostEntryState>& out) {
     out.assign(names.size(), HostEntryState{});
     int fd = -1;
-    if (const int problem = open_folder(root, folder, true, true, fd)) return problem;
+    if (const int problem = open_listable(root, folder, fd)) return problem;
     Fd guard(fd);
     for (std::size_t i = 0; i < names.size(); ++i) {
         HostEntryState& state = out[i];
@@ -344,7 +430,7 @@ int PosixHostFileSystem::list(const std::string& root, const HostPath& folder,
                               std::vector<HostEntry>& out) {
     out.clear();
     int fd = -1;
-    if (const int problem = open_folder(root, folder, true, true, fd)) return problem;
+    if (const int problem = open_listable(root, folder, fd)) return problem;
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
         const int problem = errno;
@@ -387,9 +473,9 @@ int PosixHostFileSystem::list(const std::string& root, const HostPath& folder,
 int PosixHostFileSystem::open(const std::string& root, const HostPath& path, bool writable,
                               std::unique_ptr<HostFile>& out) {
     if (path.empty()) return EACCES;
-    int folder = -1;
-    if (const int problem = open_parent(root, path, folder)) return problem;
-    Fd guard(folder);
+    FolderRef parent;
+    if (const int problem = open_parent(root, path, parent)) return problem;
+    const int folder = parent.get();
     struct stat info {};
     if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return EACCES;
@@ -406,9 +492,9 @@ int PosixHostFileSystem::open(const std::string& root, const HostPath& path, boo
 int PosixHostFileSystem::create(const std::string& root, const HostPath& path, bool exclusive,
                                 bool owner_write, std::unique_ptr<HostFile>& out) {
     if (path.empty()) return EACCES;
-    int folder = -1;
-    if (const int problem = open_parent(root, path, folder)) return problem;
-    Fd guard(folder);
+    FolderRef parent;
+    if (const int problem = open_parent(root, path, parent)) return problem;
+    const int folder = parent.get();
     const char* name = path.back().c_str();
     struct stat info {};
     if (!exclusive && fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -428,9 +514,9 @@ int PosixHostFileSystem::create(const std::string& root, const HostPath& path, b
 
 int PosixHostFileSystem::remove(const std::string& root, const HostPath& path) {
     if (path.empty()) return EISDIR;
-    int folder = -1;
-    if (const int problem = open_parent(root, path, folder)) return problem;
-    Fd guard(folder);
+    FolderRef parent;
+    if (const int problem = open_parent(root, path, parent)) return problem;
+    const int folder = parent.get();
     struct stat info {};
     if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
@@ -439,9 +525,9 @@ int PosixHostFileSystem::remove(const std::string& root, const HostPath& path) {
 
 int PosixHostFileSystem::remove_writable(const std::string& root, const HostPath& path) {
     if (path.empty()) return EISDIR;
-    int folder = -1;
-    if (const int problem = open_parent(root, path, folder)) return problem;
-    Fd guard(folder);
+    FolderRef parent;
+    if (const int problem = open_parent(root, path, parent)) return problem;
+    const int folder = parent.get();
     struct stat info {};
     if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
@@ -451,13 +537,12 @@ int PosixHostFileSystem::remove_writable(const std::string& root, const HostPath
 
 int PosixHostFileSystem::rename(const std::string& root, const HostPath& from, const HostPath& to) {
     if (from.empty() || to.empty()) return EACCES;
-    int from_fd = -1;
-    if (const int problem = open_folder(root, from, false, false, from_fd)) return problem;
-    Fd from_guard(from_fd);
-    int to_fd = -1;
-    if (const int problem = open_folder(root, to, false, false, to_fd)) return problem;
-    Fd to_guard(to_fd);
-    if (!usable_name(from.back()) || !usable_name(to.back())) return ENOENT;
+    FolderRef from_folder;
+    if (const int problem = open_parent(root, from, from_folder)) return problem;
+    FolderRef to_folder;
+    if (const int problem = open_parent(root, to, to_folder)) return problem;
+    const int from_fd = from_folder.get();
+    const int to_fd = to_folder.get();
     const char* from_name = from.back().c_str();
     const char* to_name = to.back().c_str();
     if (renameat2(from_fd, from_name, to_fd, to_name, RENAME_NOREPLACE) == 0) return 0;
@@ -476,17 +561,17 @@ int PosixHostFileSystem::rename(const std::string& root, const HostPath& from, c
 
 int PosixHostFileSystem::make_directory(const std::string& root, const HostPath& path) {
     if (path.empty()) return EEXIST;
-    int folder = -1;
-    if (const int problem = open_parent(root, path, folder)) return problem;
-    Fd guard(folder);
+    FolderRef parent;
+    if (const int problem = open_parent(root, path, parent)) return problem;
+    const int folder = parent.get();
     return mkdirat(folder, path.back().c_str(), 0777) == 0 ? 0 : errno;
 }
 
 int PosixHostFileSystem::remove_directory(const std::string& root, const HostPath& path) {
     if (path.empty()) return EBUSY;
-    int folder = -1;
-    if (const int problem = open_parent(root, path, folder)) return problem;
-    Fd guard(folder);
+    FolderRef parent;
+    if (const int problem = open_parent(root, path, parent)) return problem;
+    const int folder = parent.get();
     return unlinkat(folder, path.back().c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
@@ -495,11 +580,11 @@ int PosixHostFileSystem::open_entry(const std::string& root, const HostPath& pat
     fd = -1;
     if (path.empty()) {
         kind = HostKind::Directory;
-        return open_folder(root, path, true, true, fd);
+        return open_listable(root, path, fd);
     }
-    int folder = -1;
-    if (const int problem = open_parent(root, path, folder)) return problem;
-    Fd guard(folder);
+    FolderRef parent;
+    if (const int problem = open_parent(root, path, parent)) return problem;
+    const int folder = parent.get();
     struct stat info {};
     if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     kind = kind_of(info.st_mode);

@@ -3,8 +3,14 @@
 // descriptor of the drive's root, and the DOS attributes in the `user.DOSATTRIB` extended
 // attribute as Samba writes it.
 
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/host/host_fs.h"
 
@@ -39,19 +45,57 @@ public:
     std::string host_path(const std::string& root, const HostPath& path) const override;
 
 private:
+    // A folder descriptor (O_PATH) kept between operations, with the folder it was opened on.
+    struct CachedFolder {
+        ~CachedFolder();
+        int fd = -1;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+    // The folder descriptor one operation works through: the root's own, or one the cache
+    // keeps alive for as long as the operation holds it.
+    class FolderRef {
+    public:
+        int get() const { return fd_; }
+        void borrow(int fd) {
+            kept_.reset();
+            fd_ = fd;
+        }
+        void share(std::shared_ptr<const CachedFolder> kept) {
+            fd_ = kept->fd;
+            kept_ = std::move(kept);
+        }
+
+    private:
+        std::shared_ptr<const CachedFolder> kept_;
+        int fd_ = -1;
+    };
+    static constexpr std::size_t kept_folders = 32;
+
     // A descriptor of the root folder, opened once per root (close-on-exec).
     int root_fd(const std::string& root, int& fd);
-    // Opens the folder holding the last component of `path` (or the folder `path` itself when
-    // `whole` is set); the descriptor is the caller's to close.
-    int open_folder(const std::string& root, const HostPath& path, bool whole, bool listable,
-                    int& fd);
-    // Opens the folder holding the last component of a non-empty `path`, whose name must be
-    // usable.
-    int open_parent(const std::string& root, const HostPath& path, int& fd);
+    // Opens the first `count` components of `path` below `base` one by one, never following a
+    // link; the last one readable when `listable`. The descriptor is the caller's.
+    static int walk(int base, const HostPath& path, std::size_t count, bool listable, int& fd);
+    // The cached folder of `key` (root, NUL, relative path from `relative_at` on) when the
+    // relative path still leads to that very folder; -1 (and the entry dropped) otherwise.
+    int cached_folder(int base, const std::string& key, std::size_t relative_at, FolderRef& out,
+                      struct stat* seen);
+    // The folder of the first `count` components of `path` (the root for none); `seen`, when
+    // given, gets its stat.
+    int folder_ref(const std::string& root, const HostPath& path, std::size_t count, FolderRef& out,
+                   struct stat* seen = nullptr);
+    // A readable descriptor of the folder `folder` itself, the caller's to close.
+    int open_listable(const std::string& root, const HostPath& folder, int& fd);
+    // The folder holding the last component of a non-empty `path`, whose name must be usable.
+    int open_parent(const std::string& root, const HostPath& path, FolderRef& out);
     // Opens a file or folder itself to read or change its mode and attributes.
     int open_entry(const std::string& root, const HostPath& path, int& fd, HostKind& kind);
 
     std::map<std::string, int> roots_;
+    // Folders two or more components deep by root and relative path: the walk to one of them
+    // becomes a single check that the path still leads there.
+    std::unordered_map<std::string, std::shared_ptr<const CachedFolder>> folders_;
 };
 
 // Samba's text of the DOS attributes: "0x" and two hex digits; parsing takes the leading

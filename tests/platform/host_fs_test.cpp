@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/dos/dos_files.h"
@@ -116,11 +117,18 @@ TEST(HostFs, SambaAttributeText) {
 
 // A folder swapped for a link to another drive again and again while files are opened
 // through it: every open finds the real folder's file or nothing, never the other drive's.
-TEST(HostFs, SwappingAFolderForALinkNeverLeadsOutside) {
+// Once at the root, once two folders deep, where the layer keeps folder descriptors.
+class HostFsSwap : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HostFsSwap, SwappingAFolderForALinkNeverLeadsOutside) {
     TempDrive tree;
-    tree.write_file("SWAP/A.TXT", "inside");
+    const std::string folder = GetParam();  // "SWAP" or "DEEP/SWAP"
+    const std::string dos_folder = folder == "SWAP" ? "C:\\SWAP" : "C:\\DEEP\\SWAP";
+    dos::HostPath host_file = {"SWAP", "A.TXT"};
+    if (folder != "SWAP") host_file.insert(host_file.begin(), "DEEP");
+    tree.write_file(folder + "/A.TXT", "inside");
     tree.write_file("A.TXT", "outside", 'D');
-    const std::string swap = tree.host("SWAP");
+    const std::string swap = tree.host(folder);
     const std::string parked = tree.host("PARKED");
     const std::string outside = tree.host("", 'D');
     std::atomic<bool> stop{false};
@@ -138,7 +146,7 @@ TEST(HostFs, SwappingAFolderForALinkNeverLeadsOutside) {
     bool escaped = false;
     for (int i = 0; i < 3000; ++i) {
         std::unique_ptr<dos::HostFile> file;
-        if (host.open(tree.host(""), {"SWAP", "A.TXT"}, false, file) != 0) continue;
+        if (host.open(tree.host(""), host_file, false, file) != 0) continue;
         char text[16] = {};
         int done = 0;
         file->read_at(0, text, sizeof text, done);
@@ -147,7 +155,7 @@ TEST(HostFs, SwappingAFolderForALinkNeverLeadsOutside) {
     }
     auto& files = tree.files();
     for (int i = 0; i < 3000; ++i) {
-        const auto handle = files.open("C:\\SWAP\\A.TXT", dos::Access::Read);
+        const auto handle = files.open(dos_folder + "\\A.TXT", dos::Access::Read);
         if (!handle.ok()) continue;
         char text[16] = {};
         const auto got = files.read(handle.value, text, sizeof text);
@@ -159,6 +167,59 @@ TEST(HostFs, SwappingAFolderForALinkNeverLeadsOutside) {
     swapper.join();
     EXPECT_FALSE(escaped) << "a file of drive D: was read through C:";
     EXPECT_GT(read_inside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, HostFsSwap, ::testing::Values("SWAP", "DEEP/SWAP"));
+
+// A folder descriptor kept from an earlier walk serves only while its path still leads to that
+// very folder.
+TEST(HostFs, AKeptFolderServesOnlyWhileItsPathLeadsToIt) {
+    struct Case {
+        const char* what;
+        std::function<void(TempDrive&)> change;
+        int old_file;  // what a stat of the file in the folder first seen gives now
+        int new_file;  // and of a file in the folder the path leads to now
+    };
+    const Case cases[] = {
+        {"renamed away, another made in its place",
+         [](TempDrive& t) {
+             ASSERT_EQ(::rename(t.host("A/B").c_str(), t.host("A/OLD").c_str()), 0);
+             t.write_file("A/B/NEW.TXT", "n");
+         },
+         ENOENT, 0},
+        {"its parent renamed away, another made in its place",
+         [](TempDrive& t) {
+             ASSERT_EQ(::rename(t.host("A").c_str(), t.host("OLD").c_str()), 0);
+             t.write_file("A/B/NEW.TXT", "n");
+         },
+         ENOENT, 0},
+        {"swapped for a link to another drive",
+         [](TempDrive& t) {
+             ASSERT_EQ(::rename(t.host("A/B").c_str(), t.host("A/OLD").c_str()), 0);
+             t.write_file("NEW.TXT", "outside", 'D');
+             ASSERT_EQ(::symlink(t.host("", 'D').c_str(), t.host("A/B").c_str()), 0);
+         },
+         ENOTDIR, ENOTDIR},
+        {"removed", [](TempDrive& t) { std::filesystem::remove_all(t.host("A/B")); }, ENOENT,
+         ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDrive tree;
+        tree.write_file("A/B/FIRST.TXT", "f");
+        dos::PosixHostFileSystem host;
+        const std::string root = tree.host("");
+        dos::HostStat info;
+        ASSERT_EQ(host.stat(root, {"A", "B", "FIRST.TXT"}, info), 0);
+        c.change(tree);
+        EXPECT_EQ(host.stat(root, {"A", "B", "FIRST.TXT"}, info), c.old_file);
+        EXPECT_EQ(host.stat(root, {"A", "B", "NEW.TXT"}, info), c.new_file);
+        std::unique_ptr<dos::HostFile> made;
+        const int created = host.create(root, {"A", "B", "MADE.TXT"}, true, true, made);
+        EXPECT_EQ(created == 0, c.new_file == 0);
+        if (created == 0) EXPECT_TRUE(tree.exists("A/B/MADE.TXT"));
+        EXPECT_FALSE(tree.exists("MADE.TXT", 'D'));
+    }
 }
 
 int open_descriptors() {
@@ -174,6 +235,7 @@ int open_descriptors() {
 TEST(HostFs, NoDescriptorIsLeft) {
     TempDrive tree;
     tree.write_file("A/B.TXT", "b");
+    tree.write_file("A/DEEP/C.TXT", "c");
     tree.make_folder("EMPTY");
     ASSERT_EQ(::symlink("/etc", tree.host("LINK").c_str()), 0);
     ASSERT_EQ(::mkfifo(tree.host("FIFO").c_str(), 0666), 0);
@@ -184,8 +246,9 @@ TEST(HostFs, NoDescriptorIsLeft) {
              more = files.find_next(found)) {
         }
         files.find_first("C:\\A\\*.*", 0x16, found);
-        for (const char* path : {"C:\\A\\B.TXT", "C:\\LINK", "C:\\FIFO", "C:\\A", "C:\\NONE",
-                                 "C:\\LINK\\PASSWD", "C:\\A\\B.TXT\\X"}) {
+        files.find_first("C:\\A\\DEEP\\*.*", 0x16, found);
+        for (const char* path : {"C:\\A\\B.TXT", "C:\\A\\DEEP\\C.TXT", "C:\\LINK", "C:\\FIFO",
+                                 "C:\\A", "C:\\NONE", "C:\\LINK\\PASSWD", "C:\\A\\B.TXT\\X"}) {
             const auto handle = files.open(path, dos::Access::ReadWrite);
             if (handle.ok()) files.close(handle.value);
             files.get_attributes(path);
@@ -205,10 +268,19 @@ TEST(HostFs, NoDescriptorIsLeft) {
         files.remove_directory("C:\\EMPTY\\SUB");
         files.remove_directory("C:\\A");
     };
-    exercise();  // the first round opens the root descriptor that is kept
+    exercise();  // the first round opens the descriptors that are kept (root, deep folders)
     const int before = open_descriptors();
     for (int round = 0; round < 5; ++round) exercise();
     EXPECT_EQ(open_descriptors(), before);
+    // However many folders are walked, only a bounded number of descriptors is kept.
+    dos::PosixHostFileSystem host;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "F" + std::to_string(i);
+        tree.write_file("MANY/" + name + "/X.TXT", "x");
+        dos::HostStat info;
+        ASSERT_EQ(host.stat(tree.host(""), {"MANY", name, "X.TXT"}, info), 0);
+    }
+    EXPECT_LT(open_descriptors(), before + 40);
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// DOS file services holding the drives to themselves: what one listing read is reused, yet every
+// change the program makes itself, and whatever a child program may have done, shows at once.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_files.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+using test_support::TempDrive;
+namespace attr = dos::attr;
+namespace error = dos::error;
+
+constexpr std::uint8_t everything = attr::Hidden | attr::System | attr::Directory;
+
+// "NAME size attributes date" of every entry a search of `pattern` finds.
+std::vector<std::string> listing(dos::DosFiles& files, std::string_view pattern) {
+    std::vector<std::string> out;
+    dos::FindData found;
+    for (int more = files.find_first(pattern, everything, found); more == error::None;
+         more = files.find_next(found)) {
+        out.push_back(found.name + " " + std::to_string(found.size) + " " +
+                      std::to_string(found.attributes) + " " + std::to_string(found.stamp.date) +
+                      ":" + std::to_string(found.stamp.time));
+    }
+    return out;
+}
+
+void write_dos_file(dos::DosFiles& files, std::string_view path, std::string_view text) {
+    const auto handle = files.create(path);
+    ASSERT_TRUE(handle.ok());
+    ASSERT_EQ(files.write(handle.value, text.data(), int(text.size())).value, int(text.size()));
+    ASSERT_EQ(files.close(handle.value), error::None);
+}
+
+class SoleUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.write_file("W/KEEP.TXT", "keep");
+        tree.write_file("W/SUB/INNER.TXT", "inner");
+        tree.write_file("W/SUB/DEEP/LOW.TXT", "low");
+        files().set_sole_user(true);
+    }
+    dos::DosFiles& files() { return tree.files(); }
+    TempDrive tree;
+};
+
+// Each change made through the services themselves, and the listing it must alter.
+TEST_F(SoleUser, EveryOwnChangeShowsInTheNextListing) {
+    struct Case {
+        const char* what;
+        const char* listed;  // the search that must see it
+        std::function<void(dos::DosFiles&)> change;
+    };
+    const Case cases[] = {
+        {"create", "C:\\W\\*.*",
+         [](dos::DosFiles& f) { write_dos_file(f, "C:\\W\\NEW.TXT", "n"); }},
+        {"write through an open handle", "C:\\W\\*.*",
+         [](dos::DosFiles& f) {
+             const auto handle = f.open("C:\\W\\KEEP.TXT", dos::Access::ReadWrite);
+             ASSERT_TRUE(handle.ok());
+             f.seek(handle.value, 0, dos::SeekOrigin::End);
+             EXPECT_EQ(f.write(handle.value, "more", 4).value, 4);
+             f.close(handle.value);
+         }},
+        {"truncate", "C:\\W\\*.*",
+         [](dos::DosFiles& f) {
+             const auto handle = f.open("C:\\W\\KEEP.TXT", dos::Access::Write);
+             ASSERT_TRUE(handle.ok());
+             f.seek(handle.value, 1, dos::SeekOrigin::Begin);
+             f.write(handle.value, "", 0);
+             f.close(handle.value);
+         }},
+        {"date set on a read handle", "C:\\W\\*.*",
+         [](dos::DosFiles& f) {
+             const auto handle = f.open("C:\\W\\KEEP.TXT", dos::Access::Read);
+             ASSERT_TRUE(handle.ok());
+             EXPECT_EQ(f.set_file_time(handle.value, {0x2821, 0x6000}), error::None);
+             f.close(handle.value);
+         }},
+        {"remove", "C:\\W\\*.*", [](dos::DosFiles& f) { f.remove("C:\\W\\KEEP.TXT"); }},
+        {"rename within the folder", "C:\\W\\*.*",
+         [](dos::DosFiles& f) { f.rename("C:\\W\\KEEP.TXT", "C:\\W\\MOVED.TXT"); }},
+        {"rename into a sub-folder", "C:\\W\\SUB\\*.*",
+         [](dos::DosFiles& f) { f.rename("C:\\W\\KEEP.TXT", "C:\\W\\SUB\\MOVED.TXT"); }},
+        {"attributes", "C:\\W\\*.*",
+         [](dos::DosFiles& f) { f.set_attributes("C:\\W\\KEEP.TXT", attr::Hidden); }},
+        {"read-only", "C:\\W\\*.*",
+         [](dos::DosFiles& f) { f.set_attributes("C:\\W\\KEEP.TXT", attr::ReadOnly); }},
+        {"make a folder", "C:\\W\\*.*",
+         [](dos::DosFiles& f) { f.make_directory("C:\\W\\NEWDIR"); }},
+        {"a folder renamed: what was below it", "C:\\W\\SUB\\DEEP\\*.*",
+         [](dos::DosFiles& f) {
+             f.rename("C:\\W\\SUB", "C:\\W\\OLD");
+             f.make_directory("C:\\W\\SUB");
+             f.make_directory("C:\\W\\SUB\\DEEP");
+         }},
+        {"a folder removed and made again", "C:\\W\\SUB\\DEEP\\*.*",
+         [](dos::DosFiles& f) {
+             f.remove("C:\\W\\SUB\\DEEP\\LOW.TXT");
+             f.remove_directory("C:\\W\\SUB\\DEEP");
+             f.make_directory("C:\\W\\SUB\\DEEP");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDrive fresh;
+        fresh.write_file("W/KEEP.TXT", "keep");
+        fresh.write_file("W/SUB/INNER.TXT", "inner");
+        fresh.write_file("W/SUB/DEEP/LOW.TXT", "low");
+        dos::DosFiles& f = fresh.files();
+        f.set_sole_user(true);
+        // Both searches are read once before the change, so both are kept.
+        const std::vector<std::string> before = listing(f, c.listed);
+        listing(f, "C:\\W\\*.*");
+        c.change(f);
+        const std::vector<std::string> after = listing(f, c.listed);
+        EXPECT_NE(after, before);
+        // What services reading the drive afresh see.
+        EXPECT_EQ(after, listing(*fresh.another_view(), c.listed));
+    }
+}
+
+TEST_F(SoleUser, AListingIsKeptUntilAChildProgramHasRun) {
+    const std::vector<std::string> before = listing(files(), "C:\\W\\*.*");
+    // Changed behind the services' back, as only a child program may while they hold the
+    // drives: the kept listing stands...
+    tree.write_file("W/BYCHILD.TXT", "c");
+    tree.write_file("W/KEEP.TXT", "rewritten by the child");
+    EXPECT_EQ(listing(files(), "C:\\W\\*.*"), before);
+    // ...until the child's end is noted.
+    files().note_child_run();
+    const std::vector<std::string> after = listing(files(), "C:\\W\\*.*");
+    EXPECT_EQ(after, listing(*tree.another_view(), "C:\\W\\*.*"));
+    EXPECT_EQ(after.size(), before.size() + 1);
+}
+
+TEST(SharedDrives, EntriesAreReadAfreshByDefault) {
+    TempDrive tree;
+    tree.write_file("W/KEEP.TXT", "keep");
+    auto& files = tree.files();
+    const std::vector<std::string> before = listing(files, "C:\\W\\*.*");
+    tree.write_file("W/KEEP.TXT", "changed by another program");
+    tree.write_file("W/OTHER.TXT", "o");
+    const std::vector<std::string> after = listing(files, "C:\\W\\*.*");
+    EXPECT_EQ(after, listing(*tree.another_view(), "C:\\W\\*.*"));
+    EXPECT_NE(listing(files, "C:\\W\\KEEP.TXT"), (std::vector<std::string>{before.back()}));
+}
+
+}  // namespace
