@@ -1,7 +1,7 @@
 // A whole run of siever on a ZIP upload of 1,000 members, pauses sped up, against the host
 // archiver's own work on the same upload: `unzip -tqq` and `unzip -o -qq` into an empty folder,
-// run directly. What siever costs on top (its start, the stand-ins, the listings, the clean-up)
-// is the difference of the two.
+// run directly, and that work with the unpacked files removed again. What siever costs on top
+// (its start, the stand-ins, the listings, the clean-up) is the difference.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -124,6 +124,27 @@ void ArchiversTestAndExtractZipOf1000Members(benchmark::State& state) {
     }
 }
 BENCHMARK(ArchiversTestAndExtractZipOf1000Members)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same, then the unpacked files removed again with `rm -r`: the end state of a siever run,
+// whose clean-up empties the work directory. The removal of 1,000 fresh files is kernel work
+// of the same order as their unpacking, which the plain comparison above leaves out.
+void ArchiversTestExtractAndRemoveZipOf1000Members(benchmark::State& state) {
+    Upload upload;
+    const std::string target = upload.node.tree.host("ARCHIVERS");
+    ChildrenCpu cpu(state);
+    for (auto _ : state) {
+        ::mkdir(target.c_str(), 0777);
+        if (run_quietly({"/usr/bin/unzip", "-tqq", upload.zip_path}, {}) != 0 ||
+            run_quietly({"/usr/bin/unzip", "-o", "-qq", upload.zip_path}, {}, target) != 0 ||
+            run_quietly({"/bin/rm", "-r", target}, {}) != 0) {
+            state.SkipWithError("unzip or rm failed");
+            break;
+        }
+    }
+}
+BENCHMARK(ArchiversTestExtractAndRemoveZipOf1000Members)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
