@@ -68,6 +68,7 @@ void DosFiles::Impl::forget_folder(const Drive& drive, const HostPath& folder, b
     const std::string key = listing_key(drive, folder);
     listings.erase(key);
     if (!below) return;
+    resolved.clear();
     const std::string prefix = key + '/';
     for (auto it = listings.lower_bound(prefix);
          it != listings.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
@@ -220,6 +221,30 @@ int DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::st
                                    HostPath& host_path, std::vector<std::string>* dos_names) const {
     host_path.clear();
     if (dos_names != nullptr) dos_names->clear();
+    // While the drives are this program's alone, a folder found stays where it was found until
+    // this program renames or removes a folder or a child runs.
+    std::string key;
+    if (sole_user && dos_names == nullptr && !names.empty()) {
+        key = drive.host_root;
+        for (const std::string& name : names) key += '\0' + name;
+        const auto found = resolved.find(key);
+        if (found != resolved.end() && found->second.children_run == children_run) {
+            host_path = found->second.host_path;
+            return error::None;
+        }
+    }
+    const int problem = resolve_folder_afresh(drive, names, host_path, dos_names);
+    if (problem == error::None && !key.empty()) {
+        constexpr std::size_t kept_folders = 256;
+        if (resolved.size() >= kept_folders) resolved.clear();
+        resolved[key] = ResolvedFolder{host_path, children_run};
+    }
+    return problem;
+}
+
+int DosFiles::Impl::resolve_folder_afresh(const Drive& drive, const std::vector<std::string>& names,
+                                          HostPath& host_path,
+                                          std::vector<std::string>* dos_names) const {
     // Every folder spelled exactly as given: one walk finds them all, as the look-ups below
     // (the exact name first) would one walk each, so a deep path costs its depth, not its
     // depth squared. When the DOS names are wanted too, each name must be its own DOS name: an

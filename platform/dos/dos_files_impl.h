@@ -59,6 +59,12 @@ struct CachedListing {
     std::vector<bool> stated;
 };
 
+// A folder's DOS names resolved to its host path, kept while the drives are the program's alone.
+struct ResolvedFolder {
+    HostPath host_path;
+    std::uint64_t children_run = 0;
+};
+
 // Where a DOS path leads: the folder (resolved, host spelling) and the last component.
 struct Target {
     int drive = 0;
@@ -92,6 +98,7 @@ struct DosFiles::Impl {
     std::vector<std::unique_ptr<OpenFile>> handles =
         std::vector<std::unique_ptr<OpenFile>>(handle_count);
     mutable std::map<std::string, CachedListing> listings;
+    mutable std::map<std::string, ResolvedFolder> resolved;
     bool sole_user = false;                  // see DosFiles::set_sole_user
     mutable std::uint64_t children_run = 0;  // see DosFiles::note_child_run
 
@@ -120,6 +127,8 @@ struct DosFiles::Impl {
     // Walks DOS (or exact host) names below a drive's root, every one a folder.
     int resolve_folder(const Drive& drive, const std::vector<std::string>& names, HostPath& host,
                        std::vector<std::string>* dos_names) const;
+    int resolve_folder_afresh(const Drive& drive, const std::vector<std::string>& names,
+                              HostPath& host, std::vector<std::string>* dos_names) const;
     int entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
                          std::uint8_t& attributes) const;
     // The DOS attributes of an entry from its stat and its stored bits (no_dos_attrib: none).

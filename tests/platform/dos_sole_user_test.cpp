@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -138,6 +139,15 @@ TEST_F(SoleUser, AListingIsKeptUntilAChildProgramHasRun) {
     const std::vector<std::string> after = listing(files(), "C:\\W\\*.*");
     EXPECT_EQ(after, listing(*tree.another_view(), "C:\\W\\*.*"));
     EXPECT_EQ(after.size(), before.size() + 1);
+    // The same for where a folder's name leads.
+    EXPECT_EQ(listing(files(), "C:\\W\\SUB\\*.TXT").size(), 1u);
+    std::filesystem::rename(tree.host("W/SUB"), tree.host("W/GONE"));
+    tree.write_file("W/SUB/OTHER.TXT", "o");
+    tree.write_file("W/SUB/MORE.TXT", "m");
+    files().note_child_run();
+    EXPECT_EQ(listing(files(), "C:\\W\\SUB\\*.TXT"),
+              listing(*tree.another_view(), "C:\\W\\SUB\\*.TXT"));
+    EXPECT_EQ(listing(files(), "C:\\W\\SUB\\*.TXT").size(), 2u);
 }
 
 TEST(SharedDrives, EntriesAreReadAfreshByDefault) {
