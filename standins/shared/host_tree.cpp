@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -78,26 +79,6 @@ void remove_entry(int folder_fd, const std::string& name, const struct stat& inf
     }
 }
 
-void sanitize_below(int folder_fd) {
-    for_each_entry(folder_fd, [&](const std::string& name, const struct stat& info) {
-        if (S_ISDIR(info.st_mode)) {
-            const int sub = ::openat(folder_fd, name.c_str(), folder_flags);
-            if (sub < 0) {
-                remove_entry(folder_fd, name, info);
-                return;
-            }
-            ::fchmod(sub, 0755);
-            sanitize_below(sub);
-            ::close(sub);
-        } else if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
-            // Read-only stays read-only (the DOS attribute); the owner can always read.
-            ::fchmodat(folder_fd, name.c_str(), (info.st_mode & 0666) | 0400, 0);
-        } else {
-            remove_entry(folder_fd, name, info);
-        }
-    });
-}
-
 // The entries of a folder by their DOS spelling (upper case), each to its host name; of names
 // equal but for case, the first listed.
 std::unordered_map<std::string, std::string> names_by_dos_spelling(int folder_fd) {
@@ -119,6 +100,26 @@ std::string matching_name(int folder_fd, const std::string& name,
     return found == index->end() ? std::string() : found->second;
 }
 
+void merge_below(int from_fd, int to_fd);
+
+// Lands entry `name` of one folder on `existing` of another (or the same) folder as a DOS
+// program writing it would: folders merge, a file replaces a writable file; otherwise nothing
+// moves.
+void land_entry(int from_fd, const std::string& name, const struct stat& info, int to_fd,
+                const std::string& existing) {
+    struct stat there {};
+    if (::fstatat(to_fd, existing.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (S_ISDIR(info.st_mode) && S_ISDIR(there.st_mode)) {
+        const int sub_from = ::openat(from_fd, name.c_str(), folder_flags);
+        const int sub_to = ::openat(to_fd, existing.c_str(), folder_flags);
+        if (sub_from >= 0 && sub_to >= 0) merge_below(sub_from, sub_to);
+        if (sub_from >= 0) ::close(sub_from);
+        if (sub_to >= 0) ::close(sub_to);
+    } else if (S_ISREG(info.st_mode) && S_ISREG(there.st_mode) && (there.st_mode & S_IWUSR)) {
+        ::renameat(from_fd, name.c_str(), to_fd, existing.c_str());
+    }
+}
+
 void merge_below(int from_fd, int to_fd) {
     std::optional<std::unordered_map<std::string, std::string>> index;
     for_each_entry(from_fd, [&](const std::string& name, const struct stat& info) {
@@ -128,18 +129,71 @@ void merge_below(int from_fd, int to_fd) {
                 index->emplace(dos::upper_dos(name), name);
             return;
         }
-        struct stat there {};
-        if (::fstatat(to_fd, existing.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return;
-        if (S_ISDIR(info.st_mode) && S_ISDIR(there.st_mode)) {
-            const int sub_from = ::openat(from_fd, name.c_str(), folder_flags);
-            const int sub_to = ::openat(to_fd, existing.c_str(), folder_flags);
-            if (sub_from >= 0 && sub_to >= 0) merge_below(sub_from, sub_to);
-            if (sub_from >= 0) ::close(sub_from);
-            if (sub_to >= 0) ::close(sub_to);
-        } else if (S_ISREG(info.st_mode) && S_ISREG(there.st_mode) && (there.st_mode & S_IWUSR)) {
-            ::renameat(from_fd, name.c_str(), to_fd, existing.c_str());
-        }
+        land_entry(from_fd, name, info, to_fd, existing);
     });
+}
+
+// The mode an unpacked entry keeps: folders rwxr-xr-x; a file loses its execute, set-id and
+// sticky bits, and read-only stays read-only (the DOS attribute) while the owner can always
+// read.
+mode_t wanted_mode(const struct stat& info) {
+    return S_ISDIR(info.st_mode) ? mode_t(0755) : mode_t((info.st_mode & 0666) | 0400);
+}
+
+// Entries of one folder whose names are equal but for case become one, as DOS would have
+// written them one after the other: the first by byte order keeps its name, each later one lands
+// on it (or goes when it cannot). The order is the names' own, so the outcome is the same
+// whatever order the file system lists them in.
+void fold_names(int folder_fd, std::vector<std::pair<std::string, struct stat>> group) {
+    std::sort(group.begin(), group.end(),
+              [](const auto& one, const auto& other) { return one.first < other.first; });
+    const std::string& holder = group.front().first;
+    for (std::size_t i = 1; i < group.size(); ++i) {
+        const auto& [name, info] = group[i];
+        land_entry(folder_fd, name, info, folder_fd, holder);
+        struct stat left {};
+        if (::fstatat(folder_fd, name.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0) {
+            remove_entry(folder_fd, name, left);
+        }
+    }
+}
+
+// One walk over an unpacked folder: makes each entry harmless, counts the bytes of its files,
+// then folds names equal but for case. Sub-folders are settled before their folder is folded,
+// so whatever lands is settled already.
+std::uint64_t settle_below(int folder_fd) {
+    std::uint64_t total = 0;
+    using Entry = std::pair<std::string, struct stat>;
+    std::unordered_map<std::string, Entry> first;               // by DOS spelling
+    std::unordered_map<std::string, std::vector<Entry>> equal;  // spellings met again
+    for_each_entry(folder_fd, [&](const std::string& name, const struct stat& info) {
+        if (S_ISDIR(info.st_mode)) {
+            const int sub = ::openat(folder_fd, name.c_str(), folder_flags);
+            if (sub < 0) {
+                remove_entry(folder_fd, name, info);
+                return;
+            }
+            if ((info.st_mode & 07777) != wanted_mode(info)) ::fchmod(sub, wanted_mode(info));
+            total += settle_below(sub);
+            ::close(sub);
+        } else if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
+            if ((info.st_mode & 07777) != wanted_mode(info)) {
+                ::fchmodat(folder_fd, name.c_str(), wanted_mode(info), 0);
+            }
+            total += std::uint64_t(info.st_size);
+        } else {
+            remove_entry(folder_fd, name, info);
+            return;
+        }
+        std::string spelling = dos::upper_dos(name);
+        const auto [met, is_new] = first.try_emplace(spelling, name, info);
+        if (is_new) return;
+        std::vector<Entry>& group = equal[spelling];
+        if (group.empty()) group.push_back(met->second);
+        group.emplace_back(name, info);
+    });
+    for (auto& [spelling, group] : equal) fold_names(folder_fd, std::move(group));
+    return total;
 }
 
 // Runs `work` on an open folder descriptor of `path`.
@@ -171,8 +225,33 @@ void remove_tree(const std::string& path) {
     });
 }
 
-void sanitize_tree(const std::string& folder) {
-    with_folder(folder, [](int fd) { sanitize_below(fd); });
+std::uint64_t settle_tree(const std::string& folder) {
+    std::uint64_t total = 0;
+    with_folder(folder, [&](int fd) { total = settle_below(fd); });
+    return total;
+}
+
+bool folder_is_empty(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return false;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+void remove_below(const std::string& folder) {
+    with_folder(folder, [](int fd) {
+        for_each_entry(fd, [&](const std::string& name, const struct stat& info) {
+            remove_entry(fd, name, info);
+        });
+    });
 }
 
 void merge_tree(const std::string& from, const std::string& to) {

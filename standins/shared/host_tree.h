@@ -13,10 +13,19 @@ std::uint64_t tree_bytes(const std::string& folder);
 // Removes `path` and everything below it (a link itself, never its target).
 void remove_tree(const std::string& path);
 
-// Makes an unpacked tree harmless: links, special files (FIFOs, devices, sockets) and files that
-// have other hard links are removed, every execute bit of a file is cleared, and folders get
-// rwxr-xr-x.
-void sanitize_tree(const std::string& folder);
+// Makes an unpacked tree harmless and gives it the DOS view, in one walk: links, special files
+// (FIFOs, devices, sockets) and files that have other hard links are removed, every execute
+// bit of a file is cleared (a mode is changed only when it differs), folders get rwxr-xr-x; then
+// entries of one folder equal but for case become one, as the merge lands them: the first by
+// byte order keeps its name and the others land on it in that order. Returns the bytes of the
+// regular files found, those folded away included.
+std::uint64_t settle_tree(const std::string& folder);
+
+// The folder has no entries at all (false when it cannot be read).
+bool folder_is_empty(const std::string& folder);
+
+// Removes everything below `folder`; the folder itself stays.
+void remove_below(const std::string& folder);
 
 // Moves everything below `from` into `to`, the way files unpacked over a DOS folder land: a name
 // matches an existing one case-insensitively, a file replaces a writable file, folders merge,

@@ -1,8 +1,10 @@
 #pragma once
 // Unpacking that can never write outside the current directory, leaves nothing executable and
-// stops at the unpack limit. The host program unpacks into a fresh private staging folder inside
-// the current directory; what it wrote is then cleaned (no links, no special files, no execute
-// bits) and moved into place. The limit counts everything below the current directory, so
+// stops at the unpack limit. Into an empty current directory the host program unpacks straight;
+// into one that holds entries it unpacks into a fresh private staging folder inside it, whose
+// contents are then moved into place as DOS lands files over a folder. Either way what it wrote
+// is cleaned (no links, no special files, no execute bits) and names equal but for case become
+// one file, as DOS sees them. The limit counts everything below the current directory, so
 // archives unpacked one inside the other cannot add up past it.
 
 #include <cstdint>
@@ -24,8 +26,8 @@ struct UnpackOutcome {
     HostOutcome host;
 };
 
-// Runs `command` with its working folder set to the staging folder below `folder` (the host
-// folder of the current directory).
+// Runs `command` with its working folder set to `folder` (the host folder of the current
+// directory) when that is empty, else to the staging folder below it.
 UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
                             std::uint64_t limit_bytes);
 

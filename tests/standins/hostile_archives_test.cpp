@@ -119,11 +119,13 @@ TEST_F(HostileArchives, ArjMembersStayInside) {
     EXPECT_EQ(files_below(work()).size(), 2u) << ran.output;
 }
 
-// A bomb: what it unpacks to passes the limit. Nothing of it is kept.
+// A bomb: what it unpacks to passes the limit. Nothing of it is kept, whether it unpacks over
+// a file already there or straight into an empty folder.
 struct Bomb {
     std::string kind;  // "ZIP" or "ARJ"
     int files;
     int file_bytes;
+    bool into_empty = false;
 };
 
 void PrintTo(const Bomb& bomb, std::ostream* out) {
@@ -134,10 +136,13 @@ class Bombs : public HostileArchives, public ::testing::WithParamInterface<Bomb>
 
 INSTANTIATE_TEST_SUITE_P(Standin, Bombs,
                          ::testing::Values(Bomb{"ZIP", 1, 4 << 20}, Bomb{"ZIP", 40, 100 << 10},
-                                           Bomb{"ARJ", 1, 4 << 20}, Bomb{"ARJ", 40, 100 << 10}),
+                                           Bomb{"ARJ", 1, 4 << 20}, Bomb{"ARJ", 40, 100 << 10},
+                                           Bomb{"ZIP", 1, 4 << 20, true},
+                                           Bomb{"ZIP", 40, 100 << 10, true},
+                                           Bomb{"ARJ", 40, 100 << 10, true}),
                          [](const auto& info) {
                              return info.param.kind + "_" + std::to_string(info.param.files) +
-                                    "_files";
+                                    "_files" + (info.param.into_empty ? "_into_empty" : "");
                          });
 
 TEST_P(Bombs, UnpackingStopsAtTheLimit) {
@@ -147,14 +152,20 @@ TEST_P(Bombs, UnpackingStopsAtTheLimit) {
                    std::string(std::size_t(GetParam().file_bytes), '\0'));
     }
     ASSERT_EQ(host_pack(kind, root_ / "src", c("UP/BOMB" + kind.extension)).code, 0);
-    write_file(work("KEEP.TXT"), "was here before\r\n");
+    const bool keep = !GetParam().into_empty;
+    if (keep) write_file(work("KEEP.TXT"), "was here before\r\n");
     extra_environment_ = {"DOS_UNPACK_LIMIT=1M"};
     const Ran ran = dos(kind.reader, words(kind.extract, {"C:\\UP\\BOMB" + kind.extension}));
     EXPECT_GT(ran.code, 0) << ran.output;
     EXPECT_NE(ran.output.find("DOS_UNPACK_LIMIT"), std::string::npos) << ran.output;
     EXPECT_LT(standin::tree_bytes(work().string()), 1u << 20);
-    EXPECT_EQ(files_below(work()), (std::vector<std::string>{"KEEP.TXT"}));
-    EXPECT_EQ(read_file(work("KEEP.TXT")), "was here before\r\n");
+    EXPECT_EQ(files_below(work()),
+              keep ? std::vector<std::string>{"KEEP.TXT"} : std::vector<std::string>{});
+    if (keep) {
+        EXPECT_EQ(read_file(work("KEEP.TXT")), "was here before\r\n");
+    } else {
+        EXPECT_TRUE(fs::is_empty(work())) << "no folder of the bomb stays either";
+    }
 }
 
 TEST_F(HostileArchives, TheLimitCountsWhatIsAlreadyThere) {

@@ -1,0 +1,225 @@
+// The two ways an unpacking lands: straight into an empty current directory, or through a
+// staging folder over one that holds entries. Both must leave the same safe tree with the same
+// DOS view. The host "archiver" here is a shell script, so that links, FIFOs, hard links, modes
+// and names equal but for case can be made at will.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "standins/shared/host_tree.h"
+#include "standins/shared/safe_unpack.h"
+#include "tests/standins/crafted_archives.h"
+#include "tests/standins/standin_fixture.h"
+
+namespace standin_test {
+namespace {
+
+enum class Landing { Direct, Staged };
+
+std::string landing_name(const ::testing::TestParamInfo<Landing>& info) {
+    return info.param == Landing::Direct ? "into_an_empty_folder" : "over_a_folder_with_a_file";
+}
+
+constexpr const char* keep_name = "KEEP.TXT";
+constexpr const char* keep_text = "was here before\r\n";
+
+class UnpackPaths : public StandinTest, public ::testing::WithParamInterface<Landing> {
+protected:
+    void SetUp() override {
+        StandinTest::SetUp();
+        if (GetParam() == Landing::Staged) write_file(work(keep_name), keep_text);
+    }
+
+    // Runs `script` with sh as the unpacking program, C:\WORK the current directory.
+    standin::UnpackOutcome unpack(const std::string& script,
+                                  std::uint64_t limit_bytes = std::uint64_t(1) << 30) const {
+        standin::HostCommand command = standin::host_command("sh", {"-c", script});
+        command.timeout_s = 30;
+        return standin::unpack_safely(command, work().string(), limit_bytes);
+    }
+
+    // What the unpacking left, the file that was there before left out.
+    std::vector<std::string> unpacked() const {
+        std::vector<std::string> files = files_below(work());
+        std::erase(files, std::string(keep_name));
+        return files;
+    }
+
+    void expect_keep_untouched() const {
+        if (GetParam() == Landing::Staged) {
+            EXPECT_EQ(read_file(work(keep_name)), keep_text);
+        }
+    }
+
+    static mode_t mode_of(const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Standin, UnpackPaths, ::testing::Values(Landing::Direct, Landing::Staged),
+                         landing_name);
+
+TEST_P(UnpackPaths, AnEmptyFolderTakesTheMembersStraightAnyOtherAStagingFolder) {
+    const standin::UnpackOutcome outcome = unpack("pwd -P > WHERE.TXT");
+    ASSERT_EQ(outcome.end, standin::UnpackEnd::Done);
+    const std::string here = fs::canonical(work()).string();
+    const std::string where = read_file(work("WHERE.TXT"));
+    if (GetParam() == Landing::Direct) {
+        EXPECT_EQ(where, here + "\n");
+    } else {
+        EXPECT_EQ(where.rfind(here + "/.unpack-", 0), 0u) << where;
+    }
+    EXPECT_EQ(unpacked(), (std::vector<std::string>{"WHERE.TXT"})) << "no staging folder left";
+    expect_keep_untouched();
+}
+
+TEST_P(UnpackPaths, WhatIsUnpackedIsMadeHarmless) {
+    const standin::UnpackOutcome outcome = unpack(
+        "echo run > run.sh && chmod 4755 run.sh && "
+        "echo ro > ro.txt && chmod 444 ro.txt && "
+        "mkdir -p dir/deep && echo in > dir/deep/in.txt && chmod 1777 dir/deep && chmod 700 dir && "
+        "ln -s / link && ln -s ../.. dir/up && mkfifo fifo && "
+        "echo shared > one && ln one two");
+    ASSERT_EQ(outcome.end, standin::UnpackEnd::Done);
+    EXPECT_EQ(unsafe_entry(work()), "");
+    EXPECT_EQ(mode_of(work("run.sh")), 0644u);
+    EXPECT_EQ(mode_of(work("ro.txt")), 0444u) << "read-only stays read-only";
+    EXPECT_EQ(mode_of(work("dir")), 0755u);
+    EXPECT_EQ(mode_of(work("dir/deep")), 0755u);
+    EXPECT_EQ(read_file(work("dir/deep/in.txt")), "in\n");
+    for (const char* gone : {"link", "dir/up", "fifo"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work(gone)))) << gone;
+    }
+    // Of two names of one file no other link may stay; whatever stays has one name only.
+    for (const std::string& file : unpacked()) EXPECT_EQ(fs::hard_link_count(work(file)), 1u);
+    expect_keep_untouched();
+}
+
+struct Bomb {
+    const char* name;
+    const char* script;
+    bool runs_on = false;  // the program would go on long after passing the limit
+};
+
+TEST_P(UnpackPaths, PastTheLimitNothingOfTheUnpackingIsKept) {
+    for (const Bomb& bomb : {
+             Bomb{"one large file", "mkdir sub && head -c 3000000 /dev/zero > sub/big"},
+             Bomb{"many small files",
+                  "i=0; while [ $i -lt 60 ]; do head -c 40000 /dev/zero > f$i; i=$((i+1)); done"},
+             Bomb{"many small files, then more work",
+                  "i=0; while [ $i -lt 30 ]; do head -c 40000 /dev/zero > f$i; sleep 0.01; "
+                  "i=$((i+1)); done; sleep 3",
+                  true},
+         }) {
+        const standin::UnpackOutcome outcome = unpack(bomb.script, 1 << 20);
+        EXPECT_EQ(outcome.end, standin::UnpackEnd::OverLimit) << bomb.name;
+        if (bomb.runs_on) {
+            EXPECT_EQ(outcome.host.end, standin::HostEnd::Stopped) << "the watch ends it";
+        }
+        EXPECT_TRUE(unpacked().empty()) << bomb.name;
+        expect_keep_untouched();
+    }
+}
+
+TEST_P(UnpackPaths, AFailedProgramKeepsWhatItUnpacked) {
+    const standin::UnpackOutcome outcome = unpack("echo part > PART.TXT && exit 2");
+    EXPECT_EQ(outcome.end, standin::UnpackEnd::Failed);
+    EXPECT_EQ(outcome.host.exit_code, 2);
+    EXPECT_EQ(read_file(work("PART.TXT")), "part\n");
+    expect_keep_untouched();
+}
+
+// Names equal but for case end as one entry per DOS name, the same one in both landings: the
+// first by byte order keeps its name, the later ones land on it as on a DOS folder.
+TEST_P(UnpackPaths, NamesEqualButForCaseBecomeOneDosName) {
+    const standin::UnpackOutcome outcome = unpack(
+        "echo upper > DUP.TXT && echo lower > dup.txt && echo mixed > Dup.txt && "
+        "mkdir Sub SUB && echo 1 > Sub/one.txt && echo 2 > SUB/TWO.TXT && echo 3 > SUB/ONE.TXT && "
+        "echo locked > RO.TXT && chmod 444 RO.TXT && echo open > ro.txt && "
+        "echo open > RW.TXT && echo locked > rw.txt && chmod 444 rw.txt && "
+        "echo file > X && mkdir x && echo in > x/in.txt");
+    ASSERT_EQ(outcome.end, standin::UnpackEnd::Done);
+    const std::map<std::string, std::string> expected = {
+        {"DUP.TXT", "lower\n"},  // "DUP.TXT" < "Dup.txt" < "dup.txt": the last lands last
+        {"SUB/ONE.TXT", "1\n"},  // Sub lands on SUB, its one.txt on ONE.TXT
+        {"SUB/TWO.TXT", "2\n"}, {"RO.TXT", "locked\n"},  // a read-only file is not replaced
+        {"RW.TXT", "locked\n"},                          // a read-only file replaces a writable one
+        {"X", "file\n"},                                 // a folder does not land on a file
+    };
+    std::map<std::string, std::string> seen;
+    for (const std::string& file : unpacked()) {
+        const std::string dos = dos_view({file})[0];
+        EXPECT_TRUE(seen.emplace(dos, read_file(work(file))).second) << "two files for " << dos;
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(fs::exists(work("DUP.TXT")) && fs::exists(work("SUB/ONE.TXT")))
+        << "the first by byte order keeps its spelling";
+    EXPECT_EQ(mode_of(work("RW.TXT")), 0444u);
+    expect_keep_untouched();
+}
+
+using UnpackIntoEmptyFolder = StandinTest;
+
+// A mode that is right already is left alone: no change of its status time.
+TEST_F(UnpackIntoEmptyFolder, ARightModeIsNotChangedAgain) {
+    const standin::UnpackOutcome outcome = standin::unpack_safely(
+        standin::host_command(
+            "sh", {"-c",
+                   "echo ok > ok.txt && chmod 644 ok.txt && mkdir sub && chmod 755 sub && "
+                   "stat -c %z ok.txt sub > STAMPS && sleep 0.05"}),
+        work().string(), std::uint64_t(1) << 30);
+    ASSERT_EQ(outcome.end, standin::UnpackEnd::Done);
+    const Ran now = host_tool("stat", {"-c", "%z", "ok.txt", "sub"}, work());
+    EXPECT_EQ(now.output, read_file(work("STAMPS")));
+}
+
+using UnpackOverEntries = StandinTest;
+
+// A folder that holds entries still takes the members by the DOS rules of landing over it.
+TEST_F(UnpackOverEntries, TheDosRulesOfLandingHold) {
+    write_file(work("readme.txt"), "old");
+    write_file(work("LOCKED.TXT"), "kept");
+    fs::permissions(work("LOCKED.TXT"), fs::perms(0444));
+    write_file(work("Sub/one.txt"), "1");
+    const standin::HostCommand command =
+        standin::host_command("sh", {"-c",
+                                     "echo new > README.TXT && echo other > locked.txt && "
+                                     "mkdir SUB && echo 2 > SUB/two.txt"});
+    const standin::UnpackOutcome outcome =
+        standin::unpack_safely(command, work().string(), std::uint64_t(1) << 30);
+    EXPECT_EQ(outcome.end, standin::UnpackEnd::Done);
+    EXPECT_EQ(files_below(work()),
+              (std::vector<std::string>{"LOCKED.TXT", "Sub/one.txt", "Sub/two.txt", "readme.txt"}));
+    EXPECT_EQ(read_file(work("readme.txt")), "new\n");
+    EXPECT_EQ(read_file(work("LOCKED.TXT")), "kept");
+}
+
+// The same through PKUNZIP.EXE with a real archive: the same DOS view either way.
+TEST_P(UnpackPaths, PkunzipGivesTheSameDosViewEitherWay) {
+    write_file(c("UP/CASES.ZIP"), crafted_zip({{"Read.Me", "first\n"},
+                                               {"READ.ME", "second\n"},
+                                               {"TOOLS/", "", 040700},
+                                               {"tools/run.exe", "MZ\n", 0100755},
+                                               {"TOOLS/Data.Bin", "data\n", 0100444},
+                                               {"link", "/", 0120777}}));
+    const Ran ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\CASES.ZIP"});
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    std::map<std::string, std::string> seen;
+    for (const std::string& file : unpacked()) {
+        EXPECT_TRUE(seen.emplace(dos_view({file})[0], read_file(work(file))).second) << file;
+    }
+    EXPECT_EQ(seen, (std::map<std::string, std::string>{{"READ.ME", "first\n"},
+                                                        {"TOOLS/DATA.BIN", "data\n"},
+                                                        {"TOOLS/RUN.EXE", "MZ\n"}}));
+    EXPECT_EQ(unsafe_entry(work()), "");
+    EXPECT_EQ(mode_of(work("TOOLS")), 0755u);
+    EXPECT_EQ(mode_of(work("TOOLS/Data.Bin")), 0444u);
+    expect_keep_untouched();
+}
+
+}  // namespace
+}  // namespace standin_test
