@@ -14,6 +14,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace standin {
 
@@ -211,7 +213,7 @@ HostOutcome run_host_command(const HostCommand& command) {
         if (killed_for == HostEnd::Exited) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 killed_for = HostEnd::TimedOut;
-            } else if (command.watch && !command.watch()) {
+            } else if (command.watch && !command.watch(pid)) {
                 killed_for = HostEnd::Stopped;
             }
             // The program leads its own session: its whole process group goes.
@@ -243,6 +245,23 @@ HostOutcome run_host_command(const HostCommand& command) {
         outcome.exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 255;
     }
     return outcome;
+}
+
+std::optional<std::uint64_t> bytes_written(int pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/io";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char text[512];
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, text, sizeof text - 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    text[got] = '\0';
+    const char* field = std::strstr(text, "wchar: ");
+    if (field == nullptr) return std::nullopt;
+    return std::strtoull(field + 7, nullptr, 10);
 }
 
 std::string describe_outcome(const HostOutcome& outcome) {

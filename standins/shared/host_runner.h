@@ -22,8 +22,9 @@ struct HostCommand {
     bool quiet = false;                  // standard output to /dev/null (when not captured)
     std::uint64_t file_size_limit = 0;   // largest file the program may write; 0: no limit
     int timeout_s = 600;
-    // Called about every 20 ms while the program runs; returning false ends it (a failure).
-    std::function<bool()> watch;
+    // Called about every 20 ms with the program's process id while it runs; returning false ends
+    // it (a failure).
+    std::function<bool(int pid)> watch;
 };
 
 enum class HostEnd {
@@ -57,6 +58,10 @@ HostOutcome run_host_command(const HostCommand& command);
 inline bool host_succeeded(const HostOutcome& outcome) {
     return outcome.end == HostEnd::Exited && outcome.exit_code == 0;
 }
+
+// The bytes a running program has handed to write calls so far, those of its children that
+// ended included; none when the system does not tell.
+std::optional<std::uint64_t> bytes_written(int pid);
 
 // A short text of how the program ended, for a stand-in's message ("exit code 9", "timed out").
 std::string describe_outcome(const HostOutcome& outcome);

@@ -2,11 +2,52 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "standins/shared/host_tree.h"
 
 namespace standin {
+
+namespace {
+
+// Watches a folder that starts empty while a program unpacks into it, for the limit. A count of
+// the folder costs a stat of every entry, so it is counted only when what the program has
+// written since the last count could have reached the limit (nothing grows the folder faster
+// than the bytes written into it), and at least every quarter of a second for growth that the
+// program's own write count misses (a helper still running, sparse files).
+class LimitWatch {
+public:
+    LimitWatch(std::string folder, std::uint64_t room) : folder_(std::move(folder)), room_(room) {}
+
+    // False once the folder holds `room` bytes or more.
+    bool within(int pid) {
+        const auto now = std::chrono::steady_clock::now();
+        const std::optional<std::uint64_t> written = bytes_written(pid);
+        const bool could_pass =
+            !written || counted_ + (*written - std::min(*written, written_at_count_)) >= room_;
+        if (!could_pass && now - counted_at_ < backstop) return true;
+        counted_ = tree_bytes(folder_);
+        counted_at_ = now;
+        written_at_count_ = written.value_or(0);
+        over_ = counted_ >= room_;
+        return !over_;
+    }
+    bool over() const { return over_; }
+
+private:
+    static constexpr std::chrono::milliseconds backstop{250};
+    std::string folder_;
+    std::uint64_t room_ = 0;
+    std::uint64_t counted_ = 0;  // the folder starts empty
+    std::uint64_t written_at_count_ = 0;
+    std::chrono::steady_clock::time_point counted_at_ = std::chrono::steady_clock::now();
+    bool over_ = false;
+};
+
+}  // namespace
 
 UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
                             std::uint64_t limit_bytes) {
@@ -31,16 +72,13 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     }
 
     const std::uint64_t room = limit_bytes - before;
-    bool over = false;
+    LimitWatch watch(target, room);
     command.working_dir = target;
     command.file_size_limit = room;  // no single file can pass the limit
-    command.watch = [&] {
-        over = tree_bytes(target) >= room;
-        return !over;
-    };
+    command.watch = [&](int pid) { return watch.within(pid); };
     outcome.host = run_host_command(command);
     // A file cut at the size limit ends the program by a signal: the settling counts again.
-    if (!over) over = settle_tree(target) >= room;
+    const bool over = watch.over() || settle_tree(target) >= room;
     if (over) {
         // The folder was empty before: removing all below it keeps nothing of this unpacking.
         if (direct) {

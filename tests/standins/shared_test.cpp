@@ -185,6 +185,24 @@ TEST(StandinHostRunner, CrashesAndTheTimeLimitAreFailures) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// The watch is handed the program's process id, by which its bytes written can be followed.
+TEST(StandinHostRunner, TheWatchFollowsTheBytesTheProgramWrites) {
+    standin::HostCommand command =
+        standin::host_command("sh", {"-c", "head -c 300000 /dev/zero > /dev/null; sleep 20"});
+    command.working_dir = "/";
+    std::uint64_t most = 0;
+    command.watch = [&](int pid) {
+        most = std::max(most, standin::bytes_written(pid).value_or(0));
+        return most < 300000;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const standin::HostOutcome outcome = standin::run_host_command(command);
+    EXPECT_EQ(outcome.end, standin::HostEnd::Stopped);
+    EXPECT_GE(most, 300000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(standin::bytes_written(-1), std::nullopt);
+}
+
 }  // namespace
 
 namespace {

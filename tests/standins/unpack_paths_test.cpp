@@ -114,6 +114,12 @@ TEST_P(UnpackPaths, PastTheLimitNothingOfTheUnpackingIsKept) {
                   "i=0; while [ $i -lt 30 ]; do head -c 40000 /dev/zero > f$i; sleep 0.01; "
                   "i=$((i+1)); done; sleep 3",
                   true},
+             // The files come from a child of the program that runs on: the program's own count
+             // of bytes written does not see them.
+             Bomb{"many small files from a helper",
+                  "(i=0; while [ $i -lt 30 ]; do head -c 40000 /dev/zero > f$i; i=$((i+1)); "
+                  "done; sleep 3); exit 0",
+                  true},
          }) {
         const standin::UnpackOutcome outcome = unpack(bomb.script, 1 << 20);
         EXPECT_EQ(outcome.end, standin::UnpackEnd::OverLimit) << bomb.name;
