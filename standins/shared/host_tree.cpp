@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -63,9 +65,19 @@ std::uint64_t bytes_below(int folder_fd) {
     return total;
 }
 
+// Opens a sub-folder that the unpacking program may have left without read or search permission
+// for its owner (unzip restores a stored mode of 000 last): such a folder gets rwx for the owner
+// first. The mode is changed without following a link.
+int open_unpacked_folder(int folder_fd, const std::string& name) {
+    const int sub = ::openat(folder_fd, name.c_str(), folder_flags);
+    if (sub >= 0 || errno != EACCES) return sub;
+    if (::fchmodat(folder_fd, name.c_str(), 0700, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    return ::openat(folder_fd, name.c_str(), folder_flags);
+}
+
 void remove_entry(int folder_fd, const std::string& name, const struct stat& info) {
     if (S_ISDIR(info.st_mode)) {
-        const int sub = ::openat(folder_fd, name.c_str(), folder_flags);
+        const int sub = open_unpacked_folder(folder_fd, name);
         if (sub >= 0) {
             ::fchmod(sub, 0700);
             for_each_entry(sub, [&](const std::string& inner, const struct stat& inner_info) {
@@ -168,7 +180,7 @@ std::uint64_t settle_below(int folder_fd) {
     std::unordered_map<std::string, std::vector<Entry>> equal;  // spellings met again
     for_each_entry(folder_fd, [&](const std::string& name, const struct stat& info) {
         if (S_ISDIR(info.st_mode)) {
-            const int sub = ::openat(folder_fd, name.c_str(), folder_flags);
+            const int sub = open_unpacked_folder(folder_fd, name);
             if (sub < 0) {
                 remove_entry(folder_fd, name, info);
                 return;

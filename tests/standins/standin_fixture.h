@@ -89,15 +89,20 @@ protected:
         return relative.empty() ? c("WORK") : c("WORK") / relative;
     }
 
-    // Runs a stand-in ("PKZIP.EXE") with the DOS command words, C:\WORK current.
-    Ran dos(const std::string& program, const std::vector<std::string>& words,
-            std::optional<std::string> input = std::nullopt) const {
+    // The environment a stand-in runs in: the drive map of the tree, C:\WORK current.
+    std::vector<std::string> dos_environment() const {
         std::vector<std::string> environment = {
             "DOS_DRIVES=C=" + (root_ / "c").string() + extra_drives_, "DOS_CWD=" + cwd_,
             "DOS_TIMER_SPEED=1", "PATH=/usr/bin:/bin", "HOME=" + root_.string()};
         environment.insert(environment.end(), extra_environment_.begin(), extra_environment_.end());
+        return environment;
+    }
+
+    // Runs a stand-in ("PKZIP.EXE") with the DOS command words, C:\WORK current.
+    Ran dos(const std::string& program, const std::vector<std::string>& words,
+            std::optional<std::string> input = std::nullopt) const {
         return run_program(std::string(SIEVER_DOS_DIR) + "/" + program, words, work().string(),
-                           environment, std::move(input));
+                           dos_environment(), std::move(input));
     }
 
     // Files for an archive: a.txt, SUB/B.TXT, SUB/DEEP/C.DAT in a source folder.

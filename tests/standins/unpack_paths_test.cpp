@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -224,6 +225,30 @@ TEST_P(UnpackPaths, PkunzipGivesTheSameDosViewEitherWay) {
     EXPECT_EQ(unsafe_entry(work()), "");
     EXPECT_EQ(mode_of(work("TOOLS")), 0755u);
     EXPECT_EQ(mode_of(work("TOOLS/Data.Bin")), 0444u);
+    expect_keep_untouched();
+}
+
+// unzip restores a stored folder mode last, 000 included: a stand-in that is not the superuser
+// must still clean and settle such a folder (and never leave its staging folder behind).
+TEST_P(UnpackPaths, AFolderLeftWithoutPermissionsIsStillCleaned) {
+    write_file(c("UP/LOCKED.ZIP"), crafted_zip({{"D/", "", 040000},
+                                                {"D/run.sh", "#!/bin/sh\n", 0100755},
+                                                {"D/in.txt", "in\n", 0100644}}));
+    std::vector<std::string> words = {std::string(SIEVER_DOS_DIR) + "/PKUNZIP.EXE", "-o", "-d",
+                                      "C:\\UP\\LOCKED.ZIP"};
+    if (::getuid() == 0) {
+        // As the superuser permissions never stop anything: run the stand-in as nobody.
+        fs::permissions(root_, fs::perms(0755));
+        ASSERT_EQ(::chown(work().c_str(), 65534, 65534), 0);
+        words.insert(words.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    const Ran ran = ::getuid() == 0
+                        ? run_program("/usr/bin/setpriv", words, work().string(), dos_environment())
+                        : dos("PKUNZIP.EXE", {words.begin() + 1, words.end()});
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(mode_of(work("D")), 0755u);
+    EXPECT_EQ(unpacked(), (std::vector<std::string>{"D/in.txt", "D/run.sh"}));
+    EXPECT_EQ(unsafe_entry(work()), "");
     expect_keep_untouched();
 }
 
