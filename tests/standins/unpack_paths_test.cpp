@@ -9,7 +9,6 @@
 
 #include <map>
 
-#include "standins/shared/host_tree.h"
 #include "standins/shared/safe_unpack.h"
 #include "tests/standins/crafted_archives.h"
 #include "tests/standins/standin_fixture.h"
