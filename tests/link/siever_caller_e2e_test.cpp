@@ -2,99 +2,22 @@
 // whose far end plays the caller's terminal.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/host/cp437.h"
 #include "tester/screen/screen_writer.h"
 #include "tester/screen/text_cells.h"
+#include "tests/support/caller_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
 
-// The caller's end: listens where COM1 connects, keeps every byte, answers the
-// cursor-position request when told to, and can hang up after a number of bytes.
-class CallerTerminal {
-public:
-    CallerTerminal(const std::string& path, std::string reply, int hang_up_after)
-        : path_(path), reply_(std::move(reply)), hang_up_after_(hang_up_after) {
-        unlink(path.c_str());
-        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un where{};
-        where.sun_family = AF_UNIX;
-        std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
-        bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where);
-        listen(listener_, 1);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~CallerTerminal() {
-        received();
-        close(listener_);
-        unlink(path_.c_str());
-    }
-    // Everything received; called once the program has ended.
-    const std::string& received() {
-        ended_ = true;
-        if (thread_.joinable()) thread_.join();
-        return received_;
-    }
-    bool called() {
-        received();
-        return called_;
-    }
-
-private:
-    // Waits for `fd` in short slices, so that a program that never calls ends the wait.
-    bool wait_for(int fd) {
-        for (int slice = 0; slice < 400; ++slice) {
-            pollfd wait{fd, POLLIN, 0};
-            if (poll(&wait, 1, 50) == 1) return true;
-            if (ended_) return false;
-        }
-        return false;
-    }
-
-    void serve() {
-        if (!wait_for(listener_)) return;
-        const int line = accept(listener_, nullptr, nullptr);
-        if (line < 0) return;
-        called_ = true;
-        bool answered = reply_.empty();
-        for (;;) {
-            if (!wait_for(line)) break;
-            char chunk[4096];
-            const ssize_t n = read(line, chunk, sizeof chunk);
-            if (n <= 0) break;
-            received_.append(chunk, n);
-            if (!answered && received_.find("\x1b[6n") != std::string::npos) {
-                answered = true;
-                (void)!write(line, reply_.data(), reply_.size());
-            }
-            if (hang_up_after_ >= 0 && static_cast<int>(received_.size()) >= hang_up_after_) break;
-        }
-        close(line);
-    }
-
-    int listener_ = -1;
-    std::string path_;
-    std::string reply_;
-    int hang_up_after_;
-    std::string received_;
-    bool called_ = false;
-    std::atomic<bool> ended_{false};
-    std::thread thread_;
-};
+using test_support::CallerTerminal;
 
 std::string crlf_lines(const std::vector<std::string>& lines) {
     std::string text;

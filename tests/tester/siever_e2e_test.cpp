@@ -3,19 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/caller_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/siever_node.h"
 #include "tests/support/temp_drive.h"
@@ -289,58 +285,6 @@ TEST_F(SieverNode, DescriptionThatIsOneLongBinaryLine) {
     EXPECT_TRUE(tree.read_file("PCB/UPDESC.1") == expected);
 }
 
-// The caller's end of COM1: a Unix socket the tester connects to. It answers the cursor
-// position request when asked to and keeps everything it receives until the tester hangs up.
-class CallerLine {
-public:
-    CallerLine(const std::string& path, bool answers) : path_(path) {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 1);
-        thread_ = std::thread([this, answers] { serve(answers); });
-    }
-    ~CallerLine() {
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-        ::unlink(path_.c_str());
-    }
-    // Waits for the tester to hang up, then returns what reached the caller.
-    std::string received() {
-        if (thread_.joinable()) thread_.join();
-        return received_;
-    }
-
-private:
-    void serve(bool answers) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        pollfd wait{listener_, POLLIN, 0};
-        if (::poll(&wait, 1, 20000) <= 0) return;
-        const int line = ::accept(listener_, nullptr, nullptr);
-        bool answered = false;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd in{line, POLLIN, 0};
-            if (::poll(&in, 1, 100) <= 0) continue;
-            char block[4096];
-            const ssize_t got = ::read(line, block, sizeof block);
-            if (got <= 0) break;
-            received_.append(block, static_cast<std::size_t>(got));
-            if (answers && !answered && received_.find("\x1b[6n") != std::string::npos) {
-                ::write(line, "\x1b[24;80R", 8);
-                answered = true;
-            }
-        }
-        ::close(line);
-    }
-
-    std::string path_;
-    int listener_ = -1;
-    std::thread thread_;
-    std::string received_;
-};
-
 TEST_F(SieverNode, CallerOnLineSeesTheStatusScreen) {
     struct Case {
         bool answers;
@@ -354,7 +298,8 @@ TEST_F(SieverNode, CallerOnLineSeesTheStatusScreen) {
         // long enough in real time for the caller's thread to answer on a loaded machine.
         environment["DOS_TIMER_SPEED"] = "20";
         tree.write_file("PCB/pcboard.sys", pcboard_sys("38400", "JOHN DOE", 0, '1', 0));
-        CallerLine caller(socket_path, c.answers);
+        test_support::CallerTerminal caller(
+            socket_path, c.answers ? test_support::CallerTerminal::ansi_reply : "");
         const ProgramResult result = run(upload_line());
         const std::string seen = caller.received();
         EXPECT_EQ(result.exit_code, 0);
