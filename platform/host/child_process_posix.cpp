@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -146,6 +148,20 @@ int exit_code_of(int status) {
     return 255;
 }
 
+constexpr short ready_to_read = POLLIN | POLLHUP | POLLERR;
+// How long a wait without a pidfd sleeps before it looks for the child's end again.
+constexpr int fallback_interval_ms = 2;
+
+// A descriptor that becomes readable when the child ends; -1 where the kernel has none.
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 // Reads what is there without blocking; false once the pipe is closed or broken.
 bool drain(int fd, const ChildHooks& hooks) {
     char buffer[4096];
@@ -214,7 +230,13 @@ ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
         return start_failure(child_error);
     }
 
-    // Wait, reading the captured output and polling the caller meanwhile.
+    // Wait, reading the captured output and polling the caller meanwhile. The child's pidfd
+    // (where the kernel has them) wakes the wait the moment the child ends; without one the
+    // wait looks again every few milliseconds.
+    const Fd child_end(open_pidfd(pid));
+    const int sleep_ms = child_end.get() >= 0
+                             ? hooks.poll_interval_ms
+                             : std::min(hooks.poll_interval_ms, fallback_interval_ms);
     bool pipe_open = capture;
     int status = 0;
     for (;;) {
@@ -225,11 +247,11 @@ ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
             break;
         }
         if (hooks.poll) hooks.poll();
-        if (pipe_open) {
-            pollfd wait_for{capture_read.get(), POLLIN, 0};
-            if (::poll(&wait_for, 1, 5) > 0) pipe_open = drain(capture_read.get(), hooks);
-        } else {
-            ::usleep(2000);
+        // A negative descriptor is left out of the poll.
+        pollfd waits[2] = {{child_end.get(), POLLIN, 0},
+                           {pipe_open ? capture_read.get() : -1, POLLIN, 0}};
+        if (::poll(waits, 2, sleep_ms) > 0 && (waits[1].revents & ready_to_read)) {
+            pipe_open = drain(capture_read.get(), hooks);
         }
     }
     // What the child left in the pipe; a grandchild still holding it open does not hold us up.

@@ -32,8 +32,10 @@ struct ChildSpec {
 struct ChildHooks {
     // Bytes the child wrote to a captured stream, in the order they came.
     std::function<void(std::string_view)> output;
-    // Called regularly while the child runs (at least every few milliseconds).
+    // Called every `poll_interval_ms` while the child runs, and whenever output arrives. The
+    // wait itself ends the moment the child does, whatever the interval.
     std::function<void()> poll;
+    int poll_interval_ms = 2;
 };
 
 enum class ChildStart {

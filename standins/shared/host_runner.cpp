@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* system_folders[] = {"/usr/bin", "/bin"};
 
 constexpr int watch_interval_ms = 20;
+// How often the wait looks for the program's end where the kernel has no pidfd.
+constexpr int fallback_interval_ms = 2;
 
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -198,34 +201,56 @@ HostOutcome run_host_command(const HostCommand& command) {
         return outcome;
     }
 
+    // The program's pidfd wakes the wait the moment it ends; without one (an older kernel) the
+    // wait looks again every few milliseconds.
     int pid_fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    const int longest_sleep_ms = pid_fd >= 0 ? watch_interval_ms : fallback_interval_ms;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(command.timeout_s);
+    auto next_watch = std::chrono::steady_clock::now();
     HostEnd killed_for = HostEnd::Exited;
     int status = 0;
     for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) {
+        // Seen ended but not yet reaped, so its process group cannot have gone to another.
+        siginfo_t ended{};
+        if (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            if (ended.si_pid == pid) {
+                // Once the program has ended, what it left running in its group goes with it.
+                ::kill(-pid, SIGKILL);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+        } else if (errno != EINTR) {
             status = 0xFF00;
             break;
         }
+        const auto now = std::chrono::steady_clock::now();
         if (killed_for == HostEnd::Exited) {
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (now >= deadline) {
                 killed_for = HostEnd::TimedOut;
-            } else if (command.watch && !command.watch(pid)) {
-                killed_for = HostEnd::Stopped;
+            } else if (command.watch && now >= next_watch) {
+                // watch_interval_ms after its last call, however often output wakes the wait.
+                if (!command.watch(pid)) killed_for = HostEnd::Stopped;
+                next_watch =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(watch_interval_ms);
             }
             // The program leads its own session: its whole process group goes.
             if (killed_for != HostEnd::Exited) ::kill(-pid, SIGKILL);
         }
+        int sleep_ms = longest_sleep_ms;
+        if (killed_for == HostEnd::Exited) {
+            const auto next = command.watch ? std::min(next_watch, deadline) : deadline;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                next - std::chrono::steady_clock::now());
+            sleep_ms = int(
+                std::clamp<std::chrono::milliseconds::rep>(left.count() + 1, 0, longest_sleep_ms));
+        }
         pollfd waits[2] = {{pid_fd, POLLIN, 0}, {read_end, POLLIN, 0}};
-        const int count = ::poll(waits, 2, watch_interval_ms);
+        const int count = ::poll(waits, 2, sleep_ms);
         if (count > 0 && read_end >= 0 && (waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             drain(read_end, outcome.output);
         }
-        // Once the program has ended, what it left running in its group goes with it.
-        if (pid_fd >= 0 && (waits[0].revents & POLLIN)) ::kill(-pid, SIGKILL);
     }
     close_fd(pid_fd);
     while (read_end >= 0) {

@@ -9,6 +9,8 @@
 //   print TEXT...   prints the words on standard output and "err" on standard error
 //   signal N        ends itself with signal N
 //   dosattrib PATH  prints the file's user.DOSATTRIB attribute, "none", or "missing"
+//   linger          prints "child" and ends, leaving a grandchild that holds standard output
+//                   open until its standard input ends
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -84,6 +86,19 @@ int main(int argc, char** argv) {
         char value[64] = {};
         const ssize_t n = lgetxattr(argv[2], "user.DOSATTRIB", value, sizeof value - 1);
         std::printf("%s\n", n > 0 ? std::string(value, std::size_t(n)).c_str() : "none");
+        return 0;
+    }
+    if (verb == "linger") {
+        std::fflush(stdout);
+        const pid_t grandchild = fork();
+        if (grandchild < 0) return 105;
+        if (grandchild == 0) {
+            char byte = 0;
+            while (read(0, &byte, 1) > 0) {
+            }
+            _exit(0);
+        }
+        std::printf("child\n");
         return 0;
     }
     if (verb == "signal" && argc > 2) {

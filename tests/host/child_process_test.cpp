@@ -170,3 +170,41 @@ TEST_F(ChildProcess, AWorkingDirectoryThatIsMissingFailsTheStart) {
 }
 
 }  // namespace
+
+// The wait ends when the child does, not at the caller's next poll: with an interval of an
+// hour a wait that slept through it would never end (the test's time-out fails it). A
+// grandchild still holding the captured output open does not hold the wait up either.
+TEST_F(ChildProcess, TheChildsEndEndsTheWaitWhateverThePollInterval) {
+    int grandchild_input[2];
+    ASSERT_EQ(::pipe2(grandchild_input, O_CLOEXEC), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        host::ChildStream output;
+        int exit_code;
+        std::string captured;
+    } const cases[] = {
+        {{"exit", "7"}, host::ChildStream::Inherit, 7, ""},
+        {{"linger"}, host::ChildStream::Capture, 0, "child\n"},
+    };
+    for (const Case& c : cases) {
+        host::ChildSpec spec;
+        spec.program = SIEVER_TEST_CHILD;
+        spec.arguments = c.arguments;
+        spec.stdin_fd = grandchild_input[0];
+        spec.stdout_stream = c.output;
+        std::string captured;
+        int polls = 0;
+        host::ChildHooks hooks;
+        hooks.output = [&](std::string_view bytes) { captured += bytes; };
+        hooks.poll = [&] { ++polls; };
+        hooks.poll_interval_ms = 3'600'000;
+        const host::ChildResult result = host::run_child(spec, hooks);
+        EXPECT_EQ(result.start, host::ChildStart::Ran) << c.arguments[0];
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.arguments[0];
+        EXPECT_EQ(captured, c.captured) << c.arguments[0];
+        EXPECT_GT(polls, 0) << c.arguments[0];
+    }
+    // The grandchild's input ends, and with it the grandchild.
+    ::close(grandchild_input[1]);
+    ::close(grandchild_input[0]);
+}
