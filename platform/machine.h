@@ -4,6 +4,7 @@
 // a temporary drive tree with explicit settings.
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,14 +43,19 @@ class Console;
 class Memory {
 public:
     static constexpr std::uint32_t size_bytes = 0x100000;
-    Memory() : bytes_(size_bytes, 0) {}
     std::uint8_t* at(std::uint16_t segment, std::uint16_t offset = 0) {
-        return bytes_.data() + ((std::uint32_t(segment) << 4) + offset) % size_bytes;
+        return bytes_.get() + ((std::uint32_t(segment) << 4) + offset) % size_bytes;
     }
-    std::uint8_t* linear(std::uint32_t address) { return bytes_.data() + address % size_bytes; }
+    std::uint8_t* linear(std::uint32_t address) { return bytes_.get() + address % size_bytes; }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    struct Free {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    // Zeroed by calloc, which takes fresh pages from the system: a page costs only once a
+    // program touches it, so a start does not clear the whole megabyte.
+    std::unique_ptr<std::uint8_t, Free> bytes_{
+        static_cast<std::uint8_t*>(std::calloc(size_bytes, 1))};
 };
 
 struct MachineSettings {
