@@ -71,8 +71,8 @@ int memory_file(const std::string& bytes) {
     return fd;
 }
 
-// argv / envp arrays pointing into the request's strings; built before fork, since the child may
-// only make async-signal-safe calls.
+// argv / envp arrays pointing into the request's strings; built before the start, since the
+// child may only make async-signal-safe calls.
 std::vector<char*> pointers(const std::string& first, const std::vector<std::string>& rest) {
     std::vector<char*> out;
     if (!first.empty()) out.push_back(const_cast<char*>(first.c_str()));
@@ -88,7 +88,8 @@ std::vector<char*> pointers(const std::string& first, const std::vector<std::str
     ::_exit(127);
 }
 
-// Runs in the forked child: only async-signal-safe calls from here on.
+// Runs in the child, which shares our memory until its exec: only async-signal-safe calls
+// from here on, and nothing of ours is changed but errno.
 [[noreturn]] void exec_child(const ChildSpec& spec, char* const* argv, char* const* envp,
                              int stdin_fd, int capture_fd, int report_fd) {
     const int out_fd = spec.stdout_stream == ChildStream::Capture ? capture_fd : 1;
@@ -119,6 +120,22 @@ std::vector<char*> pointers(const std::string& first, const std::vector<std::str
     }
     ::execve(spec.program.c_str(), argv, envp);
     fail_in_child(report_fd);
+}
+
+// Starts the child by vfork: it borrows our memory until its exec, so a start copies none of
+// our page tables. No handler of ours may run in the child meanwhile: every signal is held
+// until the child has set them all back to their defaults. Only the parent returns; a function
+// of its own, so that nothing of the caller's lives across the vfork.
+[[gnu::noinline]] pid_t start_child(const ChildSpec& spec, char* const* argv, char* const* envp,
+                                    int stdin_fd, int capture_fd, int report_fd, int& start_error) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::vfork();
+    if (pid == 0) exec_child(spec, argv, envp, stdin_fd, capture_fd, report_fd);
+    start_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return pid;
 }
 
 ChildResult start_failure(int error_number) {
@@ -208,12 +225,10 @@ ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
     const std::vector<char*> argv = pointers(spec.program, spec.arguments);
     const std::vector<char*> envp = pointers(std::string(), spec.environment);
 
-    const pid_t pid = ::fork();
-    if (pid < 0) return start_failure(errno);
-    if (pid == 0) {
-        exec_child(spec, argv.data(), envp.data(), stdin_fd, capture_write.get(),
-                   report_write.get());
-    }
+    int start_error = 0;
+    const pid_t pid = start_child(spec, argv.data(), envp.data(), stdin_fd, capture_write.get(),
+                                  report_write.get(), start_error);
+    if (pid < 0) return start_failure(start_error);
     report_write.reset();
     capture_write.reset();
     null_input.reset();

@@ -75,7 +75,8 @@ int memory_file(const std::string& bytes) {
     ::_exit(127);
 }
 
-// In the forked child: async-signal-safe calls only. `report_fd` (close-on-exec) carries errno
+// In the child, which shares our memory until its exec: async-signal-safe calls only, and
+// nothing of ours is changed but errno. `report_fd` (close-on-exec) carries errno
 // back when the program cannot be started.
 [[noreturn]] void exec_child(const HostCommand& command, char* const* argv, char* const* envp,
                              int input_fd, int output_fd, int report_fd) {
@@ -98,6 +99,21 @@ int memory_file(const std::string& bytes) {
     if (::chdir(command.working_dir.c_str()) != 0) fail_in_child(report_fd);
     ::execve(argv[0], argv, envp);
     fail_in_child(report_fd);
+}
+
+// Starts the child by vfork: it borrows our memory until its exec, so a start copies none of
+// our page tables. No handler of ours may run in the child meanwhile: every signal is held
+// until the child has set them all back to their defaults. Only the parent returns; a function
+// of its own, so that nothing of the caller's lives across the vfork.
+[[gnu::noinline]] pid_t start_child(const HostCommand& command, char* const* argv,
+                                    char* const* envp, int input_fd, int output_fd, int report_fd) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::vfork();
+    if (pid == 0) exec_child(command, argv, envp, input_fd, output_fd, report_fd);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return pid;
 }
 
 // Moves a descriptor above 2, so that the child's dup2 onto 0 and 1 clears close-on-exec.
@@ -176,8 +192,8 @@ HostOutcome run_host_command(const HostCommand& command) {
         return outcome;
     }
 
-    const pid_t pid = ::fork();
-    if (pid == 0) exec_child(command, argv.data(), envp.data(), input_fd, output_fd, report[1]);
+    const pid_t pid =
+        start_child(command, argv.data(), envp.data(), input_fd, output_fd, report[1]);
     close_fd(input_fd);
     close_fd(output_fd);
     close_fd(report[1]);
