@@ -204,7 +204,7 @@ int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const st
     }
     for (std::size_t i = 0; i < listing.entries.size() && by_dos < 0; ++i) {
         const std::string& name = listing.entries[i].name;
-        if (name.size() == upper.size() && upper_dos(name) == upper &&
+        if (equals_upper_dos(name, upper) &&
             (by_case < 0 || name < listing.entries[std::size_t(by_case)].name)) {
             by_case = int(i);
         }
@@ -626,10 +626,12 @@ Result<std::string> DosFiles::host_path(std::string_view path) const {
 
 void DosFiles::set_sole_user(bool on) {
     impl_->sole_user = on;
+    impl_->host.trust_kept_folders(on);
 }
 
 void DosFiles::note_child_run() const {
     ++impl_->children_run;
+    impl_->host.forget_kept_folders();
 }
 
 std::string DosFiles::cwd_setting() const {

@@ -102,6 +102,12 @@ public:
     virtual int get_dos_attrib(const std::string& root, const HostPath& path, int& bits) = 0;
     // ENOTSUP where the file system keeps no extended attributes; no_dos_attrib removes it.
     virtual int set_dos_attrib(const std::string& root, const HostPath& path, int bits) = 0;
+    // On: folders an implementation keeps open between calls serve without a check that
+    // their paths still lead to them. The caller promises that nothing but itself changes the
+    // folders meanwhile, and calls forget_kept_folders when something else may have (a child
+    // program ran). The implementation forgets them itself when it renames or removes.
+    virtual void trust_kept_folders(bool on) { (void)on; }
+    virtual void forget_kept_folders() {}
     // The host path text (for handing a file to a host program); no check is made.
     virtual std::string host_path(const std::string& root, const HostPath& path) const = 0;
 };

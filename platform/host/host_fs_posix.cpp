@@ -247,6 +247,11 @@ int PosixHostFileSystem::cached_folder(int base, const std::string& key, std::si
     const auto found = folders_.find(key);
     if (found == folders_.end()) return -1;
     struct stat info {};
+    if (trusted_) {
+        if (seen != nullptr && fstat(found->second->fd, seen) != 0) return -1;
+        out.share(found->second);
+        return 0;
+    }
     const char* relative = key.c_str() + relative_at;
     if (fstatat(base, relative, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         info.st_dev != found->second->device || info.st_ino != found->second->inode) {
@@ -543,6 +548,7 @@ int PosixHostFileSystem::rename(const std::string& root, const HostPath& from, c
     if (const int problem = open_parent(root, to, to_folder)) return problem;
     const int from_fd = from_folder.get();
     const int to_fd = to_folder.get();
+    if (trusted_) folders_.clear();  // a kept folder may be the one renamed
     const char* from_name = from.back().c_str();
     const char* to_name = to.back().c_str();
     if (renameat2(from_fd, from_name, to_fd, to_name, RENAME_NOREPLACE) == 0) return 0;
@@ -572,6 +578,7 @@ int PosixHostFileSystem::remove_directory(const std::string& root, const HostPat
     FolderRef parent;
     if (const int problem = open_parent(root, path, parent)) return problem;
     const int folder = parent.get();
+    if (trusted_) folders_.clear();
     return unlinkat(folder, path.back().c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 

@@ -43,6 +43,8 @@ public:
     int get_dos_attrib(const std::string& root, const HostPath& path, int& bits) override;
     int set_dos_attrib(const std::string& root, const HostPath& path, int bits) override;
     std::string host_path(const std::string& root, const HostPath& path) const override;
+    void trust_kept_folders(bool on) override { trusted_ = on; }
+    void forget_kept_folders() override { folders_.clear(); }
 
 private:
     // A folder descriptor (O_PATH) kept between operations, with the folder it was opened on.
@@ -96,6 +98,7 @@ private:
     // Folders two or more components deep by root and relative path: the walk to one of them
     // becomes a single check that the path still leads there.
     std::unordered_map<std::string, std::shared_ptr<const CachedFolder>> folders_;
+    bool trusted_ = false;
 };
 
 // Samba's text of the DOS attributes: "0x" and two hex digits; parsing takes the leading
