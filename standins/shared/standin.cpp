@@ -2,10 +2,23 @@
 
 #include <cstdio>
 
+#include "platform/visible_text.h"
+
 namespace standin {
 
+namespace {
+
+// Messages name files from an archive or its listing: their control bytes are shown, never
+// sent to the screen as they are.
+void write_message(const std::string& name, const std::string& text) {
+    const std::string line = pc::visible_text(name + ": " + text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
 int Standin::fail(const std::string& text) const {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), text.c_str());
+    write_message(name, text);
     return 1;
 }
 
@@ -28,14 +41,14 @@ bool start_standin(const char* name, int argc, char** argv, const std::vector<Co
     std::string problem;
     if (read_settings(out.settings, problem)) out.dos = DosContext::open(problem);
     if (!out.dos) {
-        std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
+        write_message(name, problem);
         out.exit_code = 2;
         return false;
     }
     if (forms.empty()) {
         out.command.operands = command_words(argc, argv);
     } else if (!parse_command(command_words(argc, argv), forms, out.command, problem)) {
-        std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
+        write_message(name, problem);
         out.exit_code = 1;
         return false;
     }

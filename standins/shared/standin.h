@@ -19,7 +19,7 @@ struct Standin {
     DosContext& dos;
     Settings settings;
 
-    // Writes "NAME: text" on standard error; returns 1.
+    // Writes "NAME: text" on standard error, control bytes in caret form; returns 1.
     int fail(const std::string& text) const;
     HostOutcome run(HostCommand command) const;
     // A host program's failure in a message: "unzip: exit code 9".

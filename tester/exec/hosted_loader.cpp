@@ -5,6 +5,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/load_execute.h"
 #include "platform/machine.h"
+#include "tester/exec/child_output.h"
 
 namespace exec {
 
@@ -14,17 +15,9 @@ dos::Result<int> HostedLoader::load_and_execute(const ExecBlock& block) {
     dos::ExecRequest request;
     request.program = block.program_path;
     request.tail = block.tail;
-    // Host programs end their lines with LF alone; on the console a line ends with CR LF.
-    bool after_cr = false;
-    request.output = [this, &after_cr](std::string_view bytes) {
-        std::string text;
-        text.reserve(bytes.size() + bytes.size() / 16);
-        for (const char c : bytes) {
-            if (c == '\n' && !after_cr) text += '\r';
-            text += c;
-            after_cr = c == '\r';
-        }
-        machine_.console().write(text);
+    ChildOutput output;
+    request.output = [this, &output](std::string_view bytes) {
+        machine_.console().write(output.console_text(bytes));
     };
     request.poll = [this] { machine_.poll(); };
     return dos::load_and_execute(machine_.drives(), machine_.files(),

@@ -1,7 +1,8 @@
 #pragma once
 // Load-and-execute for the tester's children on the hosted PC: standard input from /dev/null,
 // standard output and error read through a pipe while the tester waits and written onto the
-// local screen through the console driver, the platform polled meanwhile.
+// local screen through the console driver (control bytes shown, see child_output.h), the
+// platform polled meanwhile.
 
 #include "tester/exec/command_runner.h"
 

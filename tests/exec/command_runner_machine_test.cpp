@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/bios/bios_data.h"
 #include "platform/bios/video.h"
 #include "platform/console.h"
 #include "platform/dos/dos_memory.h"
@@ -171,6 +172,31 @@ TEST_P(BothStarts, TheLocalScreenIsTheSameAfterAChildPrinted) {
     EXPECT_EQ(video.cursor_start_line(), 6);
     EXPECT_EQ(video.cursor_end_line(), 7);
     EXPECT_EQ(screen_->repaints, 1);
+}
+
+// A child that prints what an upload's member names can hold: the console draws every control
+// byte in caret form and acts on none of them (no clearing, colours, cursor report typed into
+// the keyboard, bell).
+TEST_P(BothStarts, ControlBytesInAChildsOutputAreShownNotActedOn) {
+    const std::string speaker_log = tree_.c_path("speaker.log");
+    machine_ = make_machine({{"DOS_SPEAKER_LOG", speaker_log}});
+    ASSERT_TRUE(machine_);
+    screen_.emplace(*machine_);
+    loader_.emplace(*machine_);
+    exec::CommandRunner command = runner(GetParam());
+    EXPECT_EQ(command.run_command("C:\\BIN\\CHILD.EXE print top\x1b[2Jclear\x1b[6nreport\x07"
+                                  "bell\x1b[1;31;44mred\x1b[\"quote"),
+              0);
+    EXPECT_EQ(row_text(screen_->left_by_child, 0),
+              "top^[[2Jclear^[[6nreport^Gbell^[[1;31;44mred^[[\"quote");
+    EXPECT_EQ(row_text(screen_->left_by_child, 1), "err");
+    for (int cell = 0; cell < bios::screen_cells; ++cell) {
+        ASSERT_EQ(screen_->left_by_child[std::size_t(cell * 2 + 1)], 7) << cell;
+    }
+    // Nothing was typed into the BIOS keyboard buffer.
+    EXPECT_EQ(bios::data::read_word(machine_->memory(), bios::data::keyboard_head),
+              bios::data::read_word(machine_->memory(), bios::data::keyboard_tail));
+    EXPECT_FALSE(testing_exec::fs::exists(speaker_log));
 }
 
 INSTANTIATE_TEST_SUITE_P(Swapping, BothStarts, ::testing::Bool(),
