@@ -68,7 +68,6 @@ void DosFiles::Impl::forget_folder(const Drive& drive, const HostPath& folder, b
     const std::string key = listing_key(drive, folder);
     listings.erase(key);
     if (!below) return;
-    resolved.clear();
     const std::string prefix = key + '/';
     for (auto it = listings.lower_bound(prefix);
          it != listings.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
@@ -218,28 +217,58 @@ int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const st
 }
 
 int DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::string>& names,
-                                   HostPath& host_path, std::vector<std::string>* dos_names) const {
+                                   HostPath& host_path, std::vector<std::string>* dos_names,
+                                   std::string* last_step) const {
+    if (last_step != nullptr) last_step->clear();
+    if (!sole_user) return resolve_folder_afresh(drive, names, host_path, dos_names);
+    // While the drives are this program's alone, each folder found stays where it was found
+    // until this program adds, renames or removes an entry or a child runs: a path is then
+    // resolved one kept step after another, so a deep one costs its depth, whatever its case.
+    constexpr std::size_t kept_steps = 65536;
+    if (resolved_children_run != children_run || resolved.size() + names.size() > kept_steps) {
+        forget_resolved();
+    }
     host_path.clear();
     if (dos_names != nullptr) dos_names->clear();
-    // While the drives are this program's alone, a folder found stays where it was found until
-    // this program renames or removes a folder or a child runs.
-    std::string key;
-    if (sole_user && dos_names == nullptr && !names.empty()) {
-        key = drive.host_root;
-        for (const std::string& name : names) key += '\0' + name;
-        const auto found = resolved.find(key);
-        if (found != resolved.end() && found->second.children_run == children_run) {
-            host_path = found->second.host_path;
-            return error::None;
+    std::string_view parent = drive.host_root;  // the root's own key
+    for (const std::string& name : names) {
+        ResolvedKey key{std::string(parent), name};
+        auto found = resolved.find(key);
+        if (found == resolved.end()) {
+            std::string host_name;
+            std::string dos_name;
+            HostKind kind = HostKind::File;
+            if (look_up(drive, host_path, name, host_name, kind, &dos_name) != 0 ||
+                kind != HostKind::Directory) {
+                return error::PathNotFound;
+            }
+            ResolvedStep step;
+            step.id = std::to_string(next_step_id++);
+            step.host_name = std::move(host_name);
+            step.dos_name = std::move(dos_name);
+            found = resolved.emplace(std::move(key), std::move(step)).first;
         }
+        host_path.push_back(found->second.host_name);
+        if (dos_names != nullptr) dos_names->push_back(found->second.dos_name);
+        parent = found->second.id;
     }
-    const int problem = resolve_folder_afresh(drive, names, host_path, dos_names);
-    if (problem == error::None && !key.empty()) {
-        constexpr std::size_t kept_folders = 256;
-        if (resolved.size() >= kept_folders) resolved.clear();
-        resolved[key] = ResolvedFolder{host_path, children_run};
+    if (last_step != nullptr) *last_step = parent;
+    return error::None;
+}
+
+void DosFiles::Impl::forget_resolved() const {
+    resolved.clear();
+    resolved_children_run = children_run;
+}
+
+void DosFiles::Impl::forget_step(const std::string& folder_step,
+                                 const std::string& host_name) const {
+    if (folder_step.empty()) return;
+    // Every spelling that led to it; what was below it is reached through its id alone.
+    for (auto it = resolved.lower_bound(ResolvedKey{folder_step, std::string()});
+         it != resolved.end() && it->first.first == folder_step;) {
+        it = it->second.host_name == host_name ? resolved.erase(it) : std::next(it);
     }
-    return problem;
 }
 
 int DosFiles::Impl::resolve_folder_afresh(const Drive& drive, const std::vector<std::string>& names,
@@ -293,7 +322,10 @@ int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last
     }
     out.given = names.back();
     names.pop_back();
-    if (const int problem = resolve_folder(*out.info, names, out.folder, nullptr)) return problem;
+    if (const int problem =
+            resolve_folder(*out.info, names, out.folder, nullptr, &out.folder_step)) {
+        return problem;
+    }
     if (look_up_last) {
         out.exists = look_up(*out.info, out.folder, out.given, out.host_name, out.kind, nullptr,
                              &out.stat, &out.stat_known) == 0;
@@ -482,6 +514,7 @@ int DosFiles::rename(std::string_view from, std::string_view to) {
     impl_->forget_folder(*source.info, source.folder);
     impl_->forget_folder(*target.info, target.folder);
     if (info.kind == HostKind::Directory) impl_->forget_folder(*source.info, source.path(), true);
+    impl_->forget_resolved();  // a new name can move the aliases of others
     return dos_error_from_host(
         impl_->host.rename(source.info->host_root, source.path(), destination),
         error::PathNotFound);
@@ -547,6 +580,7 @@ int DosFiles::make_directory(std::string_view path) {
     if (!is_creatable_name(target.given)) return error::PathNotFound;
     if (target.info->read_only) return error::WriteProtected;
     impl_->forget_folder(*target.info, target.folder);
+    impl_->forget_resolved();  // a new name can move the aliases of others
     return dos_error_from_host(impl_->host.make_directory(target.info->host_root, target.path()),
                                error::PathNotFound);
 }
@@ -565,6 +599,7 @@ int DosFiles::remove_directory(std::string_view path) {
     if (target.info->read_only) return error::WriteProtected;
     impl_->forget_folder(*target.info, target.folder);
     impl_->forget_folder(*target.info, target.path(), true);
+    impl_->forget_step(target.folder_step, target.host_name);
     return dos_error_from_host(impl_->host.remove_directory(target.info->host_root, target.path()),
                                error::PathNotFound);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
@@ -59,10 +60,13 @@ struct CachedListing {
     std::vector<bool> stated;
 };
 
-// A folder's DOS names resolved to its host path, kept while the drives are the program's alone.
-struct ResolvedFolder {
-    HostPath host_path;
-    std::uint64_t children_run = 0;
+// One step of a folder path resolved while the drives are the program's alone: the name as
+// given below a parent (the drive's host root, or the parent step's id) and what it found.
+using ResolvedKey = std::pair<std::string, std::string>;
+struct ResolvedStep {
+    std::string id;  // the key of the folders below it
+    std::string host_name;
+    std::string dos_name;
 };
 
 // Where a DOS path leads: the folder (resolved, host spelling) and the last component.
@@ -76,6 +80,7 @@ struct Target {
     HostKind kind = HostKind::Directory;
     bool stat_known = false;  // `stat` holds what the look-up found of the last component
     HostStat stat;
+    std::string folder_step;  // the kept step of `folder`, while the drives are held
 
     bool is_root() const { return given.empty(); }
     HostPath path() const {
@@ -98,7 +103,9 @@ struct DosFiles::Impl {
     std::vector<std::unique_ptr<OpenFile>> handles =
         std::vector<std::unique_ptr<OpenFile>>(handle_count);
     mutable std::map<std::string, CachedListing> listings;
-    mutable std::map<std::string, ResolvedFolder> resolved;
+    mutable std::map<ResolvedKey, ResolvedStep> resolved;
+    mutable std::uint64_t next_step_id = 0;
+    mutable std::uint64_t resolved_children_run = 0;
     bool sole_user = false;                  // see DosFiles::set_sole_user
     mutable std::uint64_t children_run = 0;  // see DosFiles::note_child_run
 
@@ -125,10 +132,15 @@ struct DosFiles::Impl {
     // no error (exists false).
     int locate(std::string_view path, Target& out, bool look_up_last = true) const;
     // Walks DOS (or exact host) names below a drive's root, every one a folder.
+    // `last_step`, when given, gets the kept step of the folder reached (see ResolvedStep).
     int resolve_folder(const Drive& drive, const std::vector<std::string>& names, HostPath& host,
-                       std::vector<std::string>* dos_names) const;
+                       std::vector<std::string>* dos_names, std::string* last_step = nullptr) const;
     int resolve_folder_afresh(const Drive& drive, const std::vector<std::string>& names,
                               HostPath& host, std::vector<std::string>* dos_names) const;
+    // The kept steps are dropped (an entry was added, renamed or removed, or a child ran).
+    void forget_resolved() const;
+    // The kept steps below `folder_step` that led to the folder `host_name` (removed).
+    void forget_step(const std::string& folder_step, const std::string& host_name) const;
     int entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
                          std::uint8_t& attributes) const;
     // The DOS attributes of an entry from its stat and its stored bits (no_dos_attrib: none).

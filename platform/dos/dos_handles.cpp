@@ -110,6 +110,7 @@ Result<Handle> DosFiles::create(std::string_view path, std::uint8_t attributes) 
     auto file = std::make_unique<OpenFile>();
     file->listing_key = Impl::listing_key(*target.info, target.folder);
     impl_->listings.erase(file->listing_key);
+    if (!target.exists) impl_->forget_resolved();  // a new name can move the aliases of others
     if (target.exists) {
         if (target.kind != HostKind::File) return {0, error::AccessDenied};
         HostStat info;

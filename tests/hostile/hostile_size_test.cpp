@@ -1,6 +1,6 @@
 // Hostile sizes and depths: decompression bombs (one at the top, one nested) against a small
 // unpacking limit, a chain of nested archives deeper than the tester's pass bound, 10,000
-// members, and folders nested deeper than DOS paths go.
+// members, and folders nested deeper than DOS paths go (in upper and in lower case).
 
 #include <string>
 #include <vector>
@@ -97,6 +97,18 @@ TEST_F(HostileUpload, FoldersNestedDeeperThanDosPathsGo) {
     // Nested archives in sub-folders are not unpacked, but the scanner looks into them.
     EXPECT_EQ(result(), "FAIL");
     EXPECT_TRUE(node.tree.exists("PCB/VIRUS/DEEP.ZIP"));
+}
+
+// Folder names in lower case are no DOS names as they stand: every step of every path is found
+// by its DOS spelling. Deep trees of them must still cost little more than their depth.
+TEST_F(HostileUpload, LowerCaseFoldersNestedDeep) {
+    std::string path = "LOWER";
+    for (int level = 0; level < 300; ++level) path += "/level" + std::to_string(level);
+    node.tree.write_file(path + "/eicar.com", hostile::eicar);
+    zip_folder("LOWER.ZIP", "LOWER");
+    run_upload("LOWER.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/LOWER.ZIP"));
 }
 
 }  // namespace
