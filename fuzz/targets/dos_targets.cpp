@@ -106,6 +106,25 @@ void resolve(dos::DosFiles& files, std::string_view path, const test_support::Te
     (void)files.change_directory(path);
 }
 
+// What the read-only services say of a path, to compare two views of one tree.
+std::string answers(dos::DosFiles& files, std::string_view path) {
+    std::string out;
+    const dos::Result<std::string> host = files.host_path(path);
+    out += std::to_string(host.error) + " " + host.value + "\n";
+    const dos::Result<std::uint8_t> attributes = files.get_attributes(path);
+    out += std::to_string(attributes.error) + " " + std::to_string(attributes.value) + "\n";
+    dos::FindData found;
+    int listed = 0;
+    for (int error = files.find_first(path, 0x37, found); error == 0 && listed < 64;
+         error = files.find_next(found)) {
+        ++listed;
+        out += found.name + " " + std::to_string(found.attributes) + " " +
+               std::to_string(found.size) + "\n";
+    }
+    out += std::to_string(files.change_directory(path)) + " " + files.cwd_setting() + "\n";
+    return out;
+}
+
 }  // namespace
 
 int drive_map(const std::uint8_t* data, std::size_t size) {
@@ -135,6 +154,22 @@ int dos_path(const std::uint8_t* data, std::size_t size) {
     (void)files.start_directories(lines[0], tree.host("WORK"));
     for (std::size_t i = 1; i < lines.size(); ++i) resolve(files, lines[i], tree);
     (void)files.cwd_setting();
+
+    // Services holding the drives keep what they read; on a tree nobody changes they must
+    // answer exactly as services that read everything afresh.
+    dos::PosixHostFileSystem fresh_host;
+    dos::PosixHostFileSystem held_host;
+    dos::DosFiles fresh(tree.drives(), fresh_host);
+    dos::DosFiles held(tree.drives(), held_host);
+    held.set_sole_user(true);
+    (void)fresh.start_directories(lines[0], tree.host("WORK"));
+    (void)held.start_directories(lines[0], tree.host("WORK"));
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            check(answers(fresh, lines[i]) == answers(held, lines[i]),
+                  "services holding the drives answer otherwise than fresh ones");
+        }
+    }
 
     std::set<std::string> unique;
     for (const std::string_view name : lines) {
