@@ -462,6 +462,8 @@ int DosFiles::remove(std::string_view path) {
     if (const int problem = impl_->locate(path, target, false)) return problem;
     if (target.is_root()) return error::AccessDenied;
     impl_->forget_folder(*target.info, target.folder);
+    // A name like an alias ("NAME~1") that goes frees its number for a folder's alias.
+    if (target.given.find('~') != std::string::npos) impl_->forget_resolved();
     if (!target.info->read_only) {
         // The exact name, which a look-up takes first, is checked and removed in one walk; a
         // name found otherwise (by case, as an alias) takes the look-up below.

@@ -137,7 +137,8 @@ struct DosFiles::Impl {
                        std::vector<std::string>* dos_names, std::string* last_step = nullptr) const;
     int resolve_folder_afresh(const Drive& drive, const std::vector<std::string>& names,
                               HostPath& host, std::vector<std::string>* dos_names) const;
-    // The kept steps are dropped (an entry was added, renamed or removed, or a child ran).
+    // The kept steps are dropped: an entry was added or renamed, or one named like an alias
+    // removed (either can move the aliases of others), or a child ran.
     void forget_resolved() const;
     // The kept steps below `folder_step` that led to the folder `host_name` (removed).
     void forget_step(const std::string& folder_step, const std::string& host_name) const;

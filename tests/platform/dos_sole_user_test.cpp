@@ -150,6 +150,39 @@ TEST_F(SoleUser, AListingIsKeptUntilAChildProgramHasRun) {
     EXPECT_EQ(listing(files(), "C:\\W\\SUB\\*.TXT").size(), 2u);
 }
 
+// The DOS name of a folder that needs an alias, in the folder `parent` ("C:\\W").
+std::string alias_of_folder(dos::DosFiles& files, const std::string& parent) {
+    dos::FindData found;
+    for (int more = files.find_first(parent + "\\*.*", everything, found); more == error::None;
+         more = files.find_next(found)) {
+        if ((found.attributes & attr::Directory) && found.name.find('~') != std::string::npos) {
+            return found.name;
+        }
+    }
+    return {};
+}
+
+// A file named like a folder's alias takes that name from it; once this program removes the
+// file, the folder's path by its old alias must no longer lead there.
+TEST_F(SoleUser, RemovingANameLikeAnAliasMovesTheAliasOfAFolder) {
+    TempDrive fresh;
+    fresh.write_file("A/long folder name/IN.TXT", "in");
+    const std::string first = alias_of_folder(*fresh.another_view(), "C:\\A");
+    ASSERT_FALSE(first.empty());
+    fresh.write_file("A/" + first, "a file with the alias's name");
+    dos::DosFiles& f = fresh.files();
+    f.set_sole_user(true);
+    const std::string second = alias_of_folder(f, "C:\\A");
+    ASSERT_FALSE(second.empty());
+    ASSERT_NE(second, first);
+    EXPECT_EQ(listing(f, "C:\\A\\" + second + "\\*.TXT").size(), 1u);
+    ASSERT_EQ(f.remove("C:\\A\\" + first), error::None);
+    for (const std::string& name : {first, second}) {
+        const std::string pattern = "C:\\A\\" + name + "\\*.TXT";
+        EXPECT_EQ(listing(f, pattern), listing(*fresh.another_view(), pattern)) << pattern;
+    }
+}
+
 TEST(SharedDrives, EntriesAreReadAfreshByDefault) {
     TempDrive tree;
     tree.write_file("W/KEEP.TXT", "keep");
