@@ -75,31 +75,36 @@ std::int64_t Ticks::elapsed_ticks(std::int64_t now_ns) const {
     return std::int64_t(std::floor(ns * double(ticks_per_day) / ns_per_day));
 }
 
-std::uint32_t Ticks::now() {
+std::int64_t Ticks::read_elapsed(std::int64_t& now_ns) {
     machine_.poll();
+    now_ns = clock_();
+    const std::int64_t elapsed = elapsed_ticks(now_ns);
     // The count wraps modulo 2^32; its low word wraps every hour, as on the PC.
-    const std::uint32_t count =
-        std::uint32_t(start_ticks_ + std::uint64_t(elapsed_ticks(clock_())));
-    data::write_dword(machine_.memory(), data::tick_count, count);
-    return count;
+    data::write_dword(machine_.memory(), data::tick_count,
+                      std::uint32_t(start_ticks_ + std::uint64_t(elapsed)));
+    return elapsed;
+}
+
+std::uint32_t Ticks::now() {
+    std::int64_t now_ns = 0;
+    return std::uint32_t(start_ticks_ + std::uint64_t(read_elapsed(now_ns)));
 }
 
 void Ticks::pause(int count) {
-    std::uint32_t last = now();
-    while (count > 0) {
-        const std::uint32_t current = now();
-        if (current != last) {
-            last = current;
-            --count;
-            continue;
-        }
-        // Sleep until about the next change, but wake often enough to keep polling.
-        const double tick_ns = ns_per_day / double(ticks_per_day) / speed_;
-        const std::int64_t next =
-            start_ns_ + std::int64_t(std::ceil(double(elapsed_ticks(clock_()) + 1) * tick_ns));
-        const std::int64_t wait = std::clamp<std::int64_t>(next - clock_(), 100000, 5000000);
+    std::int64_t now_ns = 0;
+    std::int64_t elapsed = read_elapsed(now_ns);
+    // A pause of n ticks lasts until the counter stands n on. Each change on the PC is one
+    // tick; a sped-up or late host clock can move it several between two reads, and every one
+    // of them counts, so a pause never outlasts its ticks by more than one read.
+    const std::int64_t end = elapsed + std::max(count, 0);
+    const double tick_ns = ns_per_day / double(ticks_per_day) / speed_;
+    const std::int64_t end_ns = start_ns_ + std::int64_t(std::ceil(double(end) * tick_ns));
+    while (elapsed < end) {
+        // Sleep until the end, but wake often enough to keep the platform polled.
+        const std::int64_t wait = std::clamp<std::int64_t>(end_ns - now_ns, 1000, 5000000);
         timespec ts{0, long(wait)};
         nanosleep(&ts, nullptr);
+        elapsed = read_elapsed(now_ns);
     }
 }
 

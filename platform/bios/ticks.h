@@ -24,7 +24,7 @@ public:
     std::uint32_t now();
     // The low word of the count, as most DOS code reads it.
     std::uint16_t low_word() { return static_cast<std::uint16_t>(now()); }
-    // Waits for `count` changes of the counter (keeps the platform polled meanwhile).
+    // Waits until the counter has moved `count` ticks on (keeps the platform polled meanwhile).
     void pause(int count);
 
     double speed() const { return speed_; }
@@ -33,6 +33,9 @@ public:
 
 private:
     std::int64_t elapsed_ticks(std::int64_t now_ns) const;
+    // Polls the platform, reads the clock into `now_ns` and stores the count in the data area;
+    // the ticks since start_ns_.
+    std::int64_t read_elapsed(std::int64_t& now_ns);
 
     pc::Machine& machine_;
     double speed_ = 1.0;

@@ -79,20 +79,34 @@ TEST(Ticks, TimerSpeedMultipliesTheRate) {
     }
 }
 
-TEST(Ticks, PauseWaitsForThatManyChanges) {
-    TempFolder folder;
-    auto machine = make_machine(settings_for(folder, {{"DOS_TICKS", "1000"}}));
-    // Each read of the clock moves it a third of a tick on.
-    std::int64_t ns = 0;
-    machine->ticks().set_clock([&ns] { return ns += std::int64_t(tick_ns / 3); });
-    const std::uint32_t before = machine->ticks().now();
-    machine->ticks().pause(5);
-    const std::uint32_t after = machine->ticks().now();
-    EXPECT_GE(after - before, 5u);
-    EXPECT_LE(after - before, 6u);
-    machine->ticks().pause(0);
-    machine->ticks().pause(-2);
-    EXPECT_LE(machine->ticks().now() - after, 1u);
+TEST(Ticks, PauseLastsUntilTheCounterStandsThatManyTicksOn) {
+    struct Case {
+        const char* what;
+        double ticks_per_read;  // how far each read of the host clock moves it
+        int pause;
+        std::uint32_t at_least, at_most;
+    };
+    const Case cases[] = {
+        {"several reads a tick", 1.0 / 3, 5, 5, 6},
+        // A sped-up or late clock jumps ticks between reads: they all count (the bound is the
+        // pause and the reads before and after it).
+        {"several ticks a read", 3, 6, 6, 12},
+        {"no pause", 1.0 / 3, 0, 0, 1},
+        {"a negative pause", 1.0 / 3, -2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        auto machine = make_machine(settings_for(folder, {{"DOS_TICKS", "1000"}}));
+        std::int64_t ns = 0;
+        machine->ticks().set_clock(
+            [&ns, &c] { return ns += std::int64_t(std::ceil(tick_ns * c.ticks_per_read)); });
+        const std::uint32_t before = machine->ticks().now();
+        machine->ticks().pause(c.pause);
+        const std::uint32_t after = machine->ticks().now();
+        EXPECT_GE(after - before, c.at_least);
+        EXPECT_LE(after - before, c.at_most);
+    }
 }
 
 TEST(Ticks, PauseRunsInRealTimeTimesTheSpeed) {
