@@ -4,10 +4,12 @@
 
 #include "common/file_read.h"
 #include "tester/file_listing.h"
+#include "tester/finish.h"
 #include "tester/identify.h"
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
+#include "tester/test_and_extract.h"
 
 namespace tester {
 
@@ -35,14 +37,14 @@ ArchiveKind nested_archive_kind(std::string_view name) {
     return ArchiveKind::None;
 }
 
-void check_nested_archives(RunContext& run) {
+bool unpack_nested_archives(RunContext& run) {
     dos::DosFiles& files = run.files();
     for (int pass = 1;; ++pass) {
         show_function(run, "Checking for Embedded Archives");
         pause_ticks(run, nested_pause_ticks);
         const std::vector<ListedFile> listing = list_files(files, "");
         run.job.file_count = static_cast<std::int16_t>(listing.size());
-        if (pass > nested_pass_limit) return;
+        if (pass > nested_pass_limit) return true;
 
         bool found = false;
         for (const ListedFile& file : listing) {
@@ -52,13 +54,21 @@ void check_nested_archives(RunContext& run) {
             show_last_status(run, "Embedded Archive Found");
             show_function(run, "Extracting Files From Embedded Archive");
             pause_ticks(run, nested_pause_ticks);
-            // The listed DOS name (no blank) is all that reaches the command line.
-            run_command(run,
-                        archiver_commands(kind, run.config).extract + command_operand(file.name));
+            // The listed DOS name (no blank) is all that reaches the command line. What a
+            // nested archive keeps back, as the upload's own, would go unscanned.
+            if (run_command(run, archiver_commands(kind, run.config).extract +
+                                     command_operand(file.name)) > 0) {
+                hold_damaged_archive(run);
+                return false;
+            }
             if (cfg::file_exists(files, file.name)) files.remove(file.name);
         }
-        if (!found) return;
+        if (!found) return true;
     }
+}
+
+void check_nested_archives(RunContext& run) {
+    if (!unpack_nested_archives(run)) finish_run(run, " ");
 }
 
 }  // namespace tester

@@ -19,8 +19,12 @@ constexpr int nested_pass_limit = 10;
 // ".LZH"); None for any other name.
 ArchiveKind nested_archive_kind(std::string_view name);
 
-// Pipeline step: the passes, each with a fresh listing; `file_count` ends as the number of
-// files of the last listing.
+// The passes, each with a fresh listing; `file_count` ends as the number of files of the last
+// listing. A nested archive that cannot be unpacked whole holds the upload as a damaged
+// archive (hold_damaged_archive) and ends the passes: false.
+bool unpack_nested_archives(RunContext& run);
+
+// Pipeline step: unpack_nested_archives, ending the run when the upload was held.
 void check_nested_archives(RunContext& run);
 
 }  // namespace tester

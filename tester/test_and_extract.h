@@ -6,10 +6,14 @@ namespace tester {
 
 struct RunContext;
 
-// Tests the upload with the `test` command; a damaged archive is moved to the holding
-// directory with its notice, the run marked failed with the work directory to be emptied.
-// A sound one is unpacked into the current directory, the work directory. Returns whether the
-// archive passed. Does nothing (and passes) for a kind that is not an archive.
+// The upload as a damaged archive: moved to the holding directory with its notice, the run
+// marked failed with the work directory to be emptied.
+void hold_damaged_archive(RunContext& run);
+
+// Tests the upload with the `test` command, then unpacks it into the current directory, the
+// work directory. An archive that fails its test or cannot be unpacked whole is held as a
+// damaged one. Returns whether the archive passed. Does nothing (and passes) for a kind that
+// is not an archive.
 bool test_and_extract_archive(RunContext& run);
 
 // Pipeline step: test_and_extract_archive, ending the run when the archive failed.

@@ -30,8 +30,9 @@ TEST_F(HostileUpload, EncryptedArjFailsItsTestWithoutWaiting) {
     EXPECT_TRUE(node.tree.exists("PCB/HOLD0/LOCKED.ARJ"));
 }
 
-// A ZIP holding an encrypted ZIP: the nested one cannot be unpacked, and nothing waits.
-TEST_F(HostileUpload, EncryptedNestedZipDoesNotWait) {
+// A ZIP holding an encrypted ZIP: the nested one cannot be unpacked, so it could not be
+// scanned either, and nothing waits for its password.
+TEST_F(HostileUpload, EncryptedNestedZipIsHeldWithoutWaiting) {
     write_members("SECRET", {{"README.TXT", "secret\r\n"}});
     node.tree.make_folder("OUTER");
     host_tool({"/usr/bin/zip", "-q", "-P", "password", c("OUTER/INNER.ZIP"), "README.TXT"},
@@ -39,7 +40,8 @@ TEST_F(HostileUpload, EncryptedNestedZipDoesNotWait) {
     node.tree.write_file("OUTER/OUTER.TXT", "outer\r\n");
     zip_folder("NESTED.ZIP", "OUTER");
     run_upload("NESTED.ZIP");
-    EXPECT_EQ(result(), "PASS");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/NESTED.ZIP"));
 }
 
 // An upload that is no regular file is nothing siever can test: it ends at once with a result,

@@ -15,17 +15,27 @@ using hostile::HostileUpload;
 // A file of zeros that packs to almost nothing.
 constexpr std::size_t bomb_bytes = 48u << 20;
 
-TEST_F(HostileUpload, DecompressionBombStopsAtTheUnpackLimit) {
+// An unpacking stopped at the limit keeps nothing, so nothing of the archive was scanned: the
+// upload is held, however clean or infected its members are.
+class HeldBomb : public HostileUpload, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldBomb, DecompressionBombIsHeld) {
     node.environment["DOS_UNPACK_LIMIT"] = "1M";
-    write_members("BOMB", {{"ZEROS.DAT", std::string(bomb_bytes, '\0')}});
+    std::vector<std::pair<std::string, std::string>> members;
+    if (GetParam()) members.emplace_back("EICAR.COM", hostile::eicar);
+    members.emplace_back("ZEROS.DAT", std::string(bomb_bytes, '\0'));
+    write_members("BOMB", members);
     zip_folder("BOMB.ZIP", "BOMB");
     ::unlink(c("BOMB/ZEROS.DAT").c_str());  // only the archive stays on the disk
     run_upload("BOMB.ZIP");
-    EXPECT_EQ(result(), "PASS");  // what could be unpacked is clean; the upload itself stays
-    EXPECT_TRUE(node.tree.exists("UP/BOMB.ZIP"));
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/BOMB.ZIP"));
 }
 
-TEST_F(HostileUpload, NestedDecompressionBombStopsAtTheUnpackLimit) {
+INSTANTIATE_TEST_SUITE_P(HostileUpload, HeldBomb, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "BesideAVirus" : "Alone"; });
+
+TEST_F(HostileUpload, NestedDecompressionBombIsHeld) {
     node.environment["DOS_UNPACK_LIMIT"] = "1M";
     write_members("BOMB", {{"ZEROS.DAT", std::string(bomb_bytes, '\0')}});
     node.tree.make_folder("OUTER");
@@ -37,7 +47,8 @@ TEST_F(HostileUpload, NestedDecompressionBombStopsAtTheUnpackLimit) {
     node.tree.write_file("OUTER/README.TXT", "outer\r\n");
     zip_folder("NESTBOMB.ZIP", "OUTER");
     run_upload("NESTBOMB.ZIP");
-    EXPECT_EQ(result(), "PASS");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/NESTBOMB.ZIP"));
 }
 
 // Each archive of the chain holds the next one; the innermost holds the EICAR file. The passes

@@ -61,7 +61,7 @@ TEST(CheckNestedArchives, ZipHoldingAZipHoldingAnArjTakesThreePasses) {
         }
         return 0;
     };
-    tester::check_nested_archives(*f.run);
+    EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     const std::vector<std::string> expected{"Z:\\PKUNZIP.EXE -o -d INNER.ZIP",
                                             "C:\\ARJ\\ARJ.EXE x -y DEEP.ARJ"};
     EXPECT_EQ(f.programs.commands, expected);
@@ -77,7 +77,7 @@ TEST(CheckNestedArchives, ShortExtensionsRunNothing) {
     NestedFixture f;
     f.tree.write_file("WORK/XP.AR", "x");
     f.tree.write_file("WORK/XIP.A", "x");
-    tester::check_nested_archives(*f.run);
+    EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     EXPECT_TRUE(f.programs.commands.empty());
     EXPECT_EQ(f.passes(), 1);
     EXPECT_EQ(f.run->job.file_count, 2);
@@ -88,7 +88,7 @@ TEST(CheckNestedArchives, LowerCaseAndLongHostNamesReachTheArchiverAsDosNames) {
     NestedFixture f;
     f.tree.write_file("WORK/inner.lzh", "lh");
     f.tree.write_file("WORK/a name -r.zip", "PK");
-    tester::check_nested_archives(*f.run);
+    EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     ASSERT_EQ(f.programs.commands.size(), 2u);
     std::vector<std::string> sorted = f.programs.commands;
     std::sort(sorted.begin(), sorted.end());
@@ -105,27 +105,32 @@ TEST(CheckNestedArchives, LowerCaseAndLongHostNamesReachTheArchiverAsDosNames) {
 TEST(CheckNestedArchives, NameLikeASwitchIsGivenAsAPath) {
     NestedFixture f;
     f.tree.write_file("WORK/-d.zip", "PK");
-    tester::check_nested_archives(*f.run);
+    EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     const std::vector<std::string> expected{"Z:\\PKUNZIP.EXE -o -d .\\-D.ZIP"};
     EXPECT_EQ(f.programs.commands, expected);
     EXPECT_FALSE(f.tree.exists("WORK/-d.zip"));
 }
 
-TEST(CheckNestedArchives, FailedExtractionStillRemovesTheArchive) {
+// What a nested archive keeps back would go unscanned: the upload is held as a damaged one.
+TEST(CheckNestedArchives, FailedExtractionHoldsTheUpload) {
     NestedFixture f;
     f.tree.write_file("WORK/BROKEN.ZIP", "junk");
+    f.tree.write_file("WORK/LATER.ZIP", "PK");
     f.programs.on_command = [](const std::string&) { return 2; };
-    tester::check_nested_archives(*f.run);
-    EXPECT_EQ(f.programs.commands.size(), 1u);
-    EXPECT_FALSE(f.tree.exists("WORK/BROKEN.ZIP"));
-    EXPECT_EQ(f.run->job.file_count, 0);
-    EXPECT_EQ(f.passes(), 2);
+    EXPECT_FALSE(tester::unpack_nested_archives(*f.run));
+    EXPECT_EQ(f.programs.commands.size(), 1u);  // the passes end there
+    EXPECT_EQ(f.passes(), 1);
+    EXPECT_TRUE(f.showed("Failed Integrity Test. Moving File to Holding DIR"));
+    EXPECT_FALSE(f.tree.exists("UP/FILE.ZIP"));
+    EXPECT_TRUE(f.tree.exists("HOLD/FILE.ZIP"));
+    EXPECT_TRUE(f.run->job.failed);
+    EXPECT_EQ(f.run->job.erase_work_dir, tester::EraseWorkDir::Erase);
 }
 
 TEST(CheckNestedArchives, NestedArchivesInSubDirectoriesAreNotLookedFor) {
     NestedFixture f;
     f.tree.write_file("WORK/SUB/INNER.ZIP", "PK");
-    tester::check_nested_archives(*f.run);
+    EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     EXPECT_TRUE(f.programs.commands.empty());
     EXPECT_EQ(f.run->job.file_count, 0);
 }
@@ -140,7 +145,7 @@ TEST(CheckNestedArchives, ChainDeeperThanTheBoundEnds) {
         f.tree.write_file("WORK/L" + std::to_string(level + 1) + ".ZIP", "PK");
         return 0;
     };
-    tester::check_nested_archives(*f.run);
+    EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     EXPECT_EQ(static_cast<int>(f.programs.commands.size()), tester::nested_pass_limit);
     EXPECT_EQ(f.passes(), tester::nested_pass_limit + 1);
     // The archive left over stays for the virus scan and is counted.
@@ -156,7 +161,7 @@ TEST(CheckNestedArchives, ArchiveHoldingItselfEnds) {
         f.tree.write_file(line.ends_with("A.ZIP") ? "WORK/B.ZIP" : "WORK/A.ZIP", "PK");
         return 0;
     };
-    tester::check_nested_archives(*f.run);
+    EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     EXPECT_EQ(static_cast<int>(f.programs.commands.size()), tester::nested_pass_limit);
 }
 

@@ -41,36 +41,36 @@ TEST(TestAndExtract, SoundArchiveIsTestedThenUnpacked) {
     }
 }
 
-TEST(TestAndExtract, ExtractionResultIsNotExamined) {
-    StageFixture f;
-    set_zip_upload(f);
-    f.programs.on_command = [](const std::string& line) {
-        return line.find(" -o -d ") != std::string::npos ? 3 : 0;
-    };
-    EXPECT_TRUE(tester::test_and_extract_archive(*f.run));
-    EXPECT_TRUE(f.showed("Files Uncompressed Successfully"));
-}
-
-TEST(TestAndExtract, DamagedArchiveGoesToTheHoldingDirectory) {
+// A failed test, and an unpacking that cannot finish (the unpacking limit, a member that needs
+// a password): what was not unpacked could not be scanned either.
+TEST(TestAndExtract, DamagedOrUnpackableArchiveGoesToTheHoldingDirectory) {
     struct Case {
+        const char* failing;  // the command that fails
         int name_in_notices;
         std::string notice;
+        std::size_t commands_run;
     };
     const std::string two_lines = blanks + "| (FILE.ZIP) has failed integrity testing\r\n" +
                                   blanks + "| and has been moved to the holding directory.";
+    const std::string uploader = blanks + "| Uploaded By:John Doe\r\n";
     const Case cases[] = {
-        {0, two_lines + "\r\n"},
-        {1, two_lines + "\r\n" + blanks + "| Uploaded By:John Doe\r\n"},
+        {" -t ", 0, two_lines + "\r\n", 1},  // nothing is unpacked after a failed test
+        {" -t ", 1, two_lines + "\r\n" + uploader, 1},
+        {" -o -d ", 0, two_lines + "\r\n", 2},
+        {" -o -d ", 1, two_lines + "\r\n" + uploader, 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failing) + std::to_string(c.name_in_notices));
         StageFixture f;
         set_zip_upload(f);
         f.run->pcb_dat.name_in_notices = static_cast<std::int16_t>(c.name_in_notices);
-        f.programs.on_command = [](const std::string&) { return 2; };
+        f.programs.on_command = [&c](const std::string& line) {
+            return line.find(c.failing) != std::string::npos ? 2 : 0;
+        };
         EXPECT_FALSE(tester::test_and_extract_archive(*f.run));
-        // Nothing is unpacked after a failed test.
-        EXPECT_EQ(f.programs.commands.size(), 1u);
+        EXPECT_EQ(f.programs.commands.size(), c.commands_run);
         EXPECT_TRUE(f.showed("Failed Integrity Test. Moving File to Holding DIR"));
+        EXPECT_FALSE(f.showed("Files Uncompressed Successfully"));
         EXPECT_FALSE(f.tree.exists("UP/FILE.ZIP"));
         EXPECT_EQ(f.tree.read_file("HOLD/FILE.ZIP"), std::string(300, 'z'));
         const std::string resized =
