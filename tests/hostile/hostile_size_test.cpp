@@ -52,9 +52,12 @@ TEST_F(HostileUpload, NestedDecompressionBombIsHeld) {
 }
 
 // Each archive of the chain holds the next one; the innermost holds the EICAR file. The passes
-// end at their bound with archives left unpacked, and the scanner still finds what they hold.
-TEST_F(HostileUpload, ChainOfNestedArchivesDeeperThanThePassBound) {
-    const int depth = tester::nested_pass_limit + 3;
+// end at their bound with archives left unpacked, and the scanner still finds what they hold;
+// past the scanner's own bound of archives in archives (17) it finds that it could not look.
+class VirusChain : public HostileUpload, public ::testing::WithParamInterface<int> {};
+
+TEST_P(VirusChain, ChainOfNestedArchivesDeeperThanThePassBound) {
+    const int depth = tester::nested_pass_limit + GetParam();
     write_members("CHAIN", {{"EICAR.COM", hostile::eicar}});
     std::string inner = "EICAR.COM";
     for (int level = depth; level >= 1; --level) {
@@ -68,7 +71,31 @@ TEST_F(HostileUpload, ChainOfNestedArchivesDeeperThanThePassBound) {
     EXPECT_TRUE(node.tree.exists("PCB/VIRUS/CHAIN.ZIP"));
 }
 
-// The same chain holding nothing bad passes, however deep.
+INSTANTIATE_TEST_SUITE_P(HostileUpload, VirusChain, ::testing::Values(3, 20),
+                         [](const auto& info) {
+                             return "PassBoundPlus" + std::to_string(info.param);
+                         });
+
+// A file past clamscan's default size limit (100 MB) is scanned all the same.
+TEST_F(HostileUpload, VirusInAFileOverTheScannersDefaultSize) {
+    node.tree.write_file("SIGS/BODY.NDB",
+                         "Test.EICAR.Body:0:*:" + std::string("45494341522d5354414e444152442d414e5449"
+                                                              "56495255532d544553542d46494c45") +
+                             "\n");
+    node.environment["DOS_SCAN_DB"] = c("SIGS/BODY.NDB");
+    node.environment["DOS_UNPACK_LIMIT"] = "128M";
+    std::string padded(101u << 20, '\0');
+    padded += hostile::eicar;
+    write_members("BIG", {{"PADDED.DAT", padded}});
+    padded.clear();
+    zip_folder("BIG.ZIP", "BIG");
+    ::unlink(c("BIG/PADDED.DAT").c_str());
+    run_upload("BIG.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/BIG.ZIP"));
+}
+
+// The same chain holding nothing bad passes.
 TEST_F(HostileUpload, CleanChainDeeperThanThePassBoundPasses) {
     const int depth = tester::nested_pass_limit + 3;
     write_members("CHAIN", {{"README.TXT", "deep\r\n"}});
