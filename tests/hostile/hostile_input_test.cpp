@@ -44,6 +44,20 @@ TEST_F(HostileUpload, EncryptedNestedZipIsHeldWithoutWaiting) {
     EXPECT_TRUE(node.tree.exists("PCB/HOLD0/NESTED.ZIP"));
 }
 
+// An encrypted archive in a folder, which the tester does not unpack: the scanner cannot look
+// into it, and says so.
+TEST_F(HostileUpload, EncryptedArchiveInAFolderCountsAsFound) {
+    write_members("SECRET", {{"EICAR.COM", hostile::eicar}});
+    node.tree.make_folder("OUTER/SUB");
+    host_tool({"/usr/bin/zip", "-q", "-P", "password", c("OUTER/SUB/LOCKED.ZIP"), "EICAR.COM"},
+              "SECRET");
+    node.tree.write_file("OUTER/OUTER.TXT", "outer\r\n");
+    zip_folder("NESTED.ZIP", "OUTER");
+    run_upload("NESTED.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/NESTED.ZIP"));
+}
+
 // An upload that is no regular file is nothing siever can test: it ends at once with a result,
 // without opening (and so blocking on) a FIFO, following a link or moving the thing.
 TEST_F(HostileUpload, UploadThatIsADirectory) {
