@@ -129,6 +129,9 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
             return 0;
         case UnpackEnd::OverLimit:
             return standin.fail(dos_archive + ": unpacking stopped at DOS_UNPACK_LIMIT");
+        case UnpackEnd::NamesMet:
+            return standin.fail(dos_archive +
+                                ": holds names equal but for case (one would overwrite another)");
         case UnpackEnd::NoRoom:
             return standin.fail("no staging folder can be made in the current directory");
         case UnpackEnd::Failed:

@@ -152,32 +152,11 @@ mode_t wanted_mode(const struct stat& info) {
     return S_ISDIR(info.st_mode) ? mode_t(0755) : mode_t((info.st_mode & 0666) | 0400);
 }
 
-// Entries of one folder whose names are equal but for case become one, as DOS would have
-// written them one after the other: the first by byte order keeps its name, each later one lands
-// on it (or goes when it cannot). The order is the names' own, so the outcome is the same
-// whatever order the file system lists them in.
-void fold_names(int folder_fd, std::vector<std::pair<std::string, struct stat>> group) {
-    std::sort(group.begin(), group.end(),
-              [](const auto& one, const auto& other) { return one.first < other.first; });
-    const std::string& holder = group.front().first;
-    for (std::size_t i = 1; i < group.size(); ++i) {
-        const auto& [name, info] = group[i];
-        land_entry(folder_fd, name, info, folder_fd, holder);
-        struct stat left {};
-        if (::fstatat(folder_fd, name.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0) {
-            remove_entry(folder_fd, name, left);
-        }
-    }
-}
-
-// One walk over an unpacked folder: makes each entry harmless, counts the bytes of its files,
-// then folds names equal but for case. Sub-folders are settled before their folder is folded,
-// so whatever lands is settled already.
-std::uint64_t settle_below(int folder_fd) {
+// One walk over an unpacked folder: makes each entry harmless and counts the bytes of its
+// files; notes in `names_met` when two entries of one folder are equal but for case.
+std::uint64_t settle_below(int folder_fd, bool& names_met) {
     std::uint64_t total = 0;
-    using Entry = std::pair<std::string, struct stat>;
-    std::unordered_map<std::string, Entry> first;               // by DOS spelling
-    std::unordered_map<std::string, std::vector<Entry>> equal;  // spellings met again
+    std::unordered_map<std::string, std::string> seen;  // DOS spelling to host name
     for_each_entry(folder_fd, [&](const std::string& name, const struct stat& info) {
         if (S_ISDIR(info.st_mode)) {
             const int sub = open_unpacked_folder(folder_fd, name);
@@ -186,7 +165,7 @@ std::uint64_t settle_below(int folder_fd) {
                 return;
             }
             if ((info.st_mode & 07777) != wanted_mode(info)) ::fchmod(sub, wanted_mode(info));
-            total += settle_below(sub);
+            total += settle_below(sub, names_met);
             ::close(sub);
         } else if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
             if ((info.st_mode & 07777) != wanted_mode(info)) {
@@ -197,14 +176,8 @@ std::uint64_t settle_below(int folder_fd) {
             remove_entry(folder_fd, name, info);
             return;
         }
-        std::string spelling = dos::upper_dos(name);
-        const auto [met, is_new] = first.try_emplace(spelling, name, info);
-        if (is_new) return;
-        std::vector<Entry>& group = equal[spelling];
-        if (group.empty()) group.push_back(met->second);
-        group.emplace_back(name, info);
+        if (!seen.emplace(dos::upper_dos(name), name).second) names_met = true;
     });
-    for (auto& [spelling, group] : equal) fold_names(folder_fd, std::move(group));
     return total;
 }
 
@@ -237,10 +210,10 @@ void remove_tree(const std::string& path) {
     });
 }
 
-std::uint64_t settle_tree(const std::string& folder) {
-    std::uint64_t total = 0;
-    with_folder(folder, [&](int fd) { total = settle_below(fd); });
-    return total;
+SettledTree settle_tree(const std::string& folder) {
+    SettledTree settled;
+    with_folder(folder, [&](int fd) { settled.bytes = settle_below(fd, settled.names_met); });
+    return settled;
 }
 
 bool folder_is_empty(const std::string& folder) {

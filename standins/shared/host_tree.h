@@ -13,13 +13,17 @@ std::uint64_t tree_bytes(const std::string& folder);
 // Removes `path` and everything below it (a link itself, never its target).
 void remove_tree(const std::string& path);
 
-// Makes an unpacked tree harmless and gives it the DOS view, in one walk: links, special files
-// (FIFOs, devices, sockets) and files that have other hard links are removed, every execute
-// bit of a file is cleared (a mode is changed only when it differs), folders get rwxr-xr-x; then
-// entries of one folder equal but for case become one, as the merge lands them: the first by
-// byte order keeps its name and the others land on it in that order. Returns the bytes of the
-// regular files found, those folded away included.
-std::uint64_t settle_tree(const std::string& folder);
+struct SettledTree {
+    std::uint64_t bytes = 0;  // of the regular files
+    // Two entries of one folder have names equal but for case: on DOS one of them would have
+    // been written over the other.
+    bool names_met = false;
+};
+
+// Makes an unpacked tree harmless, in one walk: links, special files (FIFOs, devices, sockets)
+// and files that have other hard links are removed, every execute bit of a file is cleared (a
+// mode is changed only when it differs), folders get rwxr-xr-x.
+SettledTree settle_tree(const std::string& folder);
 
 // The folder has no entries at all (false when it cannot be read).
 bool folder_is_empty(const std::string& folder);

@@ -78,15 +78,18 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     command.watch = [&](int pid) { return watch.within(pid); };
     outcome.host = run_host_command(command);
     // A file cut at the size limit ends the program by a signal: the settling counts again.
-    const bool over = watch.over() || settle_tree(target) >= room;
-    if (over) {
+    // Two members whose names are equal but for case would be one file on DOS, the later one
+    // written over the other: no scan would see the first.
+    const SettledTree settled = watch.over() ? SettledTree{room, false} : settle_tree(target);
+    const bool over = settled.bytes >= room;
+    if (over || settled.names_met) {
         // The folder was empty before: removing all below it keeps nothing of this unpacking.
         if (direct) {
             remove_below(folder);
         } else {
             remove_tree(target);
         }
-        outcome.end = UnpackEnd::OverLimit;
+        outcome.end = over ? UnpackEnd::OverLimit : UnpackEnd::NamesMet;
         return outcome;
     }
     if (!direct) {

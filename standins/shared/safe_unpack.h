@@ -3,9 +3,10 @@
 // stops at the unpack limit. Into an empty current directory the host program unpacks straight;
 // into one that holds entries it unpacks into a fresh private staging folder inside it, whose
 // contents are then moved into place as DOS lands files over a folder. Either way what it wrote
-// is cleaned (no links, no special files, no execute bits) and names equal but for case become
-// one file, as DOS sees them. The limit counts everything below the current directory, so
-// archives unpacked one inside the other cannot add up past it.
+// is cleaned (no links, no special files, no execute bits). Members whose names are equal but
+// for case, which DOS would write one over the other, fail the unpacking. The limit counts
+// everything below the current directory, so archives unpacked one inside the other cannot add
+// up past it.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@ enum class UnpackEnd {
     Done,       // the host program succeeded
     Failed,     // it failed (its outcome says how); what it unpacked was kept
     OverLimit,  // the limit was reached: nothing of this unpacking was kept
+    NamesMet,   // two members' names are equal but for case: nothing of it was kept
     NoRoom      // no staging folder could be made
 };
 

@@ -139,4 +139,18 @@ TEST_F(HostileUpload, ProgramsNamedLikeTheArchiversNeverRun) {
     EXPECT_FALSE(node.tree.exists("MARKER.ZIP"));
 }
 
+// The virus and a clean file under names equal but for case: unpacked on DOS, one would be
+// written over the other, and a caller who keeps the first gets the virus that a scan of the
+// second never saw. The archive fails its unpacking and is held.
+TEST_F(HostileUpload, MembersWithNamesEqualButForCaseAreHeld) {
+    write_members("MEMBERS", {{"EICAR.COM", hostile::eicar}});
+    zip_folder("CASE.ZIP", "MEMBERS");
+    ::unlink(c("MEMBERS/EICAR.COM").c_str());
+    node.tree.write_file("MEMBERS/eicar.com", "clean\r\n");
+    host_tool({"/usr/bin/zip", "-q", c("UP/CASE.ZIP"), "eicar.com"}, "MEMBERS");
+    run_upload("CASE.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/CASE.ZIP"));
+}
+
 }  // namespace

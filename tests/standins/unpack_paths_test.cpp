@@ -139,33 +139,30 @@ TEST_P(UnpackPaths, AFailedProgramKeepsWhatItUnpacked) {
     expect_keep_untouched();
 }
 
-// Names equal but for case end as one entry per DOS name, the same one in both landings: the
-// first by byte order keeps its name, the later ones land on it as on a DOS folder.
-TEST_P(UnpackPaths, NamesEqualButForCaseBecomeOneDosName) {
-    const standin::UnpackOutcome outcome = unpack(
-        "echo upper > DUP.TXT && echo lower > dup.txt && echo mixed > Dup.txt && "
-        "mkdir Sub SUB && echo 1 > Sub/one.txt && echo 2 > SUB/TWO.TXT && echo 3 > SUB/ONE.TXT && "
-        "echo locked > RO.TXT && chmod 444 RO.TXT && echo open > ro.txt && "
-        "echo open > RW.TXT && echo locked > rw.txt && chmod 444 rw.txt && "
-        "echo file > X && mkdir x && echo in > x/in.txt");
-    ASSERT_EQ(outcome.end, standin::UnpackEnd::Done);
-    const std::map<std::string, std::string> expected = {
-        {"DUP.TXT", "lower\n"},  // "DUP.TXT" < "Dup.txt" < "dup.txt": the last lands last
-        {"SUB/ONE.TXT", "1\n"},  // Sub lands on SUB, its one.txt on ONE.TXT
-        {"SUB/TWO.TXT", "2\n"}, {"RO.TXT", "locked\n"},  // a read-only file is not replaced
-        {"RW.TXT", "locked\n"},                          // a read-only file replaces a writable one
-        {"X", "file\n"},                                 // a folder does not land on a file
+// Members whose names are equal but for case would be one file on DOS, one written over the
+// other, and a scan would see only what was written last: the unpacking fails, keeping nothing
+// of what it unpacked (in either landing).
+TEST_P(UnpackPaths, NamesEqualButForCaseFailTheUnpacking) {
+    struct Case {
+        const char* what;
+        const char* script;
     };
-    std::map<std::string, std::string> seen;
-    for (const std::string& file : unpacked()) {
-        const std::string dos = dos_view({file})[0];
-        EXPECT_TRUE(seen.emplace(dos, read_file(work(file))).second) << "two files for " << dos;
+    const Case cases[] = {
+        {"two files", "echo bad > DUP.TXT && echo good > dup.txt"},
+        {"two folders", "mkdir Sub SUB && echo 1 > Sub/one.txt && echo 2 > SUB/two.txt"},
+        {"a file and a folder", "echo file > X && mkdir x && echo in > x/in.txt"},
+        {"two files a folder down", "mkdir D && echo 1 > D/a.txt && echo 2 > D/A.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const standin::UnpackOutcome outcome = unpack(c.script);
+        EXPECT_EQ(outcome.end, standin::UnpackEnd::NamesMet);
+        EXPECT_EQ(unpacked(), std::vector<std::string>{});
+        expect_keep_untouched();
     }
-    EXPECT_EQ(seen, expected);
-    EXPECT_TRUE(fs::exists(work("DUP.TXT")) && fs::exists(work("SUB/ONE.TXT")))
-        << "the first by byte order keeps its spelling";
-    EXPECT_EQ(mode_of(work("RW.TXT")), 0444u);
-    expect_keep_untouched();
+    // Names that only look alike are no problem.
+    EXPECT_EQ(unpack("echo 1 > DUP.TXT && echo 2 > DUP.TX && mkdir DUP").end,
+              standin::UnpackEnd::Done);
 }
 
 using UnpackIntoEmptyFolder = StandinTest;
@@ -204,12 +201,12 @@ TEST_F(UnpackOverEntries, TheDosRulesOfLandingHold) {
     EXPECT_EQ(read_file(work("LOCKED.TXT")), "kept");
 }
 
-// The same through PKUNZIP.EXE with a real archive: the same DOS view either way.
+// The same through PKUNZIP.EXE with a real archive: the same DOS view either way; and an
+// archive holding names equal but for case fails.
 TEST_P(UnpackPaths, PkunzipGivesTheSameDosViewEitherWay) {
     write_file(c("UP/CASES.ZIP"), crafted_zip({{"Read.Me", "first\n"},
-                                               {"READ.ME", "second\n"},
                                                {"TOOLS/", "", 040700},
-                                               {"tools/run.exe", "MZ\n", 0100755},
+                                               {"TOOLS/run.exe", "MZ\n", 0100755},
                                                {"TOOLS/Data.Bin", "data\n", 0100444},
                                                {"link", "/", 0120777}}));
     const Ran ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\CASES.ZIP"});
@@ -225,6 +222,12 @@ TEST_P(UnpackPaths, PkunzipGivesTheSameDosViewEitherWay) {
     EXPECT_EQ(mode_of(work("TOOLS")), 0755u);
     EXPECT_EQ(mode_of(work("TOOLS/Data.Bin")), 0444u);
     expect_keep_untouched();
+
+    write_file(c("UP/TWICE.ZIP"), crafted_zip({{"EVIL.COM", "bad\n"}, {"evil.com", "good\n"}}));
+    const Ran twice = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\TWICE.ZIP"});
+    EXPECT_NE(twice.code, 0);
+    EXPECT_NE(twice.output.find("equal but for case"), std::string::npos) << twice.output;
+    EXPECT_FALSE(fs::exists(work("EVIL.COM")) || fs::exists(work("evil.com")));
 }
 
 // unzip restores a stored folder mode last, 000 included: a stand-in that is not the superuser
