@@ -30,33 +30,36 @@ TEST_F(HostileUpload, EncryptedArjFailsItsTestWithoutWaiting) {
     EXPECT_TRUE(node.tree.exists("PCB/HOLD0/LOCKED.ARJ"));
 }
 
-// A ZIP holding an encrypted ZIP: the nested one cannot be unpacked, so it could not be
-// scanned either, and nothing waits for its password.
-TEST_F(HostileUpload, EncryptedNestedZipIsHeldWithoutWaiting) {
-    write_members("SECRET", {{"README.TXT", "secret\r\n"}});
-    node.tree.make_folder("OUTER");
-    host_tool({"/usr/bin/zip", "-q", "-P", "password", c("OUTER/INNER.ZIP"), "README.TXT"},
-              "SECRET");
-    node.tree.write_file("OUTER/OUTER.TXT", "outer\r\n");
-    zip_folder("NESTED.ZIP", "OUTER");
-    run_upload("NESTED.ZIP");
-    EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/NESTED.ZIP"));
-}
+// A ZIP holding an encrypted ZIP, which nothing can look into without its password (and nothing
+// waits for one). At the top level the tester's unpacking of it fails and the upload is held;
+// in a folder, where the tester unpacks nothing, the scanner reports that it could not look.
+struct EncryptedNested {
+    const char* name;
+    const char* where;  // the nested archive, below C:\OUTER
+    const char* upload_ends_in;
+};
 
-// An encrypted archive in a folder, which the tester does not unpack: the scanner cannot look
-// into it, and says so.
-TEST_F(HostileUpload, EncryptedArchiveInAFolderCountsAsFound) {
+class EncryptedNestedZip : public HostileUpload,
+                           public ::testing::WithParamInterface<EncryptedNested> {};
+
+TEST_P(EncryptedNestedZip, IsNeverTakenForClean) {
     write_members("SECRET", {{"EICAR.COM", hostile::eicar}});
     node.tree.make_folder("OUTER/SUB");
-    host_tool({"/usr/bin/zip", "-q", "-P", "password", c("OUTER/SUB/LOCKED.ZIP"), "EICAR.COM"},
+    host_tool({"/usr/bin/zip", "-q", "-P", "password", c(std::string("OUTER/") + GetParam().where),
+               "EICAR.COM"},
               "SECRET");
     node.tree.write_file("OUTER/OUTER.TXT", "outer\r\n");
     zip_folder("NESTED.ZIP", "OUTER");
     run_upload("NESTED.ZIP");
     EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/NESTED.ZIP"));
+    EXPECT_TRUE(node.tree.exists(GetParam().upload_ends_in));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileUpload, EncryptedNestedZip,
+    ::testing::Values(EncryptedNested{"AtTheTopLevel", "INNER.ZIP", "PCB/HOLD0/NESTED.ZIP"},
+                      EncryptedNested{"InAFolder", "SUB/LOCKED.ZIP", "PCB/VIRUS/NESTED.ZIP"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An upload that is no regular file is nothing siever can test: it ends at once with a result,
 // without opening (and so blocking on) a FIFO, following a link or moving the thing.
