@@ -115,10 +115,15 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     if (here.ok() && standin.dos.on_read_only_drive(here.value)) {
         return standin.fail(here.value + ": the drive is read-only");
     }
-    if (tool.refuses_links()) {
-        std::vector<Member> members;
-        if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
-        if (any_link(members)) return standin.fail(dos_archive + ": holds symbolic links");
+    // Two members of one name on DOS: the later is written over the earlier, which then goes
+    // unscanned although a caller can keep it.
+    std::vector<Member> members;
+    if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
+    if (tool.refuses_links() && any_link(members)) {
+        return standin.fail(dos_archive + ": holds symbolic links");
+    }
+    if (const std::optional<std::string> repeated = repeated_name(members)) {
+        return standin.fail(dos_archive + ": holds " + *repeated + " more than once");
     }
     HostCommand command = tool.extract(name.path());
     command.timeout_s = standin.settings.child_timeout_s;

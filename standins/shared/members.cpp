@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/dos/dos_names.h"
 
@@ -128,6 +129,16 @@ int count_named(const std::vector<Member>& members, std::string_view stored) {
         if (dos::upper_dos(plain(member.name)) == wanted) ++count;
     }
     return count;
+}
+
+std::optional<std::string> repeated_name(const std::vector<Member>& members) {
+    std::unordered_set<std::string> seen;
+    for (const Member& member : members) {
+        const std::string name = plain(slashes(member.name));
+        if (name.empty() || name.back() == '/') continue;  // a folder may be listed again
+        if (!seen.insert(dos::upper_dos(name)).second) return member.name;
+    }
+    return std::nullopt;
 }
 
 }  // namespace standin

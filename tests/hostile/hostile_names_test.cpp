@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/hostile/hostile_fixture.h"
+#include "tests/standins/crafted_archives.h"
 
 namespace {
 
@@ -139,18 +140,23 @@ TEST_F(HostileUpload, ProgramsNamedLikeTheArchiversNeverRun) {
     EXPECT_FALSE(node.tree.exists("MARKER.ZIP"));
 }
 
-// The virus and a clean file under names equal but for case: unpacked on DOS, one would be
-// written over the other, and a caller who keeps the first gets the virus that a scan of the
-// second never saw. The archive fails its unpacking and is held.
-TEST_F(HostileUpload, MembersWithNamesEqualButForCaseAreHeld) {
-    write_members("MEMBERS", {{"EICAR.COM", hostile::eicar}});
-    zip_folder("CASE.ZIP", "MEMBERS");
-    ::unlink(c("MEMBERS/EICAR.COM").c_str());
-    node.tree.write_file("MEMBERS/eicar.com", "clean\r\n");
-    host_tool({"/usr/bin/zip", "-q", c("UP/CASE.ZIP"), "eicar.com"}, "MEMBERS");
-    run_upload("CASE.ZIP");
+// The virus and a clean file under one name, or names equal but for case: unpacked on DOS, the
+// later would be written over the earlier, and a caller who keeps the first gets the virus that
+// a scan of the second never saw. The archive fails its unpacking and is held.
+class RepeatedName : public HostileUpload, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RepeatedName, VirusUnderANameGivenTwiceIsHeld) {
+    node.tree.write_file("UP/TWICE.ZIP",
+                         standin_test::crafted_zip({{"EICAR.COM", hostile::eicar},
+                                                    {GetParam(), "clean\r\n"}}));
+    run_upload("TWICE.ZIP");
     EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/CASE.ZIP"));
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/TWICE.ZIP"));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, RepeatedName, ::testing::Values("EICAR.COM", "eicar.com"),
+                         [](const auto& info) {
+                             return std::string(info.param[0] == 'E' ? "Same" : "OtherCase");
+                         });
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST_F(UnpackOverEntries, TheDosRulesOfLandingHold) {
 }
 
 // The same through PKUNZIP.EXE with a real archive: the same DOS view either way; and an
-// archive holding names equal but for case fails.
+// archive holding a name twice fails.
 TEST_P(UnpackPaths, PkunzipGivesTheSameDosViewEitherWay) {
     write_file(c("UP/CASES.ZIP"), crafted_zip({{"Read.Me", "first\n"},
                                                {"TOOLS/", "", 040700},
@@ -223,11 +223,15 @@ TEST_P(UnpackPaths, PkunzipGivesTheSameDosViewEitherWay) {
     EXPECT_EQ(mode_of(work("TOOLS/Data.Bin")), 0444u);
     expect_keep_untouched();
 
-    write_file(c("UP/TWICE.ZIP"), crafted_zip({{"EVIL.COM", "bad\n"}, {"evil.com", "good\n"}}));
-    const Ran twice = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\TWICE.ZIP"});
-    EXPECT_NE(twice.code, 0);
-    EXPECT_NE(twice.output.find("equal but for case"), std::string::npos) << twice.output;
-    EXPECT_FALSE(fs::exists(work("EVIL.COM")) || fs::exists(work("evil.com")));
+    // A name twice, or twice but for case: the later member would be written over the earlier.
+    for (const char* second : {"EVIL.COM", "evil.com"}) {
+        SCOPED_TRACE(second);
+        write_file(c("UP/TWICE.ZIP"), crafted_zip({{"EVIL.COM", "bad\n"}, {second, "good\n"}}));
+        const Ran twice = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\TWICE.ZIP"});
+        EXPECT_NE(twice.code, 0);
+        EXPECT_NE(twice.output.find("more than once"), std::string::npos) << twice.output;
+        EXPECT_FALSE(fs::exists(work("EVIL.COM")) || fs::exists(work("evil.com")));
+    }
 }
 
 // unzip restores a stored folder mode last, 000 included: a stand-in that is not the superuser
