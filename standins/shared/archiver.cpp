@@ -118,7 +118,11 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     // Two members of one name on DOS: the later is written over the earlier, which then goes
     // unscanned although a caller can keep it.
     std::vector<Member> members;
-    if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
+    if (std::optional<std::vector<Member>> read = tool.read_members(name.path())) {
+        members = std::move(*read);
+    } else if (!list_members(standin, tool, name.path(), dos_archive, members, true)) {
+        return 1;
+    }
     if (tool.refuses_links() && any_link(members)) {
         return standin.fail(dos_archive + ": holds symbolic links");
     }

@@ -4,6 +4,7 @@
 // success and above 0 (after a message on standard error) otherwise, whatever the host
 // program's own habits.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ public:
     // judge an add or a delete.
     virtual HostCommand unpack_list(const std::string& archive) const { return list(archive); }
     virtual std::vector<Member> parse_list(const std::string& output) const = 0;
+    // The members as unpack_list gives them, read without running a program where the format
+    // allows; none when the program must be asked.
+    virtual std::optional<std::vector<Member>> read_members(const std::string& /*archive*/) const {
+        return std::nullopt;
+    }
     // `names` empty: everything below `folder` (unless names_everything()).
     virtual HostCommand add(const std::string& archive, const std::string& folder,
                             const std::vector<std::string>& names) const = 0;

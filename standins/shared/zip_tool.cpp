@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "standins/shared/zip_directory.h"
+
 namespace standin {
 
 HostCommand ZipTool::test(const std::string& archive) const {
@@ -19,6 +21,15 @@ HostCommand ZipTool::list(const std::string& archive) const {
 
 std::vector<Member> ZipTool::parse_list(const std::string& output) const {
     return parse_zip_names(output);
+}
+
+std::optional<std::vector<Member>> ZipTool::read_members(const std::string& archive) const {
+    const std::optional<std::vector<std::string>> names = read_zip_names(archive);
+    if (!names) return std::nullopt;
+    std::vector<Member> members;
+    members.reserve(names->size());
+    for (const std::string& name : *names) members.push_back({name, false});
+    return members;
 }
 
 // zip leaves an archive whose last member it deleted as a lone end record ("PK\5\6"); unzip
