@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 24> targets{{
+    static constexpr std::array<Target, 25> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -21,6 +21,7 @@ std::span<const Target> all_targets() {
         {"key_decoder", key_decoder},
         {"drive_map", drive_map},
         {"dos_path", dos_path},
+        {"dos_removals", dos_removals},
         {"gif_file", gif_file},
         {"description_text", description_text},
         {"description_file", description_file},

@@ -125,7 +125,61 @@ std::string answers(dos::DosFiles& files, std::string_view path) {
     return out;
 }
 
+// Every entry a search of the whole folder lists, in order.
+std::vector<std::string> folder_entries(dos::DosFiles& files, const std::string& pattern) {
+    std::vector<std::string> out;
+    dos::FindData found;
+    for (int error = files.find_first(pattern, 0x37, found); error == 0 && out.size() < 64;
+         error = files.find_next(found)) {
+        out.push_back(found.name + " " + std::to_string(found.attributes) + " " +
+                      std::to_string(found.size));
+    }
+    return out;
+}
+
 }  // namespace
+
+// Lines up to one of "--": host names of files made in C:\W ("name!" makes it read-only);
+// after it, removals by DOS name ("#k": the k-th name the folder lists at that moment). After
+// each removal, services holding the drives must list the folder as fresh ones do.
+int dos_removals(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::string_view> lines =
+        lines_of(std::string_view(reinterpret_cast<const char*>(data), size), 40);
+    test_support::TempDrive tree;
+    std::size_t at = 0;
+    for (int made = 0; at < lines.size() && lines[at] != "--" && made < 16; ++at) {
+        std::string_view name = lines[at];
+        const bool read_only = name.ends_with('!');
+        if (read_only) name.remove_suffix(1);
+        if (name.empty() || name.size() > 40 || name == "." || name == ".." ||
+            name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+            continue;
+        }
+        tree.write_file("W/" + std::string(name), "x");
+        if (read_only) ::chmod(tree.host("W/" + std::string(name)).c_str(), 0444);
+        ++made;
+    }
+    dos::PosixHostFileSystem held_host;
+    dos::DosFiles held(tree.drives(), held_host);
+    held.set_sole_user(true);
+    const std::string all = "C:\\W\\*.*";
+    (void)folder_entries(held, all);
+    for (++at; at < lines.size(); ++at) {
+        std::string name(lines[at]);
+        if (name.starts_with('#')) {
+            const std::vector<std::string> listed = folder_entries(held, all);
+            if (listed.empty()) break;
+            const std::size_t k = std::size_t(std::stoul("0" + name.substr(1, 4))) % listed.size();
+            name = listed[k].substr(0, listed[k].find(' '));
+        }
+        (void)held.remove("C:\\W\\" + name);
+        dos::PosixHostFileSystem fresh_host;
+        dos::DosFiles fresh(tree.drives(), fresh_host);
+        check(folder_entries(held, all) == folder_entries(fresh, all),
+              "after a removal, services holding the drives list otherwise than fresh ones");
+    }
+    return 0;
+}
 
 int drive_map(const std::uint8_t* data, std::size_t size) {
     const std::string_view setting(reinterpret_cast<const char*>(data), size);

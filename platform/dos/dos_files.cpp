@@ -75,6 +75,63 @@ void DosFiles::Impl::forget_folder(const Drive& drive, const HostPath& folder, b
     }
 }
 
+namespace {
+
+// The indexes of a kept listing, made once.
+void index_listing(CachedListing& kept) {
+    if (!kept.by_name.empty() || kept.listing->entries.empty()) return;
+    const std::vector<HostEntry>& entries = kept.listing->entries;
+    kept.by_name.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i].name;
+        if (name.empty()) continue;
+        kept.by_name.emplace(name, i);
+        if (is_valid_dos_name(name)) ++kept.spellings[upper_dos(name)];
+    }
+}
+
+}  // namespace
+
+const HostEntryState* DosFiles::Impl::kept_entry_state(const Drive& drive, const HostPath& folder,
+                                                      const std::string& name) const {
+    if (!sole_user) return nullptr;
+    const auto found = listings.find(listing_key(drive, folder));
+    if (found == listings.end() || found->second.children_run != children_run) return nullptr;
+    CachedListing& kept = found->second;
+    index_listing(kept);
+    const auto entry = kept.by_name.find(name);
+    if (entry == kept.by_name.end()) return nullptr;
+    const std::size_t i = entry->second;
+    if (i >= kept.stated.size() || !kept.stated[i]) return nullptr;
+    return &kept.states[i];
+}
+
+void DosFiles::Impl::forget_entry(const Drive& drive, const HostPath& folder,
+                                  const std::string& name) const {
+    const auto found = sole_user ? listings.find(listing_key(drive, folder)) : listings.end();
+    if (found == listings.end() || found->second.children_run != children_run ||
+        found->second.listing.use_count() > 1) {
+        forget_folder(drive, folder);
+        return;
+    }
+    CachedListing& kept = found->second;
+    index_listing(kept);
+    const auto entry = kept.by_name.find(name);
+    const std::string upper = upper_dos(name);
+    if (entry == kept.by_name.end() || !is_valid_dos_name(name) ||
+        name.find('~') != std::string::npos || kept.listing->dos_names[entry->second] != upper ||
+        kept.spellings[upper] != 1) {
+        forget_folder(drive, folder);
+        return;
+    }
+    const std::size_t i = entry->second;
+    kept.listing->entries[i].name.clear();
+    kept.listing->dos_names[i].clear();
+    if (i < kept.stated.size()) kept.stated[i] = false;
+    kept.by_name.erase(entry);
+    kept.spellings.erase(upper);
+}
+
 int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
                                 std::shared_ptr<const FolderListing>& out) const {
     // By its change time a listing is reused only when that time lay well before the listing
@@ -126,7 +183,7 @@ int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
         kept.changed_ns = info.changed_ns;
         kept.settled = settled;
         kept.children_run = children_run;
-        kept.listing = out;
+        kept.listing = fresh;
     }
     return 0;
 }
@@ -461,9 +518,24 @@ int DosFiles::remove(std::string_view path) {
     Target target;
     if (const int problem = impl_->locate(path, target, false)) return problem;
     if (target.is_root()) return error::AccessDenied;
-    impl_->forget_folder(*target.info, target.folder);
     // A name like an alias ("NAME~1") that goes frees its number for a folder's alias.
     if (target.given.find('~') != std::string::npos) impl_->forget_resolved();
+    if (!target.info->read_only) {
+        // While the drives are held, the kept listing may already know the exact name for a
+        // writable file: then it only goes.
+        const HostEntryState* known =
+            impl_->kept_entry_state(*target.info, target.folder, target.given);
+        if (known != nullptr && known->error == 0 && known->stat.kind == HostKind::File &&
+            known->stat.owner_write) {
+            HostPath exact = target.folder;
+            exact.push_back(target.given);
+            if (impl_->host.remove_known_file(target.info->host_root, exact) == 0) {
+                impl_->forget_entry(*target.info, target.folder, target.given);
+                return error::None;
+            }
+        }
+    }
+    impl_->forget_folder(*target.info, target.folder);
     if (!target.info->read_only) {
         // The exact name, which a look-up takes first, is checked and removed in one walk; a
         // name found otherwise (by case, as an alias) takes the look-up below.
@@ -487,8 +559,10 @@ int DosFiles::remove(std::string_view path) {
         }
     }
     if (!info.owner_write) return error::AccessDenied;
-    return dos_error_from_host(impl_->host.remove(target.info->host_root, target.path()),
-                               error::FileNotFound);
+    const int removed = impl_->host.remove(target.info->host_root, target.path());
+    // The look-up may have listed the folder again, and kept it while the drives are held.
+    impl_->forget_folder(*target.info, target.folder);
+    return dos_error_from_host(removed, error::FileNotFound);
 }
 
 int DosFiles::rename(std::string_view from, std::string_view to) {

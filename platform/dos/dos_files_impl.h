@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,8 @@ struct SearchState {
     std::size_t next = 0;
 };
 
-// A folder's entries with their DOS names (same order).
+// A folder's entries with their DOS names (same order). An entry removed while the drives are
+// held may keep its place with both names empty (see DosFiles::Impl::forget_entry).
 struct FolderListing {
     std::vector<HostEntry> entries;
     std::vector<std::string> dos_names;
@@ -55,9 +57,13 @@ struct CachedListing {
     std::int64_t changed_ns = 0;
     bool settled = false;
     std::uint64_t children_run = 0;  // the count of child programs run when it was last checked
-    std::shared_ptr<const FolderListing> listing;
-    std::vector<HostEntryState> states;  // by entry, where `stated`
+    std::shared_ptr<FolderListing> listing;  // an entry this program removed has an empty name
+    std::vector<HostEntryState> states;      // by entry, where `stated`
     std::vector<bool> stated;
+    // Made at the first removal from a listing the drives' holder keeps: each entry by its host
+    // name, and how many valid DOS names share each upper-case spelling.
+    std::unordered_map<std::string, std::size_t> by_name;
+    std::unordered_map<std::string, int> spellings;
 };
 
 // One step of a folder path resolved while the drives are the program's alone: the name as
@@ -121,6 +127,14 @@ struct DosFiles::Impl {
     // What is kept of a folder this program has just changed (`below`: and of every folder
     // under it, for a folder renamed or removed) is forgotten.
     void forget_folder(const Drive& drive, const HostPath& folder, bool below = false) const;
+    // While the drives are held: the kept state of the entry named exactly `name` in `folder`,
+    // when its listing is kept with that state read; else null.
+    const HostEntryState* kept_entry_state(const Drive& drive, const HostPath& folder,
+                                           const std::string& name) const;
+    // This program removed the file `name` from `folder`: while the drives are held, the kept
+    // listing only loses that entry when no other entry's DOS name can change with it (the name
+    // is its own DOS name, alone in its spelling, no "~"); otherwise it is forgotten.
+    void forget_entry(const Drive& drive, const HostPath& folder, const std::string& name) const;
     // Finds `given` in a folder: the exact host name first, then the entry whose DOS name it
     // is, then a host name equal but for case. ENOENT when nothing matches.
     // `stat`, when given, gets the entry's stat if the exact name was found (`stat_known`).

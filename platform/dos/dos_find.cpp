@@ -55,6 +55,8 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     }
     if (chosen.empty()) {
         for (std::size_t i = 0; i < listing.dos_names.size(); ++i) {
+            // An entry this program removed keeps its place with no name.
+            if (listing.dos_names[i].empty()) continue;
             if (match_dos_pattern(target.given, listing.dos_names[i])) chosen.push_back(i);
         }
     }

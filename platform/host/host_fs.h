@@ -91,6 +91,11 @@ public:
     // `remove`, unless the owner write bit is clear (EACCES, nothing removed): one walk where
     // `stat` and `remove` take two.
     virtual int remove_writable(const std::string& root, const HostPath& path);
+    // Removes what the caller knows to be a writable regular file (the services holding the
+    // drives, from a listing of their own): no look at it first.
+    virtual int remove_known_file(const std::string& root, const HostPath& path) {
+        return remove(root, path);
+    }
     // Renames within one root; the target must not exist (EEXIST) unless it is the same entry
     // spelled otherwise.
     virtual int rename(const std::string& root, const HostPath& from, const HostPath& to) = 0;

@@ -540,6 +540,14 @@ int PosixHostFileSystem::remove_writable(const std::string& root, const HostPath
     return unlinkat(folder, path.back().c_str(), 0) == 0 ? 0 : errno;
 }
 
+int PosixHostFileSystem::remove_known_file(const std::string& root, const HostPath& path) {
+    if (path.empty()) return EISDIR;
+    FolderRef parent;
+    if (const int problem = open_parent(root, path, parent)) return problem;
+    // unlinkat without AT_REMOVEDIR refuses a folder all the same.
+    return unlinkat(parent.get(), path.back().c_str(), 0) == 0 ? 0 : errno;
+}
+
 int PosixHostFileSystem::rename(const std::string& root, const HostPath& from, const HostPath& to) {
     if (from.empty() || to.empty()) return EACCES;
     FolderRef from_folder;

@@ -36,6 +36,7 @@ public:
                std::unique_ptr<HostFile>& out) override;
     int remove(const std::string& root, const HostPath& path) override;
     int remove_writable(const std::string& root, const HostPath& path) override;
+    int remove_known_file(const std::string& root, const HostPath& path) override;
     int rename(const std::string& root, const HostPath& from, const HostPath& to) override;
     int make_directory(const std::string& root, const HostPath& path) override;
     int remove_directory(const std::string& root, const HostPath& path) override;

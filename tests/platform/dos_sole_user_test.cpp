@@ -183,6 +183,83 @@ TEST_F(SoleUser, RemovingANameLikeAnAliasMovesTheAliasOfAFolder) {
     }
 }
 
+// The first name a search lists with a "~" in it: an alias, or a name like one.
+std::string first_alias(dos::DosFiles& files, const std::string& pattern) {
+    dos::FindData found;
+    for (int more = files.find_first(pattern, everything, found); more == error::None;
+         more = files.find_next(found)) {
+        if (found.name.find('~') != std::string::npos) return found.name;
+    }
+    return {};
+}
+
+// Removals one after another from a listing the services keep, as a clean-up makes them: the
+// listing left must be what services reading afresh see, also where one name's going changes
+// another's DOS name (a case group, alias numbers) and where a removal is refused.
+TEST(SoleUserRemovals, TheKeptListingStaysTrue) {
+    const std::string all = "C:\\W\\*.*";
+    struct Removal {
+        std::string name;  // "~": the first name listed with a "~" at that moment
+        int result;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // host names below C:\W
+        bool alias_twin;  // a file is made with the name the first aliased file would have
+        std::vector<Removal> removals;
+    };
+    const Case cases[] = {
+        {"all of a folder, as the clean-up",
+         {"A.TXT", "B.TXT", "C.DAT", "D"},
+         false,
+         {{"A.TXT", error::None}, {"B.TXT", error::None}, {"C.DAT", error::None},
+          {"D", error::None}, {"A.TXT", error::FileNotFound}}},
+        {"the keeper of a case group: the other takes the DOS name",
+         {"Dup.txt", "dup.TXT", "OTHER.TXT"},
+         false,
+         {{"DUP.TXT", error::None}, {"DUP.TXT", error::None}, {"OTHER.TXT", error::None}}},
+        {"an upper-case keeper: the other loses its alias",
+         {"DUP.TXT", "dup.txt"},
+         false,
+         {{"DUP.TXT", error::None}, {"DUP.TXT", error::None}}},
+        {"aliased names, by their aliases",
+         {"long name one.txt", "long name two.txt", "X.TXT"},
+         false,
+         {{"~", error::None}, {"X.TXT", error::None}, {"~", error::None}}},
+        {"a name like an alias frees its number for the aliased one",
+         {"long name one.txt", "Y.TXT"},
+         true,
+         {{"Y.TXT", error::None}, {"~", error::None}}},
+        {"a folder is refused", {"SUB/IN.TXT", "F.TXT"}, false,
+         {{"SUB", error::AccessDenied}, {"F.TXT", error::None}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDrive tree;
+        for (const std::string& name : c.files) tree.write_file("W/" + name, "x");
+        if (c.alias_twin) tree.write_file("W/" + first_alias(*tree.another_view(), all), "twin");
+        dos::DosFiles& f = tree.files();
+        f.set_sole_user(true);
+        listing(f, all);  // kept, with every entry's state
+        for (const Removal& removal : c.removals) {
+            const std::string name = removal.name == "~" ? first_alias(f, all) : removal.name;
+            EXPECT_EQ(f.remove("C:\\W\\" + name), removal.result) << name;
+            EXPECT_EQ(listing(f, all), listing(*tree.another_view(), all)) << name;
+        }
+    }
+    // A read-only file stays, and so does what the listing says of it.
+    TempDrive tree;
+    tree.write_file("W/LOCKED.TXT", "x");
+    tree.write_file("W/OPEN.TXT", "x");
+    dos::DosFiles& f = tree.files();
+    ASSERT_EQ(f.set_attributes("C:\\W\\LOCKED.TXT", attr::ReadOnly), error::None);
+    f.set_sole_user(true);
+    listing(f, all);
+    EXPECT_EQ(f.remove("C:\\W\\LOCKED.TXT"), error::AccessDenied);
+    EXPECT_EQ(f.remove("C:\\W\\OPEN.TXT"), error::None);
+    EXPECT_EQ(listing(f, all), listing(*tree.another_view(), all));
+}
+
 TEST(SharedDrives, EntriesAreReadAfreshByDefault) {
     TempDrive tree;
     tree.write_file("W/KEEP.TXT", "keep");

@@ -217,7 +217,9 @@ TEST(HostFs, AKeptFolderServesOnlyWhileItsPathLeadsToIt) {
         std::unique_ptr<dos::HostFile> made;
         const int created = host.create(root, {"A", "B", "MADE.TXT"}, true, true, made);
         EXPECT_EQ(created == 0, c.new_file == 0);
-        if (created == 0) EXPECT_TRUE(tree.exists("A/B/MADE.TXT"));
+        if (created == 0) {
+            EXPECT_TRUE(tree.exists("A/B/MADE.TXT"));
+        }
         EXPECT_FALSE(tree.exists("MADE.TXT", 'D'));
     }
 }
