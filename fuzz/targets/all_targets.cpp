@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 25> targets{{
+    static constexpr std::array<Target, 26> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -31,6 +31,7 @@ std::span<const Target> all_targets() {
         {"run_command_line", run_command_line},
         {"lha_layout", lha_layout},
         {"zip_comment", zip_comment},
+        {"zip_directory", zip_directory},
         {"identify_upload", identify_upload},
         {"standin_command", standin_command},
     }};

@@ -9,6 +9,8 @@
 #include "standins/shared/members.h"
 #include "standins/shared/teledisk.h"
 #include "standins/shared/zip_comment.h"
+#include "standins/shared/zip_directory.h"
+#include "platform/host/child_process_posix.h"
 #include "tests/support/temp_drive.h"
 
 namespace fuzz {
@@ -103,6 +105,36 @@ int zip_comment(const std::uint8_t* data, std::size_t size) {
     // A line of a lone "." would end zip's reading before the rest of the comment.
     check(!input.starts_with(".\n") && input.find("\n.\n") == std::string::npos,
           "a lone \".\" line reaches zip");
+    return 0;
+}
+
+// The input is an uploaded ZIP archive. Where the central directory reader takes its names,
+// they must be the names unzip itself lists: the check for a name given twice relies on it.
+int zip_directory(const std::uint8_t* data, std::size_t size) {
+    static test_support::TempDrive tree;
+    tree.write_file("UP.ZIP", std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::optional<std::vector<std::string>> names =
+        standin::read_zip_names(tree.host("UP.ZIP"));
+    if (!names) return 0;
+    host::ChildSpec spec;
+    // Its listing alone: its warnings go to standard error, which is thrown away.
+    spec.program = "/usr/bin/bash";
+    spec.arguments = {"-c", "exec unzip -Z1 -- \"$0\" 2>/dev/null", tree.host("UP.ZIP")};
+    spec.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+    spec.stdout_stream = host::ChildStream::Capture;
+    std::string listed;
+    host::ChildHooks hooks;
+    hooks.output = [&](std::string_view bytes) { listed += bytes; };
+    const host::ChildResult result = host::run_child(spec, hooks);
+    // unzip refusing the archive (above 1) means its unpacking fails too: nothing to compare.
+    if (result.start != host::ChildStart::Ran || result.exit_code > 1) return 0;
+    std::vector<std::string> unzip_names;
+    for (const standin::Member& member : standin::parse_zip_names(listed)) {
+        unzip_names.push_back(member.name);
+    }
+    // An empty archive: unzip lists nothing and says so with exit code 1.
+    check(names->empty() || *names == unzip_names,
+          "the central directory reader takes other names than unzip lists");
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "standins/shared/members.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <unordered_set>
@@ -134,9 +135,22 @@ int count_named(const std::vector<Member>& members, std::string_view stored) {
 std::optional<std::string> repeated_name(const std::vector<Member>& members) {
     std::unordered_set<std::string> seen;
     for (const Member& member : members) {
-        const std::string name = plain(slashes(member.name));
-        if (name.empty() || name.back() == '/') continue;  // a folder may be listed again
-        if (!seen.insert(dos::upper_dos(name)).second) return member.name;
+        const std::string stored = slashes(member.name);
+        if (stored.empty() || stored.back() == '/') continue;  // a folder may be listed again
+        // Where the archiver writes it: empty, "." and ".." steps are dropped ("A//B",
+        // "./B", "../B" and "A/../B" all land as one of "A/B" or "B").
+        std::string landing;
+        std::size_t start = 0;
+        while (start <= stored.size()) {
+            const std::size_t end = std::min(stored.find('/', start), stored.size());
+            const std::string_view step = std::string_view(stored).substr(start, end - start);
+            if (!step.empty() && step != "." && step != "..") {
+                if (!landing.empty()) landing += '/';
+                landing += step;
+            }
+            start = end + 1;
+        }
+        if (!landing.empty() && !seen.insert(dos::upper_dos(landing)).second) return member.name;
     }
     return std::nullopt;
 }

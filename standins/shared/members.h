@@ -34,8 +34,9 @@ bool has_member(const std::vector<Member>& members, std::string_view stored);
 // How many members bear the name `stored`, compared as DOS compares names.
 int count_named(const std::vector<Member>& members, std::string_view stored);
 
-// The first file member whose name another member bears too, compared as DOS compares names
-// (the same name twice, or names equal but for case); none when every name is its own.
+// The first file member that would land where another one does: the same name twice, names
+// equal but for case, or names the archiver writes to one place ("./A", "../A", "x//A" beside
+// "A" or "x/A"). None when every member lands on its own.
 std::optional<std::string> repeated_name(const std::vector<Member>& members);
 
 }  // namespace standin

@@ -98,7 +98,15 @@ std::optional<std::vector<std::string>> read_zip_names(const std::string& path) 
         const std::size_t whole =
             directory_header_size + name_size + le(header, 30, 2) + le(header, 32, 2);
         if (header.size() < whole) return std::nullopt;
-        names.emplace_back(header.substr(directory_header_size, name_size));
+        // unzip reads a name up to a NUL and translates bytes outside printable ASCII by the
+        // system that made the archive: names like those are left to unzip's own listing.
+        const std::string_view name = header.substr(directory_header_size, name_size);
+        // An empty name unzip takes from the local header instead.
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+            return std::nullopt;
+        }
+        names.emplace_back(name);
         offset += whole;
     }
     if (offset != directory.size()) return std::nullopt;

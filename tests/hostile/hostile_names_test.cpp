@@ -154,9 +154,13 @@ TEST_P(RepeatedName, VirusUnderANameGivenTwiceIsHeld) {
     EXPECT_TRUE(node.tree.exists("PCB/HOLD0/TWICE.ZIP"));
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileUpload, RepeatedName, ::testing::Values("EICAR.COM", "eicar.com"),
+INSTANTIATE_TEST_SUITE_P(HostileUpload, RepeatedName,
+                         ::testing::Values("EICAR.COM", "eicar.com", "./EICAR.COM", "../EICAR.COM"),
                          [](const auto& info) {
-                             return std::string(info.param[0] == 'E' ? "Same" : "OtherCase");
+                             const std::string name = info.param;
+                             if (name == "EICAR.COM") return std::string("Same");
+                             if (name == "eicar.com") return std::string("OtherCase");
+                             return std::string(name[1] == '/' ? "DotStep" : "UpStep");
                          });
 
 }  // namespace

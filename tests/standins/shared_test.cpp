@@ -89,6 +89,31 @@ TEST(StandinMembers, DosNamesFindTheStoredMember) {
     EXPECT_EQ(standin::find_member(members, alias), "long file name.text");
 }
 
+// Members that land on one file, one written over the other: the first of them that repeats.
+TEST(StandinMembers, RepeatedNamesAreThoseThatLandTogether) {
+    struct Case {
+        std::vector<std::string> names;
+        std::optional<std::string> repeated;
+    };
+    const Case cases[] = {
+        {{"A.TXT", "B.TXT", "SUB/A.TXT"}, std::nullopt},
+        {{"A.TXT", "A.TXT"}, "A.TXT"},
+        {{"EVIL.COM", "evil.com"}, "evil.com"},
+        {{"SUB/", "SUB/", "SUB/X"}, std::nullopt},  // a folder listed twice
+        {{"./EVIL.COM", "EVIL.COM"}, "EVIL.COM"},
+        {{"../EVIL.COM", "EVIL.COM"}, "EVIL.COM"},
+        {{"A/../EVIL.COM", "A/EVIL.COM"}, "A/EVIL.COM"},
+        {{"A//EVIL.COM", "A/./EVIL.COM"}, "A/./EVIL.COM"},
+        {{"A\\EVIL.COM", "a/evil.com"}, "a/evil.com"},
+        {{"EVIL.COM ", "EVIL.COM"}, std::nullopt},  // two host names, two DOS names
+    };
+    for (const Case& c : cases) {
+        std::vector<standin::Member> members;
+        for (const std::string& name : c.names) members.push_back({name});
+        EXPECT_EQ(standin::repeated_name(members), c.repeated) << c.names.front();
+    }
+}
+
 TEST(StandinMembers, ListingsOfTheHostArchivers) {
     const std::string arj =
         "Sequence/Pathname/Comment/Chapters\n"
