@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "platform/host/child_process_posix.h"
 #include "standins/shared/command_forms.h"
 #include "standins/shared/lha_layout.h"
 #include "standins/shared/members.h"
 #include "standins/shared/teledisk.h"
 #include "standins/shared/zip_comment.h"
 #include "standins/shared/zip_directory.h"
-#include "platform/host/child_process_posix.h"
 #include "tests/support/temp_drive.h"
 
 namespace fuzz {

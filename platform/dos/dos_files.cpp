@@ -93,7 +93,7 @@ void index_listing(CachedListing& kept) {
 }  // namespace
 
 const HostEntryState* DosFiles::Impl::kept_entry_state(const Drive& drive, const HostPath& folder,
-                                                      const std::string& name) const {
+                                                       const std::string& name) const {
     if (!sole_user) return nullptr;
     const auto found = listings.find(listing_key(drive, folder));
     if (found == listings.end() || found->second.children_run != children_run) return nullptr;

@@ -146,9 +146,8 @@ TEST_F(HostileUpload, ProgramsNamedLikeTheArchiversNeverRun) {
 class RepeatedName : public HostileUpload, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RepeatedName, VirusUnderANameGivenTwiceIsHeld) {
-    node.tree.write_file("UP/TWICE.ZIP",
-                         standin_test::crafted_zip({{"EICAR.COM", hostile::eicar},
-                                                    {GetParam(), "clean\r\n"}}));
+    node.tree.write_file("UP/TWICE.ZIP", standin_test::crafted_zip({{"EICAR.COM", hostile::eicar},
+                                                                    {GetParam(), "clean\r\n"}}));
     run_upload("TWICE.ZIP");
     EXPECT_EQ(result(), "FAIL");
     EXPECT_TRUE(node.tree.exists("PCB/HOLD0/TWICE.ZIP"));

@@ -71,17 +71,16 @@ TEST_P(VirusChain, ChainOfNestedArchivesDeeperThanThePassBound) {
     EXPECT_TRUE(node.tree.exists("PCB/VIRUS/CHAIN.ZIP"));
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileUpload, VirusChain, ::testing::Values(3, 20),
-                         [](const auto& info) {
-                             return "PassBoundPlus" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(HostileUpload, VirusChain, ::testing::Values(3, 20), [](const auto& info) {
+    return "PassBoundPlus" + std::to_string(info.param);
+});
 
 // A file past clamscan's default size limit (100 MB) is scanned all the same.
 TEST_F(HostileUpload, VirusInAFileOverTheScannersDefaultSize) {
-    node.tree.write_file("SIGS/BODY.NDB",
-                         "Test.EICAR.Body:0:*:" + std::string("45494341522d5354414e444152442d414e5449"
-                                                              "56495255532d544553542d46494c45") +
-                             "\n");
+    node.tree.write_file("SIGS/BODY.NDB", "Test.EICAR.Body:0:*:" +
+                                              std::string("45494341522d5354414e444152442d414e5449"
+                                                          "56495255532d544553542d46494c45") +
+                                              "\n");
     node.environment["DOS_SCAN_DB"] = c("SIGS/BODY.NDB");
     node.environment["DOS_UNPACK_LIMIT"] = "128M";
     std::string padded(101u << 20, '\0');

@@ -48,13 +48,13 @@ TEST_F(ZipDirectory, ReadsTheNamesUnzipListsOrLeavesThemToUnzip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.bytes.empty()) write_file(this->c(c.file), c.bytes);
-        const std::optional<std::vector<std::string>> names = standin::read_zip_names(this->c(c.file));
+        const std::optional<std::vector<std::string>> names =
+            standin::read_zip_names(this->c(c.file));
         EXPECT_EQ(names.has_value(), c.read);
         if (!names) continue;
         // Its listing alone, without its warnings (bytes in front) on standard error.
-        const Ran listed =
-            host_tool("bash", {"-c", "unzip -Z1 \"$0\" 2>/dev/null", this->c(c.file).string()},
-                      this->c(""));
+        const Ran listed = host_tool(
+            "bash", {"-c", "unzip -Z1 \"$0\" 2>/dev/null", this->c(c.file).string()}, this->c(""));
         std::vector<std::string> unzip_names;
         for (const standin::Member& member : standin::parse_zip_names(listed.output)) {
             unzip_names.push_back(member.name);
