@@ -4,6 +4,7 @@
 #include "common/file_read.h"
 #include "platform/dos/dos_files.h"
 #include "tester/copy_file.h"
+#include "tester/file_listing.h"
 #include "tester/identify.h"
 #include "tester/path_part.h"
 #include "tester/run_command.h"
@@ -124,10 +125,17 @@ void convert_upload(RunContext& run) {
         if (!kept.empty()) files.rename(kept, old_path);
         job.kind = old_kind;
         job.commands = old_commands;
+        // The upload goes on holding what the deny list took out of the work directory only:
+        // those members go from it as they would have without a conversion.
+        for (const std::string& name : job.prohibited_in_upload) {
+            run_command(run, job.commands.remove + job.upload_path + " " + command_operand(name));
+        }
+        job.prohibited_in_upload.clear();
         pause_ticks(run, conversion_pause_ticks);
         job.upload_name = old_name;
         return;
     }
+    job.prohibited_in_upload.clear();
 
     files.remove(replaces_archive ? kept : old_path);
     job.upload_path = names.path;

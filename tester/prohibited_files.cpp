@@ -29,6 +29,7 @@ bool delete_listed_file(RunContext& run, const std::string& name) {
         // The conversion repacks the work directory: removing the file there is enough.
         const int error = run.files().remove(name);
         run.machine.console().write("Killed Dedevo$ - Error:" + std::to_string(error) + " \r\n");
+        if (error == dos::error::None) run.job.prohibited_in_upload.push_back(name);
         return error == dos::error::None;
     }
     return run_command(run, job.commands.remove + job.upload_path + " " + command_operand(name)) ==

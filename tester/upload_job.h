@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/archive_kind.h"
 
@@ -47,6 +48,9 @@ struct UploadJob {
     // Copied from the configuration at start-up; identification may clear them.
     ArchiveKind convert_to = ArchiveKind::None;
     bool convert_others = false;
+    // Prohibited files deleted from the work directory only, ahead of a conversion: still in
+    // the upload archive until the converted one replaces it.
+    std::vector<std::string> prohibited_in_upload;
 
     // Integrity test and moves to a holding directory.
     std::string notice;

@@ -223,6 +223,22 @@ TEST_F(Finishing, FailedPackingKeepsTheUpload) {
     }
 }
 
+// The deny list took PROG.EXE out of the work directory only, for the conversion to leave it
+// out; when the conversion fails, the upload that stays loses it as without a conversion.
+TEST_F(Finishing, FailedConversionStillDeletesTheProhibitedMembers) {
+    archive_upload("GAME.LZH", ArchiveKind::Lzh, "jlha a");
+    std::remove(stage.tree.host("SIEVER/WORK/PROG.EXE").c_str());
+    stage.run->job.prohibited_in_upload = {"PROG.EXE"};
+    stage.run->config.zip_dir = "Z:\\NONE\\";  // no archiver there: packing fails
+    convert_to(ArchiveKind::Zip, "ZIP");
+    tester::convert_upload(*stage.run);
+    EXPECT_TRUE(stage.screen_shows("File Conversion Failed!"));
+    const std::string members = host_output(stage.tree.host("UP"), "lhasa l GAME.LZH");
+    EXPECT_TRUE(contains(members, "readme.txt")) << members;
+    EXPECT_FALSE(contains(members, "prog.exe")) << members;
+    EXPECT_TRUE(stage.run->job.prohibited_in_upload.empty());
+}
+
 TEST_F(Finishing, FilesAlreadyThereAreNeverPackedIntoOrOverwritten) {
     // Another upload bears the new archive's name.
     archive_upload("GAME.LZH", ArchiveKind::Lzh, "jlha a");

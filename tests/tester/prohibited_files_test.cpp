@@ -109,6 +109,8 @@ TEST(DeleteProhibitedFiles, FromTheWorkDirectoryBeforeAConversion) {
     EXPECT_TRUE(f.tree.exists("WORK/README.TXT"));
     // Listed twice: the second deletion fails and is not counted.
     EXPECT_TRUE(f.showed("2 prohibited file(s) were deleted!"));
+    // Still members of the upload, should the conversion fail.
+    EXPECT_EQ(f.run->job.prohibited_in_upload, (std::vector<std::string>{"DEDEVO.EXE", "ADS.COM"}));
     EXPECT_EQ(console.text(),
               "Killed Dedevo$ - Error:0 \r\nKilled Dedevo$ - Error:0 \r\n"
               "Killed Dedevo$ - Error:2 \r\n");
