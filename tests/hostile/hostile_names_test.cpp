@@ -143,23 +143,33 @@ TEST_F(HostileUpload, ProgramsNamedLikeTheArchiversNeverRun) {
 // The virus and a clean file under one name, or names equal but for case: unpacked on DOS, the
 // later would be written over the earlier, and a caller who keeps the first gets the virus that
 // a scan of the second never saw. The archive fails its unpacking and is held.
-class RepeatedName : public HostileUpload, public ::testing::WithParamInterface<const char*> {};
+struct Repeat {
+    const char* label;
+    const char* archive;  // its extension chooses how it is made
+    const char* second;   // the clean member's name
+};
+
+class RepeatedName : public HostileUpload, public ::testing::WithParamInterface<Repeat> {};
 
 TEST_P(RepeatedName, VirusUnderANameGivenTwiceIsHeld) {
-    node.tree.write_file("UP/TWICE.ZIP", standin_test::crafted_zip({{"EICAR.COM", hostile::eicar},
-                                                                    {GetParam(), "clean\r\n"}}));
-    run_upload("TWICE.ZIP");
+    const std::vector<standin_test::CraftedMember> members = {{"EICAR.COM", hostile::eicar},
+                                                              {GetParam().second, "clean\r\n"}};
+    const std::string archive = GetParam().archive;
+    node.tree.write_file("UP/" + archive, archive.ends_with(".LZH")
+                                              ? standin_test::crafted_lha(members)
+                                              : standin_test::crafted_zip(members));
+    run_upload(archive);
     EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/TWICE.ZIP"));
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/" + archive));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileUpload, RepeatedName,
-                         ::testing::Values("EICAR.COM", "eicar.com", "./EICAR.COM", "../EICAR.COM"),
-                         [](const auto& info) {
-                             const std::string name = info.param;
-                             if (name == "EICAR.COM") return std::string("Same");
-                             if (name == "eicar.com") return std::string("OtherCase");
-                             return std::string(name[1] == '/' ? "DotStep" : "UpStep");
-                         });
+                         ::testing::Values(Repeat{"Same", "TWICE.ZIP", "EICAR.COM"},
+                                           Repeat{"OtherCase", "TWICE.ZIP", "eicar.com"},
+                                           Repeat{"DotStep", "TWICE.ZIP", "./EICAR.COM"},
+                                           Repeat{"UpStep", "TWICE.ZIP", "../EICAR.COM"},
+                                           Repeat{"SameInAnLzh", "TWICE.LZH", "EICAR.COM"},
+                                           Repeat{"OtherCaseInAnLzh", "TWICE.LZH", "eicar.com"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
