@@ -97,6 +97,7 @@ Result<int> load_and_execute(const DriveMap& drives, const DosFiles& files,
     host::ChildHooks hooks;
     hooks.output = request.output;
     hooks.poll = request.poll;
+    hooks.poll_interval_ms = request.poll_interval_ms;
 
     const host::ChildResult child = host::run_child(spec, hooks);
     files.note_child_run();

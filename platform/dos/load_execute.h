@@ -33,8 +33,9 @@ struct ExecRequest {
     std::function<void(std::string_view)> output;
     bool capture_stdout = true;
     bool capture_stderr = true;
-    // Called regularly while the child runs (the platform's poll).
+    // Called every `poll_interval_ms` while the child runs (the platform's poll).
     std::function<void()> poll;
+    int poll_interval_ms = 2;
 };
 
 // The command tail as host arguments: split at blanks, empty pieces dropped.

@@ -58,6 +58,8 @@ public:
 
     // Moves serial data between the endpoints and the UARTs, then delivers pending interrupts.
     void poll();
+    // Some serial port is there to be polled.
+    bool has_serial_ports() const { return !uarts_.empty(); }
 
 private:
     void update_lines();

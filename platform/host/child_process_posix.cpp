@@ -248,10 +248,13 @@ ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
     // Wait, reading the captured output and polling the caller meanwhile. The child's pidfd
     // (where the kernel has them) wakes the wait the moment the child ends; without one the
     // wait looks again every few milliseconds.
+    // With nothing to poll, the wait sleeps until the child ends or writes: a parent that wakes
+    // for nothing slows the child it waits for.
     const Fd child_end(open_pidfd(pid));
-    const int sleep_ms = child_end.get() >= 0
-                             ? hooks.poll_interval_ms
-                             : std::min(hooks.poll_interval_ms, fallback_interval_ms);
+    const int sleep_ms = child_end.get() < 0
+                             ? std::min(hooks.poll_interval_ms, fallback_interval_ms)
+                         : hooks.poll ? hooks.poll_interval_ms
+                                      : -1;
     bool pipe_open = capture;
     int status = 0;
     for (;;) {

@@ -4,6 +4,7 @@
 #include "platform/dos/dos_environment.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/load_execute.h"
+#include "platform/hardware/hardware.h"
 #include "platform/machine.h"
 #include "tester/exec/child_output.h"
 
@@ -20,6 +21,10 @@ dos::Result<int> HostedLoader::load_and_execute(const ExecBlock& block) {
         machine_.console().write(output.console_text(bytes));
     };
     request.poll = [this] { machine_.poll(); };
+    // A serial port's bytes reach the tester's handler while the child runs, as its interrupts
+    // would on the PC; without one the poll only refreshes the screen, which the child's
+    // output does too.
+    request.poll_interval_ms = machine_.hardware().has_serial_ports() ? 2 : 100;
     return dos::load_and_execute(machine_.drives(), machine_.files(),
                                  dos::environment_entries(machine_.environment().variables()),
                                  request);
