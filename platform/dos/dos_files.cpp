@@ -92,13 +92,16 @@ void index_listing(CachedListing& kept) {
 
 }  // namespace
 
-const HostEntryState* DosFiles::Impl::kept_entry_state(const Drive& drive, const HostPath& folder,
-                                                       const std::string& name) const {
+CachedListing* DosFiles::Impl::held_listing(const Drive& drive, const HostPath& folder) const {
     if (!sole_user) return nullptr;
     const auto found = listings.find(listing_key(drive, folder));
     if (found == listings.end() || found->second.children_run != children_run) return nullptr;
-    CachedListing& kept = found->second;
-    index_listing(kept);
+    index_listing(found->second);
+    return &found->second;
+}
+
+const HostEntryState* DosFiles::Impl::kept_entry_state(const CachedListing& kept,
+                                                       const std::string& name) {
     const auto entry = kept.by_name.find(name);
     if (entry == kept.by_name.end()) return nullptr;
     const std::size_t i = entry->second;
@@ -106,30 +109,25 @@ const HostEntryState* DosFiles::Impl::kept_entry_state(const Drive& drive, const
     return &kept.states[i];
 }
 
-void DosFiles::Impl::forget_entry(const Drive& drive, const HostPath& folder,
-                                  const std::string& name) const {
-    const auto found = sole_user ? listings.find(listing_key(drive, folder)) : listings.end();
-    if (found == listings.end() || found->second.children_run != children_run ||
-        found->second.listing.use_count() > 1) {
-        forget_folder(drive, folder);
-        return;
-    }
-    CachedListing& kept = found->second;
-    index_listing(kept);
+bool DosFiles::Impl::drop_entry(CachedListing& kept, const std::string& name) {
+    if (kept.listing.use_count() > 1) return false;
     const auto entry = kept.by_name.find(name);
-    const std::string upper = upper_dos(name);
     if (entry == kept.by_name.end() || !is_valid_dos_name(name) ||
-        name.find('~') != std::string::npos || kept.listing->dos_names[entry->second] != upper ||
-        kept.spellings[upper] != 1) {
-        forget_folder(drive, folder);
-        return;
+        name.find('~') != std::string::npos) {
+        return false;
     }
     const std::size_t i = entry->second;
+    const std::string& dos_name = kept.listing->dos_names[i];
+    const auto spelling = kept.spellings.find(dos_name);
+    if (dos_name != upper_dos(name) || spelling == kept.spellings.end() || spelling->second != 1) {
+        return false;
+    }
+    kept.spellings.erase(spelling);
     kept.listing->entries[i].name.clear();
     kept.listing->dos_names[i].clear();
     if (i < kept.stated.size()) kept.stated[i] = false;
     kept.by_name.erase(entry);
-    kept.spellings.erase(upper);
+    return true;
 }
 
 int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
@@ -522,16 +520,20 @@ int DosFiles::remove(std::string_view path) {
     if (target.given.find('~') != std::string::npos) impl_->forget_resolved();
     if (!target.info->read_only) {
         // While the drives are held, the kept listing may already know the exact name for a
-        // writable file: then it only goes.
-        const HostEntryState* known =
-            impl_->kept_entry_state(*target.info, target.folder, target.given);
-        if (known != nullptr && known->error == 0 && known->stat.kind == HostKind::File &&
-            known->stat.owner_write) {
-            HostPath exact = target.folder;
-            exact.push_back(target.given);
-            if (impl_->host.remove_known_file(target.info->host_root, exact) == 0) {
-                impl_->forget_entry(*target.info, target.folder, target.given);
-                return error::None;
+        // writable file: then it only goes, and the listing loses that entry where no other
+        // entry's DOS name can change with it.
+        if (CachedListing* kept = impl_->held_listing(*target.info, target.folder)) {
+            const HostEntryState* known = Impl::kept_entry_state(*kept, target.given);
+            if (known != nullptr && known->error == 0 && known->stat.kind == HostKind::File &&
+                known->stat.owner_write) {
+                HostPath exact = target.folder;
+                exact.push_back(target.given);
+                if (impl_->host.remove_known_file(target.info->host_root, exact) == 0) {
+                    if (!Impl::drop_entry(*kept, target.given)) {
+                        impl_->forget_folder(*target.info, target.folder);
+                    }
+                    return error::None;
+                }
             }
         }
     }

@@ -45,6 +45,9 @@ struct SearchState {
 struct FolderListing {
     std::vector<HostEntry> entries;
     std::vector<std::string> dos_names;
+    // The entries by DOS name, as a search lists them; made at the first search. An entry that
+    // loses its names keeps its place: the order of the others stays.
+    mutable std::vector<std::size_t> dos_order;
 };
 
 // A folder listing kept while the folder's change time says it is unchanged (`settled`: that
@@ -127,14 +130,16 @@ struct DosFiles::Impl {
     // What is kept of a folder this program has just changed (`below`: and of every folder
     // under it, for a folder renamed or removed) is forgotten.
     void forget_folder(const Drive& drive, const HostPath& folder, bool below = false) const;
-    // While the drives are held: the kept state of the entry named exactly `name` in `folder`,
-    // when its listing is kept with that state read; else null.
-    const HostEntryState* kept_entry_state(const Drive& drive, const HostPath& folder,
-                                           const std::string& name) const;
-    // This program removed the file `name` from `folder`: while the drives are held, the kept
-    // listing only loses that entry when no other entry's DOS name can change with it (the name
-    // is its own DOS name, alone in its spelling, no "~"); otherwise it is forgotten.
-    void forget_entry(const Drive& drive, const HostPath& folder, const std::string& name) const;
+    // While the drives are held: the kept listing of `folder`, indexed, when it may be
+    // trusted; else null.
+    CachedListing* held_listing(const Drive& drive, const HostPath& folder) const;
+    // The kept state of the entry named exactly `name`, when it was read; else null.
+    static const HostEntryState* kept_entry_state(const CachedListing& kept,
+                                                  const std::string& name);
+    // This program removed the file `name`: the kept listing loses only that entry when no
+    // other entry's DOS name can change with it (the name is its own DOS name, alone in its
+    // spelling, no "~"). False when the listing must be forgotten instead.
+    static bool drop_entry(CachedListing& kept, const std::string& name);
     // Finds `given` in a folder: the exact host name first, then the entry whose DOS name it
     // is, then a host name equal but for case. ENOENT when nothing matches.
     // `stat`, when given, gets the entry's stat if the exact name was found (`stat_known`).

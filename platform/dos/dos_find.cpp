@@ -25,6 +25,19 @@ void take_next(SearchState& state, FindData& found) {
     found.state = std::move(keep);
 }
 
+// The entries of a listing by DOS name, sorted once per listing.
+const std::vector<std::size_t>& dos_order(const FolderListing& listing) {
+    if (listing.dos_order.size() != listing.dos_names.size()) {
+        listing.dos_order.resize(listing.dos_names.size());
+        for (std::size_t i = 0; i < listing.dos_order.size(); ++i) listing.dos_order[i] = i;
+        std::sort(listing.dos_order.begin(), listing.dos_order.end(),
+                  [&](std::size_t a, std::size_t b) {
+                      return listing.dos_names[a] < listing.dos_names[b];
+                  });
+    }
+    return listing.dos_order;
+}
+
 }  // namespace
 
 int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, FindData& found) {
@@ -54,7 +67,7 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
         }
     }
     if (chosen.empty()) {
-        for (std::size_t i = 0; i < listing.dos_names.size(); ++i) {
+        for (const std::size_t i : dos_order(listing)) {
             // An entry this program removed keeps its place with no name.
             if (listing.dos_names[i].empty()) continue;
             if (match_dos_pattern(target.given, listing.dos_names[i])) chosen.push_back(i);
@@ -86,7 +99,6 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
             add(dots, info, dots_attributes);
         }
     }
-    const std::size_t dots_count = state->entries.size();
     // The chosen entries' dates and attributes in one visit of the folder.
     std::vector<HostEntryState> states;
     if (impl_->entry_states(drive, target.folder, shared, chosen, states) == 0) {
@@ -96,8 +108,6 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
                 Impl::attributes_of(states[k].stat, states[k].dos_attrib));
         }
     }
-    std::sort(state->entries.begin() + std::ptrdiff_t(dots_count), state->entries.end(),
-              [](const FindData& a, const FindData& b) { return a.name < b.name; });
     if (state->entries.empty()) return error::NoMoreFiles;
     found.state = state;
     take_next(*state, found);
