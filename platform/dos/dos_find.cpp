@@ -75,12 +75,22 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     }
 
     auto state = std::make_shared<SearchState>();
+    // Unpacked files mostly share a few times: each distinct one is converted once.
+    std::int64_t last_seconds = 0;
+    DosDateTime last_stamp = dos_stamp_from_host(last_seconds);
+    auto stamp_of = [&](std::int64_t seconds) {
+        if (seconds != last_seconds) {
+            last_seconds = seconds;
+            last_stamp = dos_stamp_from_host(seconds);
+        }
+        return last_stamp;
+    };
     auto add = [&](const std::string& name, const HostStat& info, std::uint8_t entry_attributes) {
         FindData entry;
         entry.name = name;
         entry.attributes = entry_attributes;
         if (!wanted(entry.attributes, attributes)) return;
-        entry.stamp = dos_stamp_from_host(info.modified_s);
+        entry.stamp = stamp_of(info.modified_s);
         entry.size = info.kind == HostKind::File
                          ? std::uint32_t(std::min<std::uint64_t>(info.size_bytes, 0xFFFFFFFFu))
                          : 0;

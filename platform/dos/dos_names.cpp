@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dos {
 
@@ -115,21 +116,26 @@ std::vector<std::string> folder_dos_names(const std::vector<std::string>& host_n
     std::vector<std::string> dos(count);
     std::vector<bool> aliased(count, true);
 
-    // Valid names keep their upper-cased spelling, one per upper-cased spelling.
-    std::map<std::string, std::vector<std::size_t>> by_upper;
+    // Valid names keep their upper-cased spelling, one per upper-cased spelling: a name that is
+    // its own spelling keeps it outright; of the others, the least in byte order.
+    std::unordered_set<std::string> taken;
     for (std::size_t i = 0; i < count; ++i) {
-        if (is_valid_dos_name(host_names[i])) by_upper[upper_dos(host_names[i])].push_back(i);
+        const std::string& name = host_names[i];
+        if (!is_valid_dos_name(name) || upper_dos(name) != name) continue;
+        dos[i] = name;
+        aliased[i] = false;
+        taken.insert(name);
     }
-    std::set<std::string> taken;
-    for (const auto& [upper, members] : by_upper) {
-        std::size_t keeper = members.front();
-        for (const std::size_t i : members) {
-            if (host_names[i] == upper) {
-                keeper = i;
-                break;
-            }
-            if (host_names[i] < host_names[keeper]) keeper = i;
-        }
+    std::unordered_map<std::string, std::size_t> keepers;  // upper-cased spelling to its keeper
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& name = host_names[i];
+        if (!aliased[i] || !is_valid_dos_name(name)) continue;
+        std::string upper = upper_dos(name);
+        if (taken.count(upper) != 0) continue;
+        const auto [found, added] = keepers.emplace(std::move(upper), i);
+        if (!added && name < host_names[found->second]) found->second = i;
+    }
+    for (const auto& [upper, keeper] : keepers) {
         dos[keeper] = upper;
         aliased[keeper] = false;
         taken.insert(upper);
