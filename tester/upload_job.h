@@ -63,6 +63,9 @@ struct UploadJob {
     // Content checks. Every upload counts as one file until the archive is looked into.
     std::int16_t file_count = 1;
     std::int16_t old_count = 0;
+    // A nested archive's unpacking wrote over files the upload had unpacked before it: their
+    // content is in the upload alone.
+    bool nested_wrote_over = false;
     std::string newest_date;  // MM/DD/YY, empty before the first file
     std::string oldest_date;
     // The same two dates packed as DOS dates, which compare in calendar order.

@@ -25,12 +25,31 @@ bool scanned_kind(ArchiveKind kind) {
     return kind == ArchiveKind::None || cfg::is_archive(kind);
 }
 
-// Where a plain upload is copied for the scan; empty when it lies in the work directory
-// already (then it is scanned where it is, and never deleted).
+// The upload itself is scanned too, from a copy in the work directory, when what was unpacked
+// cannot stand for it: a plain upload is not unpacked at all, and a nested archive may have
+// been unpacked over the upload's own files, whose content is then in the upload alone (a
+// scanner looks into the copied archive).
+bool scans_upload_itself(const UploadJob& job) {
+    return job.kind == ArchiveKind::None || job.nested_wrote_over;
+}
+
+// Where the upload is copied for the scan: under its own name, or, when an unpacked file has
+// that name, under a free one of the same extension. Empty when the upload lies in the work
+// directory already (it is scanned where it is, and never deleted) or no name is free.
 std::string scan_copy_path(RunContext& run) {
-    const std::string copy = run.config.work_dir + "\\" + run.job.upload_name;
-    if (same_file(run.files(), copy, run.job.upload_path)) return std::string();
-    return copy;
+    dos::DosFiles& files = run.files();
+    const std::string& name = run.job.upload_name;
+    const std::string own = run.config.work_dir + "\\" + name;
+    if (same_file(files, own, run.job.upload_path)) return std::string();
+    if (!cfg::file_exists(files, own)) return own;
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (int number = 1; number <= 99; ++number) {
+        const std::string free =
+            run.config.work_dir + "\\SVRSCAN" + std::to_string(number) + extension;
+        if (!cfg::file_exists(files, free)) return free;
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -61,7 +80,7 @@ bool scan_upload(RunContext& run) {
     show_function(run, "Scanning for Viruses");
 
     std::string copy;
-    if (job.kind == ArchiveKind::None) {
+    if (scans_upload_itself(job)) {
         copy = scan_copy_path(run);
         if (!copy.empty() && !copy_file(files, job.upload_path, copy)) copy.clear();
     }

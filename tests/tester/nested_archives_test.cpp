@@ -3,6 +3,7 @@
 #include "tester/nested_archives.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -163,6 +164,39 @@ TEST(CheckNestedArchives, ArchiveHoldingItselfEnds) {
     };
     EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     EXPECT_EQ(static_cast<int>(f.programs.commands.size()), tester::nested_pass_limit);
+}
+
+// Whether an unpacking wrote over a file the upload had unpacked before it: in the folder, in a
+// sub-folder, or the nested archive itself. An archiver puts a member in place of a file as a
+// new file (removed, then written); new names alone are no overwrite.
+TEST(CheckNestedArchives, NotesAnUnpackingThatWritesOverAFile) {
+    struct Case {
+        const char* name;
+        const char* written;  // what the unpacking writes, below C:\WORK
+        bool replaces;        // in place of a file there before
+        bool wrote_over;
+    };
+    const Case cases[] = {
+        {"a new file", "NEW.TXT", false, false},
+        {"a file of the upload", "README.TXT", true, true},
+        {"a file in a sub-folder", "DIR/EVIL.COM", true, true},
+        {"the nested archive itself", "INNER.ZIP", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NestedFixture f;
+        f.tree.write_file("WORK/README.TXT", "outer");
+        f.tree.write_file("WORK/DIR/EVIL.COM", "outer");
+        f.tree.write_file("WORK/INNER.ZIP", "PK");
+        f.programs.on_command = [&](const std::string&) {
+            const std::string path = std::string("WORK/") + c.written;
+            if (c.replaces) ::unlink(f.tree.host(path).c_str());
+            f.tree.write_file(path, "nested");
+            return 0;
+        };
+        EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
+        EXPECT_EQ(f.run->job.nested_wrote_over, c.wrote_over);
+    }
 }
 
 }  // namespace

@@ -100,6 +100,38 @@ TEST(VirusScan, ArchiveIsScannedWithoutACopy) {
     EXPECT_FALSE(copied);
 }
 
+// After a nested archive was unpacked over files of the upload, the upload itself is scanned
+// from a copy: under its own name, or a free one when an unpacked file has that name.
+TEST(VirusScan, ArchiveWrittenOverByANestedOneIsCopiedForTheScan) {
+    struct Case {
+        bool own_name_taken;
+        const char* copy;
+    };
+    for (const Case& c : {Case{false, "WORK/FILE.ZIP"}, Case{true, "WORK/SVRSCAN1.ZIP"}}) {
+        SCOPED_TRACE(c.copy);
+        ScanFixture f;
+        f.tree.write_file("UP/FILE.ZIP", "PK upload");
+        f.set_upload("C:\\UP\\FILE.ZIP", ArchiveKind::Zip);
+        f.run->job.nested_wrote_over = true;
+        f.enter_work_directory();
+        if (c.own_name_taken) f.tree.write_file("WORK/FILE.ZIP", "unpacked");
+        std::string seen;
+        f.programs.on_command = [&](const std::string&) {
+            seen = f.tree.exists(c.copy) ? f.tree.read_file(c.copy) : "missing";
+            return 0;
+        };
+        EXPECT_TRUE(tester::scan_upload(*f.run));
+        EXPECT_EQ(seen, "PK upload");
+        if (c.own_name_taken) {
+            EXPECT_FALSE(f.tree.exists(c.copy));
+            EXPECT_EQ(f.tree.read_file("WORK/FILE.ZIP"), "unpacked");
+        } else {
+            EXPECT_FALSE(f.tree.exists("WORK/FILE.ZIP"));
+        }
+        EXPECT_EQ(f.programs.commands.size(), 1u);
+    }
+}
+
 TEST(VirusScan, InfectedUploadGoesToTheVirusHoldingDirectory) {
     for (const int name_in_notices : {0, 1}) {
         ScanFixture f;

@@ -1,0 +1,86 @@
+// Nested archives unpacked over what the upload unpacked before them: a member of the same name
+// or path replaces a file whose content is in the upload alone. The scanner must still see it.
+
+#include <string>
+#include <vector>
+
+#include "tests/hostile/hostile_fixture.h"
+
+namespace {
+
+using hostile::HostileUpload;
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+struct Overwrite {
+    const char* name;
+    Members outer;   // the upload's own members beside the nested archives
+    Members first;   // the members of FIRST.ZIP, unpacked first
+    Members second;  // the members of SECOND.ZIP (none: no second archive)
+};
+
+class NestedOverwrite : public HostileUpload, public ::testing::WithParamInterface<Overwrite> {
+protected:
+    // C:\OUTER\<archive> made of `members`.
+    void nested_zip(const std::string& archive, const Members& members) {
+        const std::string folder = "SRC_" + archive;
+        write_members(folder, members);
+        host_tool({"/usr/bin/zip", "-q", "-r", c("OUTER/" + archive), "."}, folder);
+    }
+};
+
+TEST_P(NestedOverwrite, TheContentWrittenOverIsStillScanned) {
+    const Overwrite& overwrite = GetParam();
+    write_members("OUTER", overwrite.outer);
+    nested_zip("FIRST.ZIP", overwrite.first);
+    if (!overwrite.second.empty()) nested_zip("SECOND.ZIP", overwrite.second);
+    zip_folder("OVER.ZIP", "OUTER");
+    run_upload("OVER.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/OVER.ZIP"));
+}
+
+const std::string clean = "clean\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileUpload, NestedOverwrite,
+    ::testing::Values(
+        Overwrite{"AFileOfTheUpload", {{"EVIL.COM", hostile::eicar}}, {{"EVIL.COM", clean}}, {}},
+        Overwrite{"AFileInAFolder",
+                  {{"DIR/EVIL.COM", hostile::eicar}, {"README.TXT", clean}},
+                  {{"DIR/EVIL.COM", clean}},
+                  {}},
+        Overwrite{"AFileOfAnotherNestedArchive",
+                  {{"README.TXT", clean}},
+                  {{"EVIL.COM", hostile::eicar}},
+                  {{"EVIL.COM", clean}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A nested archive holding an archive of its own name writes it over itself; the tester then
+// deletes it as the archive it has unpacked, unpacked or not.
+TEST_F(HostileUpload, NestedArchiveWrittenOverByAMemberOfItsName) {
+    write_members("DEEP", {{"EICAR.COM", hostile::eicar}});
+    node.tree.make_folder("SELF");
+    host_tool({"/usr/bin/zip", "-q", c("SELF/INNER.ZIP"), "EICAR.COM"}, "DEEP");
+    node.tree.make_folder("OUTER");
+    host_tool({"/usr/bin/zip", "-q", c("OUTER/INNER.ZIP"), "INNER.ZIP"}, "SELF");
+    write_members("OUTER", {{"README.TXT", clean}});
+    zip_folder("OVER.ZIP", "OUTER");
+    run_upload("OVER.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/OVER.ZIP"));
+}
+
+// What BBS uploads often hold: a description beside an archive with a description of its own.
+// The nested one still takes its place, and the upload, scanned again, passes.
+TEST_F(HostileUpload, NestedDescriptionOverTheUploadsOwnPasses) {
+    write_members("SRC", {{"FILE_ID.DIZ", "Disk one of two\r\n"}, {"PART1.TXT", clean}});
+    node.tree.make_folder("OUTER");
+    host_tool({"/usr/bin/zip", "-q", "-r", c("OUTER/DISK1.ZIP"), "."}, "SRC");
+    write_members("OUTER", {{"FILE_ID.DIZ", "The whole package\r\n"}});
+    zip_folder("PACKAGE.ZIP", "OUTER");
+    run_upload("PACKAGE.ZIP");
+    EXPECT_EQ(result(), "PASS");
+    EXPECT_TRUE(node.tree.exists("UP/PACKAGE.ZIP"));
+}
+
+}  // namespace
