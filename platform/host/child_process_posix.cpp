@@ -14,8 +14,6 @@
 #include <climits>
 #include <csignal>
 
-#include "platform/host/same_cpu_start.h"
-
 namespace host {
 
 namespace {
@@ -130,18 +128,13 @@ std::vector<char*> pointers(const std::string& first, const std::vector<std::str
 // of its own, so that nothing of the caller's lives across the vfork.
 [[gnu::noinline]] pid_t start_child(const ChildSpec& spec, char* const* argv, char* const* envp,
                                     int stdin_fd, int capture_fd, int report_fd, int& start_error) {
-    const host::SameCpuStart placement;
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = ::vfork();
-    if (pid == 0) {
-        placement.in_child();
-        exec_child(spec, argv, envp, stdin_fd, capture_fd, report_fd);
-    }
+    if (pid == 0) exec_child(spec, argv, envp, stdin_fd, capture_fd, report_fd);
     start_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    placement.started(pid);
     return pid;
 }
 

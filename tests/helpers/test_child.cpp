@@ -9,12 +9,9 @@
 //   print TEXT...   prints the words on standard output and "err" on standard error
 //   signal N        ends itself with signal N
 //   dosattrib PATH  prints the file's user.DOSATTRIB attribute, "none", or "missing"
-//   cpus N          waits up to five seconds for its allowed processors to number N, then
-//                   prints their numbers
 //   linger          prints "child" and ends, leaving a grandchild that holds standard output
 //                   open until its standard input ends
 #include <dirent.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -33,21 +30,6 @@ int main(int argc, char** argv) {
         const char* slash = std::strrchr(argv[0], '/');
         std::printf("%s\n", slash ? slash + 1 : argv[0]);
         for (int i = 2; i < argc; ++i) std::printf("[%s]\n", argv[i]);
-        return 0;
-    }
-    if (verb == "cpus" && argc > 2) {
-        // The parent hands the processors back only once the exec is done.
-        cpu_set_t allowed;
-        for (int wait = 0; wait < 500; ++wait) {
-            CPU_ZERO(&allowed);
-            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 103;
-            if (CPU_COUNT(&allowed) == std::atoi(argv[2])) break;
-            usleep(10000);
-        }
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed)) std::printf("%d ", cpu);
-        }
-        std::printf("\n");
         return 0;
     }
     if (verb == "cwd") {

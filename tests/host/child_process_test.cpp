@@ -1,7 +1,6 @@
 #include "platform/host/child_process_posix.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,35 +71,6 @@ TEST_F(ChildProcess, ArgumentsArriveAsGivenWithoutAShell) {
               "test_child\n[a;b]\n[$(touch x)]\n[`id`]\n[|]\n[&]\n[\"q\"]\n[*]\n[>o]\n");
     EXPECT_FALSE(fs::exists("x"));
     EXPECT_FALSE(fs::exists("o"));
-}
-
-std::string cpu_list(const cpu_set_t& set) {
-    std::string list;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) list += std::to_string(cpu) + " ";
-    }
-    return list + "\n";
-}
-
-// A child starts on its parent's processor, but must end up free to run on every processor
-// the parent may use: all of them, or the few the parent was held to.
-TEST_F(ChildProcess, KeepsTheParentsProcessors) {
-    cpu_set_t own;
-    CPU_ZERO(&own);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
-    std::vector<cpu_set_t> masks = {own};
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &own)) CPU_SET(cpu, &two), ++taken;
-    }
-    if (CPU_COUNT(&two) == 2) masks.push_back(two);
-    for (const cpu_set_t& mask : masks) {
-        ASSERT_EQ(::sched_setaffinity(0, sizeof mask, &mask), 0);
-        const Ran ran = run({"cpus", std::to_string(CPU_COUNT(&mask))});
-        EXPECT_EQ(ran.output, cpu_list(mask));
-    }
-    ::sched_setaffinity(0, sizeof own, &own);
 }
 
 TEST_F(ChildProcess, RunsInItsWorkingDirectoryWithItsEnvironment) {
