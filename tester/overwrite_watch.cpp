@@ -9,8 +9,9 @@ namespace {
 
 constexpr std::uint8_t listed_entries =
     dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System | dos::attr::Directory;
-// Folders deeper than this are left out: no DOS path reaches them.
-constexpr std::size_t deepest_prefix = 64;
+// The platform's DOS paths have no length limit of their own; this bound only keeps a walk
+// within what a host path can hold.
+constexpr std::size_t deepest_prefix = 4096;
 
 // Calls `visit` with the relative path and attributes of every file below the current
 // directory, sub-directories first listed, then walked.

@@ -1,6 +1,7 @@
 // Nested archives unpacked over what the upload unpacked before them: a member of the same name
 // or path replaces a file whose content is in the upload alone. The scanner must still see it.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct Overwrite {
     Members first;   // the members of FIRST.ZIP, unpacked first
     Members second;  // the members of SECOND.ZIP (none: no second archive)
 };
+
+void PrintTo(const Overwrite& overwrite, std::ostream* out) {
+    *out << overwrite.name;
+}
 
 class NestedOverwrite : public HostileUpload, public ::testing::WithParamInterface<Overwrite> {
 protected:
@@ -41,6 +46,14 @@ TEST_P(NestedOverwrite, TheContentWrittenOverIsStillScanned) {
 
 const std::string clean = "clean\r\n";
 
+// 40 folders deep: past the 64 characters of a DOS path.
+std::string deep(int levels) {
+    std::string path;
+    for (int i = 0; i < levels; ++i) path += "D/";
+    return path + "EVIL.COM";
+}
+const std::string deep_path = deep(40);
+
 INSTANTIATE_TEST_SUITE_P(
     HostileUpload, NestedOverwrite,
     ::testing::Values(
@@ -48,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         Overwrite{"AFileInAFolder",
                   {{"DIR/EVIL.COM", hostile::eicar}, {"README.TXT", clean}},
                   {{"DIR/EVIL.COM", clean}},
+                  {}},
+        Overwrite{"AFileDeeperThanDosPathsGo",
+                  {{deep_path, hostile::eicar}, {"README.TXT", clean}},
+                  {{deep_path, clean}},
                   {}},
         Overwrite{"AFileOfAnotherNestedArchive",
                   {{"README.TXT", clean}},
