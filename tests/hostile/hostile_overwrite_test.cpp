@@ -1,6 +1,8 @@
 // Nested archives unpacked over what the upload unpacked before them: a member of the same name
 // or path replaces a file whose content is in the upload alone. The scanner must still see it.
 
+#include <unistd.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,6 +73,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"EVIL.COM", hostile::eicar}},
                   {{"EVIL.COM", clean}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ARJ and LHA uploads written over the same way: the scanner looks into their copies too.
+TEST_F(HostileUpload, ArjAndLhaUploadsWrittenOverByANestedZip) {
+    write_members("SRC", {{"EVIL.COM", clean}});
+    node.tree.make_folder("OUTER");
+    host_tool({"/usr/bin/zip", "-q", c("OUTER/INNER.ZIP"), "EVIL.COM"}, "SRC");
+    write_members("OUTER", {{"EVIL.COM", hostile::eicar}});
+    host_tool({"/usr/bin/arj", "a", "-y", c("UP/OVER.ARJ"), "EVIL.COM", "INNER.ZIP"}, "OUTER");
+    host_tool({"/usr/bin/jlha", "a", c("UP/OVER.LZH"), "EVIL.COM", "INNER.ZIP"}, "OUTER");
+    for (const char* upload : {"OVER.ARJ", "OVER.LZH"}) {
+        SCOPED_TRACE(upload);
+        ::unlink(c("PCB/PCBFAIL.TXT").c_str());
+        run_upload(upload);
+        EXPECT_EQ(result(), "FAIL");
+        EXPECT_TRUE(node.tree.exists(std::string("PCB/VIRUS/") + upload));
+    }
+}
 
 // A nested archive holding an archive of its own name writes it over itself; the tester then
 // deletes it as the archive it has unpacked, unpacked or not.
