@@ -1,7 +1,7 @@
 #include "tester/overwrite_watch.h"
 
-#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tester {
 
@@ -13,10 +13,10 @@ constexpr std::uint8_t listed_entries =
 // within what a host path can hold.
 constexpr std::size_t deepest_prefix = 4096;
 
-// Calls `visit` with the relative path and attributes of every file below the current
+// Calls `visit` with the relative path and search entry of every file below the current
 // directory, sub-directories first listed, then walked.
 void for_each_file(dos::DosFiles& files, const std::string& prefix,
-                   const std::function<void(const std::string&, std::uint8_t)>& visit) {
+                   const std::function<void(const std::string&, const dos::FindData&)>& visit) {
     std::vector<std::string> folders;
     dos::FindData found;
     for (int listing = files.find_first(prefix + "*.*", listed_entries, found);
@@ -24,7 +24,7 @@ void for_each_file(dos::DosFiles& files, const std::string& prefix,
         if (found.attributes & dos::attr::Directory) {
             if (!found.name.starts_with('.')) folders.push_back(found.name);
         } else if (!(found.attributes & dos::attr::Volume)) {
-            visit(prefix + found.name, found.attributes);
+            visit(prefix + found.name, found);
         }
     }
     for (const std::string& folder : folders) {
@@ -36,19 +36,19 @@ void for_each_file(dos::DosFiles& files, const std::string& prefix,
 }  // namespace
 
 OverwriteWatch::OverwriteWatch(dos::DosFiles& files) : files_(files) {
-    for_each_file(files_, "", [&](const std::string& path, std::uint8_t attributes) {
-        before_.insert(path);
-        if (attributes & dos::attr::Archive) {
-            files_.set_attributes(
-                path, attributes & (dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System));
-        }
+    for_each_file(files_, "", [&](const std::string& path, const dos::FindData& found) {
+        before_.emplace(path, Identity{found.host_inode, found.host_changed_ns});
     });
 }
 
 bool OverwriteWatch::written_over() const {
     bool written = false;
-    for_each_file(files_, "", [&](const std::string& path, std::uint8_t attributes) {
-        if ((attributes & dos::attr::Archive) && before_.count(path) != 0) written = true;
+    for_each_file(files_, "", [&](const std::string& path, const dos::FindData& found) {
+        const auto noted = before_.find(path);
+        if (noted != before_.end() &&
+            noted->second != Identity{found.host_inode, found.host_changed_ns}) {
+            written = true;
+        }
     });
     return written;
 }

@@ -3,12 +3,13 @@
 //
 // A nested archive is unpacked over the files the upload already unpacked: a member of the
 // same name (or path) replaces one of them, and the content it replaced, still in the upload,
-// would never reach the scanner. Before the unpacking, every file below the current directory
-// loses its archive attribute; DOS sets it on a file written, and a file put in another's place
-// is a new file, which has it. A file that was there before and has it afterwards was written.
+// would never reach the scanner. A file written in place changes its status change time, and
+// one put in another's place is another host file: either shows, whatever its size and date.
 
-#include <set>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "platform/dos/dos_files.h"
 
@@ -16,14 +17,15 @@ namespace tester {
 
 class OverwriteWatch {
 public:
-    // Clears the archive attribute of every file below the current directory.
+    // Notes every file below the current directory.
     explicit OverwriteWatch(dos::DosFiles& files);
-    // True when a file that was there at the start has been written since.
+    // True when a file noted at the start has been written or replaced since.
     bool written_over() const;
 
 private:
+    using Identity = std::pair<std::uint64_t, std::int64_t>;  // host inode, change time
     dos::DosFiles& files_;
-    std::set<std::string> before_;  // relative DOS paths of the files
+    std::map<std::string, Identity> before_;  // by relative DOS path
 };
 
 }  // namespace tester

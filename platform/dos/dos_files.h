@@ -49,6 +49,10 @@ struct FindData {
     std::uint8_t attributes = 0;
     DosDateTime stamp;
     std::uint32_t size = 0;
+    // Beyond DOS: the host file's identity and status change time. A file written, or put in
+    // another's place, shows a change in one of them, whatever its size and date say.
+    std::uint64_t host_inode = 0;
+    std::int64_t host_changed_ns = 0;
     std::shared_ptr<SearchState> state;
 };
 

@@ -94,6 +94,8 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
         entry.size = info.kind == HostKind::File
                          ? std::uint32_t(std::min<std::uint64_t>(info.size_bytes, 0xFFFFFFFFu))
                          : 0;
+        entry.host_inode = info.inode;
+        entry.host_changed_ns = info.changed_ns;
         state->entries.push_back(std::move(entry));
     };
 

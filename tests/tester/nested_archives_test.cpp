@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -167,20 +168,22 @@ TEST(CheckNestedArchives, ArchiveHoldingItselfEnds) {
 }
 
 // Whether an unpacking wrote over a file the upload had unpacked before it: in the folder, in a
-// sub-folder, or the nested archive itself. An archiver puts a member in place of a file as a
-// new file (removed, then written); new names alone are no overwrite.
+// sub-folder, the nested archive itself, or a file rewritten in place. An archiver puts a
+// member in a file's place as a new file moved over it; new names alone are no overwrite.
 TEST(CheckNestedArchives, NotesAnUnpackingThatWritesOverAFile) {
+    enum class Write { New, Replace, InPlace };
     struct Case {
         const char* name;
         const char* written;  // what the unpacking writes, below C:\WORK
-        bool replaces;        // in place of a file there before
+        Write how;
         bool wrote_over;
     };
     const Case cases[] = {
-        {"a new file", "NEW.TXT", false, false},
-        {"a file of the upload", "README.TXT", true, true},
-        {"a file in a sub-folder", "DIR/EVIL.COM", true, true},
-        {"the nested archive itself", "INNER.ZIP", true, true},
+        {"a new file", "NEW.TXT", Write::New, false},
+        {"a file of the upload", "README.TXT", Write::Replace, true},
+        {"a file in a sub-folder", "DIR/EVIL.COM", Write::Replace, true},
+        {"the nested archive itself", "INNER.ZIP", Write::Replace, true},
+        {"a file rewritten in place", "README.TXT", Write::InPlace, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,8 +193,15 @@ TEST(CheckNestedArchives, NotesAnUnpackingThatWritesOverAFile) {
         f.tree.write_file("WORK/INNER.ZIP", "PK");
         f.programs.on_command = [&](const std::string&) {
             const std::string path = std::string("WORK/") + c.written;
-            if (c.replaces) ::unlink(f.tree.host(path).c_str());
-            f.tree.write_file(path, "nested");
+            if (c.how == Write::Replace) {
+                f.tree.write_file("STAGED.TMP", "nested");
+                std::rename(f.tree.host("STAGED.TMP").c_str(), f.tree.host(path).c_str());
+            } else {
+                // Past the tick of the file system's clock: a change within the tick of the
+                // file's last one could keep its change time on a kernel of coarse times.
+                if (c.how == Write::InPlace) ::usleep(20000);
+                f.tree.write_file(path, "nested");
+            }
             return 0;
         };
         EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
