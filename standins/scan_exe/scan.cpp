@@ -39,14 +39,16 @@ int main(int argc, char** argv) {
     if (!standin::start_standin(name, argc, argv, {}, start)) return start.exit_code;
     const standin::Standin self{name, *start.dos, start.settings};
     // clamscan takes for clean what lies past its limits: folders deeper than 15, files over
-    // 100 MB, containers over 400 MB. An upload can nest its folders far deeper and unpack to
-    // files far larger: the limits go up to what clamscan can scan at all (a file of 2 GB), and
-    // whatever still passes one is reported as found. So is an encrypted archive, which it
-    // cannot look into either (one the tester did not unpack: in a folder, past its passes).
+    // 100 MB, containers over 400 MB or of more than 10,000 files. An upload can nest its
+    // folders far deeper, unpack to files far larger and hold far more: the limits go up to
+    // what clamscan can scan at all (a file of 2 GB, as many files as it counts), and whatever
+    // still passes one (its time limit among them) is reported as found. So is an encrypted
+    // archive, which it cannot look into either (one the tester did not unpack: in a folder, past
+    // its passes).
     standin::HostCommand command = standin::host_command(
         "clamscan", {"--no-summary", "-d", signature_database(), "-r", "--max-dir-recursion=100000",
-                     "--max-filesize=2047M", "--max-scansize=2047M", "--alert-exceeds-max=yes",
-                     "--alert-encrypted-archive=yes", "--"});
+                     "--max-filesize=2047M", "--max-scansize=2047M", "--max-files=4294967295",
+                     "--alert-exceeds-max=yes", "--alert-encrypted-archive=yes", "--"});
     for (const std::string& word : start.command.operands) {
         if (word.size() > 1 && word[0] == '/') continue;  // a switch
         const std::string folder = pattern_folder(word);

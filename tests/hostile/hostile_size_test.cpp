@@ -119,6 +119,22 @@ TEST_F(HostileUpload, TenThousandMembers) {
     EXPECT_EQ(result(), "PASS");
 }
 
+// An archive of more files than clamscan looks at in one container by default (10,000), in a
+// folder where the tester does not unpack it: the scanner looks at all of them, and the
+// upload, clean, passes.
+TEST_F(HostileUpload, ArchiveOfMoreThanTenThousandFilesInAFolderPasses) {
+    std::vector<std::pair<std::string, std::string>> members;
+    members.reserve(10001);
+    for (int i = 0; i <= 10000; ++i) members.emplace_back("M" + std::to_string(i), "x");
+    write_members("MANY", members);
+    node.tree.make_folder("OUTER/DIR");
+    host_tool({"/usr/bin/zip", "-q", "-0", "-r", c("OUTER/DIR/MANY.ZIP"), "."}, "MANY");
+    write_members("OUTER", {{"README.TXT", "many\r\n"}});
+    zip_folder("MANY.ZIP", "OUTER");
+    run_upload("MANY.ZIP");
+    EXPECT_EQ(result(), "PASS");
+}
+
 // 60 folders deep: far past the 64 characters of a DOS path, with a file at every level and a
 // nested archive at the bottom. The clean-up still removes all of it.
 TEST_F(HostileUpload, FoldersNestedDeeperThanDosPathsGo) {
