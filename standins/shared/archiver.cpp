@@ -141,6 +141,11 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
         case UnpackEnd::NamesMet:
             return standin.fail(dos_archive +
                                 ": holds names equal but for case (one would overwrite another)");
+        case UnpackEnd::NotLanded:
+            return standin.fail(
+                dos_archive +
+                ": a member cannot replace the entry of its name (a read-only file, or "
+                "another kind)");
         case UnpackEnd::NoRoom:
             return standin.fail("no staging folder can be made in the current directory");
         case UnpackEnd::Failed:

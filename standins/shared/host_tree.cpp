@@ -112,37 +112,45 @@ std::string matching_name(int folder_fd, const std::string& name,
     return found == index->end() ? std::string() : found->second;
 }
 
-void merge_below(int from_fd, int to_fd);
+bool merge_below(int from_fd, int to_fd);
 
 // Lands entry `name` of one folder on `existing` of another (or the same) folder as a DOS
 // program writing it would: folders merge, a file replaces a writable file; otherwise nothing
-// moves.
-void land_entry(int from_fd, const std::string& name, const struct stat& info, int to_fd,
+// moves. False when anything stayed behind.
+bool land_entry(int from_fd, const std::string& name, const struct stat& info, int to_fd,
                 const std::string& existing) {
     struct stat there {};
-    if (::fstatat(to_fd, existing.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (::fstatat(to_fd, existing.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISDIR(info.st_mode) && S_ISDIR(there.st_mode)) {
         const int sub_from = ::openat(from_fd, name.c_str(), folder_flags);
         const int sub_to = ::openat(to_fd, existing.c_str(), folder_flags);
-        if (sub_from >= 0 && sub_to >= 0) merge_below(sub_from, sub_to);
+        const bool landed = sub_from >= 0 && sub_to >= 0 && merge_below(sub_from, sub_to);
         if (sub_from >= 0) ::close(sub_from);
         if (sub_to >= 0) ::close(sub_to);
-    } else if (S_ISREG(info.st_mode) && S_ISREG(there.st_mode) && (there.st_mode & S_IWUSR)) {
-        ::renameat(from_fd, name.c_str(), to_fd, existing.c_str());
+        return landed;
     }
+    if (S_ISREG(info.st_mode) && S_ISREG(there.st_mode) && (there.st_mode & S_IWUSR)) {
+        return ::renameat(from_fd, name.c_str(), to_fd, existing.c_str()) == 0;
+    }
+    return false;
 }
 
-void merge_below(int from_fd, int to_fd) {
+bool merge_below(int from_fd, int to_fd) {
     std::optional<std::unordered_map<std::string, std::string>> index;
+    bool all_landed = true;
     for_each_entry(from_fd, [&](const std::string& name, const struct stat& info) {
         const std::string existing = matching_name(to_fd, name, index);
         if (existing.empty()) {
-            if (::renameat(from_fd, name.c_str(), to_fd, name.c_str()) == 0 && index)
+            if (::renameat(from_fd, name.c_str(), to_fd, name.c_str()) != 0) {
+                all_landed = false;
+            } else if (index) {
                 index->emplace(dos::upper_dos(name), name);
+            }
             return;
         }
-        land_entry(from_fd, name, info, to_fd, existing);
+        if (!land_entry(from_fd, name, info, to_fd, existing)) all_landed = false;
     });
+    return all_landed;
 }
 
 // The mode an unpacked entry keeps: folders rwxr-xr-x; a file loses its execute, set-id and
@@ -239,10 +247,12 @@ void remove_below(const std::string& folder) {
     });
 }
 
-void merge_tree(const std::string& from, const std::string& to) {
+bool merge_tree(const std::string& from, const std::string& to) {
+    bool all_landed = false;
     with_folder(from, [&](int from_fd) {
-        with_folder(to, [&](int to_fd) { merge_below(from_fd, to_fd); });
+        with_folder(to, [&](int to_fd) { all_landed = merge_below(from_fd, to_fd); });
     });
+    return all_landed;
 }
 
 }  // namespace standin

@@ -33,7 +33,8 @@ void remove_below(const std::string& folder);
 
 // Moves everything below `from` into `to`, the way files unpacked over a DOS folder land: a name
 // matches an existing one case-insensitively, a file replaces a writable file, folders merge,
-// a read-only file or an entry of another kind stays. What could not move is left in `from`.
-void merge_tree(const std::string& from, const std::string& to);
+// a read-only file or an entry of another kind stays. What could not move is left in `from`;
+// false when anything was.
+bool merge_tree(const std::string& from, const std::string& to);
 
 }  // namespace standin

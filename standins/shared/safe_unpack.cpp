@@ -92,9 +92,13 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
         outcome.end = over ? UnpackEnd::OverLimit : UnpackEnd::NamesMet;
         return outcome;
     }
-    if (!direct) {
-        merge_tree(target, folder);
-        remove_tree(target);
+    // What cannot land is not written, as on DOS; it is reported, not lost unnoticed: its
+    // content, still in the archive, would never be scanned.
+    const bool landed = direct || merge_tree(target, folder);
+    if (!direct) remove_tree(target);
+    if (!landed) {
+        outcome.end = UnpackEnd::NotLanded;
+        return outcome;
     }
     outcome.end = host_succeeded(outcome.host) ? UnpackEnd::Done : UnpackEnd::Failed;
     return outcome;

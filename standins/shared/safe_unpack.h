@@ -20,6 +20,8 @@ enum class UnpackEnd {
     Failed,     // it failed (its outcome says how); what it unpacked was kept
     OverLimit,  // the limit was reached: nothing of this unpacking was kept
     NamesMet,   // two members' names are equal but for case: nothing of it was kept
+    NotLanded,  // a member could not be written where an entry of its name is (a read-only
+                // file, an entry of another kind); the rest was kept
     NoRoom      // no staging folder could be made
 };
 

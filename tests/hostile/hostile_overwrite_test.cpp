@@ -1,6 +1,7 @@
 // Nested archives unpacked over what the upload unpacked before them: a member of the same name
 // or path replaces a file whose content is in the upload alone. The scanner must still see it.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -88,6 +89,38 @@ TEST_F(HostileUpload, ArjAndLhaUploadsWrittenOverByANestedZip) {
         run_upload(upload);
         EXPECT_EQ(result(), "FAIL");
         EXPECT_TRUE(node.tree.exists(std::string("PCB/VIRUS/") + upload));
+    }
+}
+
+// A nested archive's member that cannot land where the upload's own entry is: a file where a
+// folder is, or a file over a read-only file. It is not written, so it must not be lost
+// unscanned either: the unpacking fails and the upload is held.
+TEST_F(HostileUpload, NestedMemberThatCannotLandIsNeverLostUnscanned) {
+    struct Case {
+        const char* name;
+        const char* member;  // the nested archive's member, holding the EICAR file
+        bool read_only;      // the upload's own entry of that name is a read-only file
+    };
+    for (const Case& item :
+         {Case{"over a folder", "DIR", false}, Case{"over a read-only file", "X.COM", true}}) {
+        SCOPED_TRACE(item.name);
+        ::unlink(c("PCB/PCBPASS.TXT").c_str());
+        ::unlink(c("PCB/PCBFAIL.TXT").c_str());
+        host_tool({"/bin/rm", "-rf", c("OUTER"), c("SRC")});
+        write_members("SRC", {{item.member, hostile::eicar}});
+        node.tree.make_folder("OUTER");
+        host_tool({"/usr/bin/zip", "-q", c("OUTER/INNER.ZIP"), item.member}, "SRC");
+        if (item.read_only) {
+            write_members("OUTER", {{item.member, clean}});
+            ::chmod(c(std::string("OUTER/") + item.member).c_str(), 0444);
+        } else {
+            write_members("OUTER", {{std::string(item.member) + "/README.TXT", clean}});
+        }
+        ::unlink(c("UP/LAND.ZIP").c_str());
+        zip_folder("LAND.ZIP", "OUTER");
+        run_upload("LAND.ZIP");
+        EXPECT_EQ(result(), "FAIL");
+        EXPECT_FALSE(node.tree.exists("UP/LAND.ZIP"));
     }
 }
 

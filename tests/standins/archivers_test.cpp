@@ -79,6 +79,32 @@ TEST_P(Archivers, ExtractOverwritesAnExistingFileWhateverItsCase) {
               (std::vector<std::string>{"A.TXT", "SUB/B.TXT", "SUB/DEEP/C.DAT"}));
 }
 
+// A member cannot land where a read-only file or a folder of its name is: it is not written,
+// as on DOS, and the unpacking fails instead of losing it unnoticed.
+TEST_P(Archivers, ExtractOverAReadOnlyFileOrAFolderFails) {
+    make_sound("GOOD");
+    for (const bool read_only : {true, false}) {
+        SCOPED_TRACE(read_only ? "over a read-only file" : "over a folder");
+        fs::remove_all(work());
+        fs::create_directories(work());
+        if (read_only) {
+            write_file(work("A.TXT"), "kept");
+            fs::permissions(work("A.TXT"), fs::perms::owner_read | fs::perms::group_read);
+        } else {
+            write_file(work("A.TXT/INSIDE.TXT"), "kept");
+        }
+        const Ran ran = dos(kind().reader, words(kind().extract, {up("GOOD")}));
+        EXPECT_GT(ran.code, 0) << ran.output;
+        EXPECT_NE(ran.output.find("cannot replace the entry of its name"), std::string::npos)
+            << ran.output;
+        EXPECT_EQ(read_file(read_only ? work("A.TXT") : work("A.TXT/INSIDE.TXT")), "kept");
+        // The members that could land did.
+        EXPECT_EQ(dos_view(files_below(work())),
+                  (std::vector<std::string>{read_only ? "A.TXT" : "A.TXT/INSIDE.TXT", "SUB/B.TXT",
+                                            "SUB/DEEP/C.DAT"}));
+    }
+}
+
 TEST_P(Archivers, AddWithoutFilesPacksEverythingBelowTheCurrentDirectory) {
     make_source();
     fs::copy(root_ / "src", work(), fs::copy_options::recursive);

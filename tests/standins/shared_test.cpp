@@ -245,7 +245,8 @@ TEST(StandinHostTree, MergeMatchesNamesCaseInsensitively) {
     tree.write_file("FROM/locked.txt", "replacement");
     tree.write_file("FROM/SUB/TWO.TXT", "2");
     for (int i = 0; i < 50; ++i) tree.write_file("FROM/N" + std::to_string(i) + ".TXT", "n");
-    standin::merge_tree(tree.host("FROM"), tree.host("TO"));
+    // The read-only file stays, and the merge says so.
+    EXPECT_FALSE(standin::merge_tree(tree.host("FROM"), tree.host("TO")));
     EXPECT_EQ(tree.read_file("TO/readme.txt"), "new");
     EXPECT_FALSE(tree.exists("TO/README.TXT"));
     EXPECT_EQ(tree.read_file("TO/LOCKED.TXT"), "kept");
@@ -255,16 +256,16 @@ TEST(StandinHostTree, MergeMatchesNamesCaseInsensitively) {
     for (int i = 0; i < 50; ++i) EXPECT_TRUE(tree.exists("TO/N" + std::to_string(i) + ".TXT"));
 
     tree.write_file("AGAIN/x.txt", "first");
-    standin::merge_tree(tree.host("AGAIN"), tree.host("TO"));
+    EXPECT_TRUE(standin::merge_tree(tree.host("AGAIN"), tree.host("TO")));
     tree.write_file("AGAIN/X.TXT", "second");
-    standin::merge_tree(tree.host("AGAIN"), tree.host("TO"));
+    EXPECT_TRUE(standin::merge_tree(tree.host("AGAIN"), tree.host("TO")));
     EXPECT_EQ(tree.read_file("TO/x.txt"), "second");
     EXPECT_FALSE(tree.exists("TO/X.TXT"));
 
     // Both spellings in one unpacking: one file arrives, the other lands on it.
     tree.write_file("BOTH/dup.txt", "a");
     tree.write_file("BOTH/DUP.TXT", "b");
-    standin::merge_tree(tree.host("BOTH"), tree.host("TO"));
+    EXPECT_TRUE(standin::merge_tree(tree.host("BOTH"), tree.host("TO")));
     EXPECT_NE(tree.exists("TO/dup.txt"), tree.exists("TO/DUP.TXT"));
     EXPECT_FALSE(tree.exists("BOTH/dup.txt") || tree.exists("BOTH/DUP.TXT"));
 }

@@ -182,7 +182,9 @@ TEST_F(UnpackIntoEmptyFolder, ARightModeIsNotChangedAgain) {
 
 using UnpackOverEntries = StandinTest;
 
-// A folder that holds entries still takes the members by the DOS rules of landing over it.
+// A folder that holds entries still takes the members by the DOS rules of landing over it. A
+// read-only file stays; the member that could not replace it makes the unpacking fail, since
+// what it holds would otherwise be lost unnoticed.
 TEST_F(UnpackOverEntries, TheDosRulesOfLandingHold) {
     write_file(work("readme.txt"), "old");
     write_file(work("LOCKED.TXT"), "kept");
@@ -194,7 +196,7 @@ TEST_F(UnpackOverEntries, TheDosRulesOfLandingHold) {
                                      "mkdir SUB && echo 2 > SUB/two.txt"});
     const standin::UnpackOutcome outcome =
         standin::unpack_safely(command, work().string(), std::uint64_t(1) << 30);
-    EXPECT_EQ(outcome.end, standin::UnpackEnd::Done);
+    EXPECT_EQ(outcome.end, standin::UnpackEnd::NotLanded);
     EXPECT_EQ(files_below(work()),
               (std::vector<std::string>{"LOCKED.TXT", "Sub/one.txt", "Sub/two.txt", "readme.txt"}));
     EXPECT_EQ(read_file(work("readme.txt")), "new\n");
