@@ -1,6 +1,7 @@
 #include "tester/virus_scan.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "common/file_read.h"
 #include "common/text.h"
@@ -35,8 +36,8 @@ bool scans_upload_itself(const UploadJob& job) {
 
 // Where the upload is copied for the scan: under its own name, or, when an unpacked file has
 // that name, under a free one of the same extension. Empty when the upload lies in the work
-// directory already (it is scanned where it is, and never deleted) or no name is free.
-std::string scan_copy_path(RunContext& run) {
+// directory already (it is scanned where it is, and never deleted); none when no name is free.
+std::optional<std::string> scan_copy_path(RunContext& run) {
     dos::DosFiles& files = run.files();
     const std::string& name = run.job.upload_name;
     const std::string own = run.config.work_dir + "\\" + name;
@@ -49,7 +50,7 @@ std::string scan_copy_path(RunContext& run) {
             run.config.work_dir + "\\SVRSCAN" + std::to_string(number) + extension;
         if (!cfg::file_exists(files, free)) return free;
     }
-    return std::string();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -80,13 +81,26 @@ bool scan_upload(RunContext& run) {
     show_function(run, "Scanning for Viruses");
 
     std::string copy;
+    bool unscannable = false;
     if (scans_upload_itself(job)) {
-        copy = scan_copy_path(run);
-        if (!copy.empty() && !copy_file(files, job.upload_path, copy)) copy.clear();
+        const std::optional<std::string> path = scan_copy_path(run);
+        if (!path) {
+            unscannable = true;
+        } else if (!path->empty()) {
+            if (copy_file(files, job.upload_path, *path)) {
+                copy = *path;
+            } else {
+                unscannable = true;
+            }
+        }
     }
+    // An upload that cannot be put before the scanner (unreadable, or no room for its copy)
+    // counts as found, as an error of the scanner's own does: it is never passed unscanned.
     const int result =
-        run_command(run, scanner_command_line(run.config.scanner_path, run.config.work_dir,
-                                              run.config.scanner_params));
+        unscannable
+            ? 1
+            : run_command(run, scanner_command_line(run.config.scanner_path, run.config.work_dir,
+                                                    run.config.scanner_params));
     if (!copy.empty()) files.remove(copy);
 
     if (result > 0) {

@@ -69,15 +69,18 @@ TEST_F(HostileUpload, UploadThatIsADirectory) {
     EXPECT_TRUE(node.tree.exists("UP/FOLDER.ZIP/INSIDE.TXT"));
 }
 
+// An upload the tester cannot read is not passed unscanned: it counts as found.
 TEST_F(HostileUpload, UploadThatIsAFifo) {
     ASSERT_EQ(::mkfifo(c("UP/PIPE.ZIP").c_str(), 0666), 0);
     run_upload("PIPE.ZIP");
+    EXPECT_EQ(result(), "FAIL");
 }
 
 TEST_F(HostileUpload, UploadThatIsALinkToAFileOutside) {
     node.tree.write_file("SECRET.TXT", "PK\x03\x04 not to be read or moved");
     ASSERT_EQ(::symlink(c("SECRET.TXT").c_str(), c("UP/LINK.ZIP").c_str()), 0);
     run_upload("LINK.ZIP");
+    EXPECT_EQ(result(), "FAIL");
     EXPECT_EQ(node.tree.read_file("SECRET.TXT"), "PK\x03\x04 not to be read or moved");
 }
 
