@@ -273,9 +273,10 @@ int PosixHostFileSystem::folder_ref(const std::string& root, const HostPath& pat
         out.borrow(base);  // the root's own descriptor, never closed
         return 0;
     }
-    // A path only one folder deep is walked: its walk costs what a check of a cached one does.
+    // A path only one folder deep is walked, since its walk costs what a check of a cached one
+    // does; while kept folders are trusted without a check, it is kept as well.
     const std::string relative = joined(path, count);
-    const bool cacheable = count >= 2 && relative.size() < PATH_MAX;
+    const bool cacheable = (count >= 2 || trusted_) && relative.size() < PATH_MAX;
     const std::string key = root + '\0' + relative;
     if (cacheable && cached_folder(base, key, root.size() + 1, out, seen) == 0) return 0;
     int fd = -1;

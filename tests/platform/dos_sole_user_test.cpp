@@ -101,6 +101,14 @@ TEST_F(SoleUser, EveryOwnChangeShowsInTheNextListing) {
              f.make_directory("C:\\W\\SUB");
              f.make_directory("C:\\W\\SUB\\DEEP");
          }},
+        {"a folder below the root renamed and made again", "C:\\W\\*.*",
+         [](dos::DosFiles& f) {
+             f.rename("C:\\W", "C:\\OLD");
+             f.make_directory("C:\\W");
+             write_dos_file(f, "C:\\W\\NEW.TXT", "n");
+             // Not into the folder renamed, by a descriptor kept of its old path.
+             EXPECT_FALSE(f.get_attributes("C:\\OLD\\NEW.TXT").ok());
+         }},
         {"a folder removed and made again", "C:\\W\\SUB\\DEEP\\*.*",
          [](dos::DosFiles& f) {
              f.remove("C:\\W\\SUB\\DEEP\\LOW.TXT");
