@@ -34,6 +34,15 @@ void show_introduction(Editor& editor) {
     press_a_key(editor);
 }
 
+// A name such as C:X.CFG lies in drive C's current directory, which the directory checks change
+// while the fields are edited: it is fixed to its full name at once, so that the file saved is
+// the file read.
+std::string anchored_config_path(const dos::DosFiles& files, std::string path) {
+    if (path.size() < 3 || path[1] != ':' || path[2] == '\\') return path;
+    const dos::Result<std::string> full = files.canonical_name(path);
+    return full.ok() ? full.value : path;
+}
+
 }  // namespace
 
 std::string config_path_for(std::string_view command_tail, std::string_view start_dir) {
@@ -59,7 +68,8 @@ int run_editor(pc::Machine& machine) {
     state.program_path = machine.process().program_path();
     clear_rows(machine.video(), 1, 25, intro_attr);
 
-    state.config_path = config_path_for(machine.process().command_tail(), state.start_dir);
+    state.config_path = anchored_config_path(
+        files, config_path_for(machine.process().command_tail(), state.start_dir));
     state.help_text =
         load_help(files, machine.speaker(), state.config_path, state.start_dir, state.program_path);
     // A missing or short file leaves the lines it lacks empty.

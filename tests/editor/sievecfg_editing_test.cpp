@@ -46,6 +46,23 @@ TEST_F(EditorTree, FileNameFromTheCommandLine) {
               config_text(lines_with({{1, "D:\\KEEP"}, {2, "c:\\other"}, {3, "r3"}})));
 }
 
+TEST_F(EditorTree, DriveRelativeNameIsSavedWhereItWasRead) {
+    tree.make_folder("PCB");
+    tree.make_folder("WORK");
+    write_config(lines_with({{1, "C:\\WORK"}, {2, "C:\\PCB"}}), "PCB/X.CFG");
+    environment["DOS_CWD"] = "C:\\PCB";
+    // Leaving the first two fields makes C:\WORK, then C:\PCB, drive C's current directory;
+    // the third brings C:\WORK back before the file is saved.
+    const std::string keys =
+        key::intro + key::enter + key::enter + key::alt_c + "C:\\WORK" + key::enter + save;
+    const EditorRun ran = run(keys, {"C:X.CFG"});
+    EXPECT_EQ(ran.exit_code, 0) << ran.output;
+    EXPECT_EQ(written("PCB/X.CFG"),
+              config_text(lines_with({{1, "C:\\WORK"}, {2, "C:\\PCB"}, {4, "C:\\WORK"}})));
+    EXPECT_FALSE(tree.exists("WORK/X.CFG"));
+    EXPECT_TRUE(ran.shows("C:\\PCB\\X.CFG")) << ran.output;
+}
+
 TEST_F(EditorTree, IntroductionWaitsForAKeyThenShowsPageOne) {
     EditorRun ran = run("");
     EXPECT_EQ(ran.exit_code, 3);
