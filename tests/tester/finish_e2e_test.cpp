@@ -3,6 +3,7 @@
 // host's own tools.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <map>
@@ -220,6 +221,46 @@ TEST_F(FinishNode, PlainFileConvertedToArjWithTheAdvertisement) {
     // The comment goes onto the new ARJ archive.
     EXPECT_TRUE(contains(host_output(tree.host("PCB/PUB"), "arj v NOTE.ARJ"), "Tested by SIEVER"));
     EXPECT_TRUE(contains(result.output, "Testing of (NOTE.ARJ) is Successful!"));
+}
+
+// With swapping on, every child starts directly while the tester's image sits in the hidden
+// swap file (no XMS, no EMS); the comment's batch file is run by the interpreter started the
+// same way.
+TEST_F(FinishNode, SwappedStartsRunEveryStep) {
+    config[17] = "Y";  // swap
+    config[20] = "C:\\PCB\\AD.TXT";
+    config[27] = "ARJ";
+    config[33] = "Y";  // summary line
+    environment["DOS_XMS"] = "0";
+    environment["DOS_EMS"] = "0";
+    archive_upload("FILE.ZIP", "zip -q", {{"README.TXT", "read me\r\n"}});
+    const ProgramResult result = run("FILE.ZIP");
+    EXPECT_TRUE(passed()) << result.output;
+    EXPECT_FALSE(tree.exists("UP/FILE.ZIP"));
+    const std::string listing = host_output(tree.host("PCB/PUB"), "arj v FILE.ARJ");
+    EXPECT_TRUE(contains(listing, "README.TXT")) << listing;
+    EXPECT_TRUE(contains(listing, "AD.TXT")) << listing;
+    EXPECT_TRUE(contains(listing, "Tested by SIEVER")) << listing;
+    EXPECT_TRUE(contains(tree.read_file("PCB/UPDESC.1"), indent + "| Files:2   Newest:"))
+        << tree.read_file("PCB/UPDESC.1");
+    EXPECT_EQ(host_output(tree.host("PCB"), "ls -a | tr a-z A-Z | grep -c -e SWAP -e SVRCMT"),
+              "0\n");
+}
+
+// A read-only file in the swap file's place and no XMS or EMS: the image has nowhere to go, so
+// no child starts and the integrity test fails.
+TEST_F(FinishNode, WithNowhereForTheImageNoChildStarts) {
+    config[17] = "Y";
+    environment["DOS_XMS"] = "0";
+    environment["DOS_EMS"] = "0";
+    tree.write_file("PCB/SWAP.FIL", "");
+    ::chmod(tree.host("PCB/SWAP.FIL").c_str(), 0444);
+    archive_upload("FILE.ZIP", "zip -q", {{"README.TXT", "read me\r\n"}});
+    const std::string archive = tree.read_file("UP/FILE.ZIP");
+    const ProgramResult result = run("FILE.ZIP");
+    EXPECT_TRUE(failed()) << result.output;
+    EXPECT_EQ(tree.read_file("PCB/HOLD/FILE.ZIP"), archive);
+    EXPECT_TRUE(contains(result.output, "Failed Integrity Test")) << result.output;
 }
 
 TEST_F(FinishNode, CommentsOnZipAndArjButNotOnLha) {
