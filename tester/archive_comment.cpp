@@ -1,6 +1,7 @@
 #include "tester/archive_comment.h"
 
 #include "platform/dos/dos_files.h"
+#include "tester/description_update.h"
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
@@ -48,6 +49,7 @@ void add_comment(RunContext& run) {
         show_last_status(run, "Unable to add comment to archive!", true);
     } else {
         show_last_status(run, "Comment successfully added to archive");
+        list_final_size(run);
     }
     pause_ticks(run, comment_pause_ticks);
 }

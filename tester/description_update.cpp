@@ -90,17 +90,25 @@ std::string with_resolution(std::string_view text, std::string_view resolution) 
     return result;
 }
 
-void update_description(RunContext& run) {
+namespace {
+
+enum class WhenMissing { Create, Skip };
+
+// Reads the caller's description file whole, hands it to `change` and writes the result back
+// in its place. A file that cannot be read whole is left as it is.
+template <typename Change>
+void rewrite_description(RunContext& run, WhenMissing missing, Change change) {
     dos::DosFiles& files = run.files();
-    const UploadJob& job = run.job;
     const std::string& work_dir = run.config.work_dir;
     if (work_dir.size() >= 2 && work_dir[1] == ':') {
         files.set_current_drive(cfg::upper_cased(work_dir.substr(0, 1))[0] - 'A');
     }
     files.change_directory(work_dir);
 
-    dos::Result<dos::Handle> opened = files.open(job.description_path, dos::Access::ReadWrite);
-    if (opened.error == dos::error::FileNotFound) opened = files.create(job.description_path);
+    dos::Result<dos::Handle> opened = files.open(run.job.description_path, dos::Access::ReadWrite);
+    if (opened.error == dos::error::FileNotFound && missing == WhenMissing::Create) {
+        opened = files.create(run.job.description_path);
+    }
     if (!opened.ok()) return;
     std::string text;
     if (!read_whole_file(files, opened.value, text)) {
@@ -108,16 +116,33 @@ void update_description(RunContext& run) {
         files.close(opened.value);
         return;
     }
-
-    text = with_name_and_size(text, job.upload_name, file_size(files, job.upload_path));
-    if (run.config.add_summary) text += summary_line(job);
-    if (!job.gif_resolution.empty()) text = with_resolution(text, job.gif_resolution);
-
+    text = change(std::move(text));
     if (files.seek(opened.value, 0, dos::SeekOrigin::Begin).ok()) {
         files.write(opened.value, text.data(), static_cast<int>(text.size()));
         files.write(opened.value, text.data(), 0);  // ends the file here
     }
     files.close(opened.value);
+}
+
+std::string with_listed_upload(const RunContext& run, std::string_view text) {
+    return with_name_and_size(text, run.job.upload_name,
+                              file_size(run.files(), run.job.upload_path));
+}
+
+}  // namespace
+
+void update_description(RunContext& run) {
+    rewrite_description(run, WhenMissing::Create, [&run](std::string text) {
+        text = with_listed_upload(run, text);
+        if (run.config.add_summary) text += summary_line(run.job);
+        if (!run.job.gif_resolution.empty()) text = with_resolution(text, run.job.gif_resolution);
+        return text;
+    });
+}
+
+void list_final_size(RunContext& run) {
+    rewrite_description(run, WhenMissing::Skip,
+                        [&run](const std::string& text) { return with_listed_upload(run, text); });
 }
 
 void add_advertisement_and_update_description(RunContext& run) {

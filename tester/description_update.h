@@ -27,6 +27,10 @@ std::string with_resolution(std::string_view text, std::string_view resolution);
 // Makes the work directory current again and rewrites the description file.
 void update_description(RunContext& run);
 
+// After the archive comment: the size on the description's first line made the archive's
+// final one again (the comment makes the archive longer). A missing description stays missing.
+void list_final_size(RunContext& run);
+
 // Step 13 of the pipeline: the advertisement when there is one and the upload is an archive,
 // then the description update.
 void add_advertisement_and_update_description(RunContext& run);

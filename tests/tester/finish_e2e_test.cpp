@@ -210,12 +210,9 @@ TEST_F(FinishNode, PlainFileConvertedToArjWithTheAdvertisement) {
     EXPECT_TRUE(contains(listing, "AD.TXT")) << listing;
     const std::string description = tree.read_file("PCB/UPDESC.1");
     const std::size_t size = tree.read_file("PCB/PUB/NOTE.ARJ").size();
-    // The size is the archive's with the advertisement; the comment is set afterwards.
-    const std::size_t listed = std::stoul(description.substr(14, 7));
+    // The size listed is the final archive's, with the advertisement and the comment.
     EXPECT_EQ(description.substr(0, description.find("\r\n")),
-              listing_line("NOTE.ARJ", listed, "A note"));
-    EXPECT_GT(listed, 100u);
-    EXPECT_LT(listed, size);
+              listing_line("NOTE.ARJ", size, "A note"));
     EXPECT_EQ(description.substr(description.find("\r\n")),
               "\r\n" + indent + "| Files:2   Newest:03/05/94   Oldest:03/05/94\r\n");
     // The comment goes onto the new ARJ archive.
@@ -286,6 +283,10 @@ TEST_F(FinishNode, CommentsOnZipAndArjButNotOnLha) {
         if (!c.commented) {
             EXPECT_EQ(tree.read_file("UP/" + c.name), before);
         }
+        // The listing gives the size of the archive as it finally is, its comment included.
+        const std::string description = tree.read_file("PCB/UPDESC.1");
+        EXPECT_EQ(description.substr(0, description.find("\r\n")),
+                  listing_line(c.name, tree.read_file("UP/" + c.name).size(), "An archive"));
         EXPECT_FALSE(tree.exists("PCB/SVRCMT.BAT"));
         EXPECT_FALSE(tree.exists("PCB/svrcmt.bat"));
     }
