@@ -1,14 +1,23 @@
 #include "platform/hardware/uart.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/hardware/uart_registers.h"
 
 namespace hardware {
 
 namespace {
-constexpr int WaitingLimit = 4096;  // bytes taken from the endpoint ahead of the chip
 constexpr int TriggerBytes[4] = {1, 4, 8, 14};
+// No line brings bytes faster than the chip's fastest rate, 115200 bps of 10 bits a byte; a
+// far end that sends faster waits in the endpoint. After a quiet spell a first burst of
+// WaitingLimit bytes comes at once.
+constexpr double LineBytesPerSecond = 115200.0 / 10;
+
+double seconds_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
 
 UartCapabilities uart_capabilities(UartKind kind) {
@@ -242,16 +251,30 @@ void Uart::follow_modem_lines() {
     modem_lines_ = lines;
 }
 
+// What the line may bring now: what it carried since the last look, at most a burst.
+int Uart::line_allowance() {
+    const double now = seconds_now();
+    if (line_looked_) line_allowance_ += (now - line_looked_at_) * LineBytesPerSecond;
+    line_looked_ = true;
+    line_looked_at_ = now;
+    line_allowance_ = std::min<double>(line_allowance_, WaitingLimit);
+    return static_cast<int>(line_allowance_);
+}
+
 void Uart::pump() {
     if (!touched_) return;
     if (endpoint_ && !(mcr_ & uart::mcr::Loopback)) {
-        while (static_cast<int>(waiting_.size()) < WaitingLimit) {
+        int allowed = line_allowance();
+        while (allowed > 0 && static_cast<int>(waiting_.size()) < WaitingLimit) {
             std::uint8_t chunk[512];
             const int room =
-                std::min<int>(sizeof chunk, WaitingLimit - static_cast<int>(waiting_.size()));
+                std::min<int>({static_cast<int>(sizeof chunk),
+                               WaitingLimit - static_cast<int>(waiting_.size()), allowed});
             const int got = endpoint_->read(chunk, room);
             if (got <= 0) break;
             waiting_.insert(waiting_.end(), chunk, chunk + got);
+            allowed -= got;
+            line_allowance_ -= got;
         }
         if (!tx_.empty()) flush_transmitter();
     }

@@ -2,7 +2,9 @@
 // An 8250-family UART whose line is a host endpoint. Received bytes wait on the host side
 // until the chip has room (its holding register, or its 16-byte FIFO), so none is lost in
 // the chip; interrupt causes are pending bits masked by IER and reported through IIR by
-// priority, and the interrupt line reaches the bus only through OUT2.
+// priority, and the interrupt line reaches the bus only through OUT2. The line brings bytes no
+// faster than the chip's top rate, so a far end that never pauses cannot keep a receive loop
+// busy for ever.
 
 #include <cstdint>
 #include <deque>
@@ -61,8 +63,12 @@ private:
     void flush_transmitter();
     void follow_modem_lines();
     void set_fifo(std::uint8_t value);
+    // Bytes the line may bring now.
+    int line_allowance();
     int chip_capacity() const { return fifo_on_ ? 16 : 1; }
     bool holding_empty() const { return static_cast<int>(tx_.size()) < chip_capacity(); }
+
+    static constexpr int WaitingLimit = 4096;  // bytes taken from the endpoint ahead of the chip
 
     UartKind kind_;
     UartCapabilities caps_;
@@ -72,9 +78,12 @@ private:
     std::unique_ptr<host::SerialEndpoint> endpoint_;
     bool touched_ = false;
 
-    std::deque<std::uint8_t> waiting_;  // from the endpoint, not yet in the chip
-    std::deque<std::uint8_t> rx_;       // in the receive holding register or FIFO
-    std::deque<std::uint8_t> tx_;       // written, not yet taken by the endpoint
+    std::deque<std::uint8_t> waiting_;      // from the endpoint, not yet in the chip
+    std::deque<std::uint8_t> rx_;           // in the receive holding register or FIFO
+    std::deque<std::uint8_t> tx_;           // written, not yet taken by the endpoint
+    double line_allowance_ = WaitingLimit;  // bytes the line may still bring at once
+    double line_looked_at_ = 0;             // host seconds at the last look
+    bool line_looked_ = false;
     std::uint8_t last_received_ = 0;
 
     std::uint8_t ier_ = 0;

@@ -120,6 +120,22 @@ TEST_F(UartOnSocket, FifoTriggerLevelAndCharacterTimeout) {
     EXPECT_EQ(got, "123456789ABCDEFGHIJKLMNOP");  // nothing lost past the 16-byte FIFO
 }
 
+// A far end faster than any serial line: a loop that reads while data is ready gets the first
+// burst and what the line carries meanwhile, then ends, instead of draining the far end.
+TEST_F(UartOnSocket, FarEndThatNeverPausesComesAtTheLinesRate) {
+    place(UartKind::Ns16550A);
+    set(u::Fcr, 0x80 | u::fcr::Enable);
+    line.send(std::string(32768, 'k'));
+    hw.poll();
+    int taken = 0;
+    while (reg(u::Lsr) & u::lsr::DataReady) {
+        reg(u::Data);
+        ++taken;
+    }
+    EXPECT_GE(taken, 4096);
+    EXPECT_LT(taken, 16384);
+}
+
 TEST_F(UartOnSocket, LoopbackTurnsOutputsIntoInputs) {
     place(UartKind::Ns16550A);
     set(u::Mcr, u::mcr::Loopback | u::mcr::Rts | u::mcr::Out2);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -90,9 +91,13 @@ protected:
         tree.write_file("PCB/pcboard.sys", r);
     }
 
-    CallerRun run(const std::string& reply = "", int hang_up_after = -1) {
+    void write_node_files() {
         tree.write_file("PCB/SVR.CFG", crlf_lines(config));
         tree.write_file("PCB/pcboard.dat", crlf_lines(pcboard_dat));
+    }
+
+    CallerRun run(const std::string& reply = "", int hang_up_after = -1) {
+        write_node_files();
         CallerTerminal terminal(socket_path(), reply, hang_up_after);
         const test_support::ProgramResult result = test_support::run_program(
             SIEVER_BIN_DIR "/siever", {"SVR.CFG C:\\UP\\FILE.TXT UPLOAD UPDESC.1"}, environment);
@@ -212,6 +217,26 @@ TEST_F(CallerNode, FossilAbsentMakesTheRunLocal) {
     EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), " \r\n");
     EXPECT_FALSE(r.called);
     EXPECT_EQ(r.caller, "");
+}
+
+// The caller's bytes cannot hold the tester: however fast they come, the run ends, and the
+// caller still sees it through to the end.
+TEST_F(CallerNode, CallerSendingWithoutPauseCannotHoldTheRun) {
+    for (const char* driver : {"A", "M"}) {
+        SCOPED_TRACE(driver);
+        set_caller(true, true);
+        config[35] = driver;
+        write_node_files();
+        CallerTerminal caller(socket_path(), "", -1, true);
+        const test_support::ProgramResult result = test_support::run_program(
+            SIEVER_BIN_DIR "/siever", {"SVR.CFG C:\\UP\\FILE.TXT UPLOAD UPDESC.1"}, environment,
+            10);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+        EXPECT_EQ(tree.read_file("PCB/PCBPASS.TXT"), " \r\n");
+        EXPECT_TRUE(ends_with(caller.received(), closing));
+        EXPECT_GT(caller.typed(), 0);
+        std::filesystem::remove(tree.host("PCB/PCBPASS.TXT"));
+    }
 }
 
 TEST_F(CallerNode, SameRunOverTheFossil) {

@@ -5,12 +5,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace test_support {
 
-CallerTerminal::CallerTerminal(const std::string& path, std::string reply, int hang_up_after)
-    : path_(path), reply_(std::move(reply)), hang_up_after_(hang_up_after) {
+CallerTerminal::CallerTerminal(const std::string& path, std::string reply, int hang_up_after,
+                               bool types_without_pause)
+    : path_(path),
+      reply_(std::move(reply)),
+      hang_up_after_(hang_up_after),
+      types_without_pause_(types_without_pause) {
     ::unlink(path.c_str());
     listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un where{};
@@ -38,6 +44,11 @@ bool CallerTerminal::called() {
     return called_;
 }
 
+long long CallerTerminal::typed() {
+    received();
+    return typed_;
+}
+
 // Waits for `fd` in short slices (20 s at most), so that a program that never calls, or has
 // ended, ends the wait.
 bool CallerTerminal::wait_for(int fd) {
@@ -54,6 +65,11 @@ void CallerTerminal::serve() {
     const int line = ::accept(listener_, nullptr, nullptr);
     if (line < 0) return;
     called_ = true;
+    if (types_without_pause_) {
+        type_without_pause(line);
+        ::close(line);
+        return;
+    }
     bool answered = reply_.empty();
     for (;;) {
         if (!wait_for(line)) break;
@@ -68,6 +84,22 @@ void CallerTerminal::serve() {
         if (hang_up_after_ >= 0 && int(received_.size()) >= hang_up_after_) break;
     }
     ::close(line);
+}
+
+// Sends whenever the line takes more, and keeps what arrives, until the tester hangs up or
+// 20 s have passed.
+void CallerTerminal::type_without_pause(int line) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const std::string typing(4096, 'k');
+    while (std::chrono::steady_clock::now() < give_up) {
+        const ssize_t put = ::send(line, typing.data(), typing.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (put > 0) typed_ += put;
+        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+        char chunk[4096];
+        const ssize_t got = ::recv(line, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got == 0) break;  // the tester has hung up
+        if (got > 0) received_.append(chunk, std::size_t(got));
+    }
 }
 
 }  // namespace test_support
