@@ -57,6 +57,14 @@ std::uint32_t file_size(dos::DosFiles& files, const std::string& path) {
     return end.ok() ? end.value : 0;
 }
 
+int remove_unpacked_file(dos::DosFiles& files, std::string_view path) {
+    const dos::Result<std::uint8_t> attributes = files.get_attributes(path);
+    if (attributes.ok() && (attributes.value & dos::attr::ReadOnly)) {
+        files.set_attributes(path, attributes.value & ~dos::attr::ReadOnly);
+    }
+    return files.remove(path);
+}
+
 bool same_file(dos::DosFiles& files, const std::string& a, const std::string& b) {
     const dos::Result<std::string> ca = files.canonical_name(a);
     const dos::Result<std::string> cb = files.canonical_name(b);

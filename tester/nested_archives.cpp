@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/file_read.h"
+#include "tester/copy_file.h"
 #include "tester/file_listing.h"
 #include "tester/finish.h"
 #include "tester/identify.h"
@@ -66,7 +67,7 @@ bool unpack_nested_archives(RunContext& run) {
                 return false;
             }
             if (watch && watch->written_over()) run.job.nested_wrote_over = true;
-            if (cfg::file_exists(files, file.name)) files.remove(file.name);
+            if (cfg::file_exists(files, file.name)) remove_unpacked_file(files, file.name);
         }
         if (!found) return true;
     }

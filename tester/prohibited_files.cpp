@@ -27,7 +27,7 @@ bool delete_listed_file(RunContext& run, const std::string& name) {
     const UploadJob& job = run.job;
     if (job.convert_to != ArchiveKind::None && job.convert_to != job.kind) {
         // The conversion repacks the work directory: removing the file there is enough.
-        const int error = run.files().remove(name);
+        const int error = remove_unpacked_file(run.files(), name);
         run.machine.console().write("Killed Dedevo$ - Error:" + std::to_string(error) + " \r\n");
         if (error == dos::error::None) run.job.prohibited_in_upload.push_back(name);
         return error == dos::error::None;

@@ -172,4 +172,46 @@ TEST_F(Content, DenyListBeforeAConversionDeletesFromTheWorkDirectory) {
     EXPECT_EQ(members("ARJ", "PCB/UP0/FILE.ARJ"), std::vector<std::string>{"README.TXT"});
 }
 
+// Files copied from a read-only medium keep the DOS read-only attribute in the archive, and so
+// in the work directory, where the tester still has to remove them.
+class ReadOnlyContent : public Content {
+protected:
+    void read_only(const std::string& relative, const std::string& folder = "src") const {
+        test_support::fs::permissions(source(folder) / relative,
+                                      test_support::fs::perms::owner_write |
+                                          test_support::fs::perms::group_write |
+                                          test_support::fs::perms::others_write,
+                                      test_support::fs::perm_options::remove);
+    }
+};
+
+TEST_F(ReadOnlyContent, ReadOnlyNestedArchiveIsUnpackedOnceAndRemoved) {
+    config[33] = "Y";  // the summary line tells the number of files
+    member("A.TXT", "a", 1, "inner");
+    read_only("A.TXT", "inner");
+    pack("ZIP", source() / "INNER.ZIP", "inner");
+    read_only("INNER.ZIP");
+    member("README.TXT", "read me");
+    pack_upload("ZIP", "FILE.ZIP");
+    const ProgramResult result = run(upload_line_for("FILE.ZIP"));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    // README.TXT and A.TXT; the nested archive is gone.
+    EXPECT_NE(description().find("| Files:2   Newest:"), std::string::npos) << description();
+}
+
+TEST_F(ReadOnlyContent, ReadOnlyProhibitedFileIsDeletedBeforeAConversion) {
+    config[21] = "C:\\PCB\\DENY.LST";
+    config[27] = "ARJ";
+    tree.write_file("PCB/DENY.LST", "DEDEVO.EXE\r\n");
+    tree.make_folder("PCB/UP0");
+    member("DEDEVO.EXE", "MZ");
+    read_only("DEDEVO.EXE");
+    member("README.TXT", "read me");
+    pack_upload("ZIP", "FILE.ZIP");
+    const ProgramResult result = run(upload_line_for("FILE.ZIP"));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    EXPECT_NE(console().find("Killed Dedevo$ - Error:0 \r\n"), std::string::npos) << console();
+    EXPECT_EQ(members("ARJ", "PCB/UP0/FILE.ARJ"), std::vector<std::string>{"README.TXT"});
+}
+
 }  // namespace
