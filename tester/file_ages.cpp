@@ -101,7 +101,7 @@ void date_extracted_files(RunContext& run) {
             check_file_stamp(job, max_age_days, file.stamp.date, today);
         }
     }
-    job.file_count = static_cast<std::int16_t>(total);
+    job.file_count = total;
 }
 
 bool judge_file_ages(RunContext& run) {

@@ -46,7 +46,7 @@ bool unpack_nested_archives(RunContext& run) {
         show_function(run, "Checking for Embedded Archives");
         pause_ticks(run, nested_pause_ticks);
         const std::vector<ListedFile> listing = list_files(files, "");
-        run.job.file_count = static_cast<std::int16_t>(listing.size());
+        run.job.file_count = static_cast<int>(listing.size());
         if (pass > nested_pass_limit) return true;
 
         bool found = false;

@@ -60,9 +60,11 @@ struct UploadJob {
     std::string description_name;
     bool slash_description = false;
 
-    // Content checks. Every upload counts as one file until the archive is looked into.
-    std::int16_t file_count = 1;
-    std::int16_t old_count = 0;
+    // Content checks. Every upload counts as one file until the archive is looked into. The
+    // counts are not held to 16 bits: past 32767 files they would wrap, and an upload of more
+    // files would pass the age check with any share of old ones.
+    int file_count = 1;
+    int old_count = 0;
     // A nested archive's unpacking wrote over files the upload had unpacked before it: their
     // content is in the upload alone.
     bool nested_wrote_over = false;

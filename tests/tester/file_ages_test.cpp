@@ -146,6 +146,20 @@ TEST(FileAges, TheTableOfShares) {
     }
 }
 
+// More files than a 16-bit count holds: the share is still that of the files found.
+TEST(FileAges, CountsPastSixteenBits) {
+    AgeFixture f;
+    constexpr int old_files = 30000;
+    constexpr int all_files = 32800;
+    for (int i = 0; i < all_files; ++i) {
+        f.put((i % 2 ? "SUB/F" : "F") + std::to_string(i), i < old_files ? 400 : 10);
+    }
+    tester::date_extracted_files(*f.run);
+    EXPECT_EQ(f.run->job.file_count, all_files);
+    EXPECT_EQ(f.run->job.old_count, old_files);
+    EXPECT_FALSE(tester::judge_file_ages(*f.run));  // 90 percent are too old
+}
+
 TEST(FileAges, DescriptionFileIsCountedButNotDated) {
     AgeFixture f;
     f.put("FILE_ID.DIZ", 4000);
