@@ -27,9 +27,10 @@ DirectoryListing list_directory(dos::DosFiles& files, std::string_view directory
 // in directory order, never sub-directories.
 std::vector<ListedFile> list_files(dos::DosFiles& files, std::string_view directory);
 
-// A listed name as an archiver's operand: a DOS name may begin with "-", which an archiver
-// would read as a switch (a nested archive left unpacked and unscanned, a prohibited member
-// kept); such a name is given as ".\" + the name, the same file in the current directory.
+// A listed name as an archiver's or TDCHECK's operand: a DOS name may begin with "-", which the
+// program would read as a switch (a nested archive left unpacked and unscanned, a prohibited
+// member kept, a disk image never checked); such a name is given as ".\" + the name, the same
+// file in the current directory.
 std::string command_operand(std::string_view listed_name);
 
 // The sub-directories of `directory` (empty: the current one) whose names do not begin with

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tester/file_listing.h"
 #include "tester/image_failure.h"
 #include "tester/path_part.h"
 #include "tester/run_command.h"
@@ -13,7 +14,7 @@ namespace tester {
 void test_teledisk(RunContext& run, std::string_view path) {
     const std::string name = name_after_last_backslash(path);
     show_function(run, "Testing TeleDisk File (" + name + ") for Integrity");
-    const int result = run_command(run, run.config.tdcheck_path + " " + std::string(path));
+    const int result = run_command(run, run.config.tdcheck_path + " " + command_operand(path));
     if (result <= 0) {
         show_last_status(run, "TeleDisk File (" + name + ") Passed Integrity Check");
         return;

@@ -193,6 +193,39 @@ TEST_F(FinishNode, TeleDiskImages) {
                   "| testing!. It has been moved to the holding\r\n" + indent + "| directory.\r\n");
 }
 
+// TeleDisk images in an archive are checked under their DOS names; one that begins with "-"
+// still reaches TDCHECK as a file, not as a switch.
+TEST_F(FinishNode, TeleDiskImagesInAZipWhateverTheirNames) {
+    const std::string header("TD\x00\x00\x15\x00\x02\x00\x00\x02", 10);
+    const std::string sound = header + "\xE2\x7B\xFF";
+    const std::string damaged = header + "\xE2\x7C\xFF";
+    struct Case {
+        std::string member;
+        std::string image;
+        bool passes;
+    } const cases[] = {
+        {"DISK.TD0", sound, true},
+        {"-DISK.TD0", sound, true},
+        {"-BAD.TD0", damaged, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        ::unlink(tree.host("PCB/PCBPASS.TXT").c_str());
+        ::unlink(tree.host("PCB/PCBFAIL.TXT").c_str());
+        ::unlink(tree.host("PCB/HOLD/DISKS.ZIP").c_str());
+        ::unlink(tree.host("UP/DISKS.ZIP").c_str());
+        archive_upload("DISKS.ZIP", "zip -q", {{"./" + c.member, c.image}});
+        const ProgramResult result = run("DISKS.ZIP");
+        EXPECT_EQ(passed(), c.passes) << result.output;
+        EXPECT_EQ(failed(), !c.passes) << result.output;
+        EXPECT_EQ(tree.exists("PCB/HOLD/DISKS.ZIP"), !c.passes);
+        if (!c.passes) {
+            EXPECT_TRUE(contains(tree.read_file("PCB/UPDESC.1"),
+                                 "| (" + c.member + ") has failed TDCHECK integrity"));
+        }
+    }
+}
+
 TEST_F(FinishNode, PlainFileConvertedToArjWithTheAdvertisement) {
     config[20] = "C:\\PCB\\AD.TXT";
     config[27] = "ARJ";
