@@ -512,7 +512,7 @@ int DosFiles::set_cwd_from_host(const std::string& host_cwd) {
 }
 
 int DosFiles::remove(std::string_view path) {
-    if (is_device_name(last_path_component(path))) return error::AccessDenied;
+    if (is_device_name(drop_name_padding(last_path_component(path)))) return error::AccessDenied;
     Target target;
     if (const int problem = impl_->locate(path, target, false)) return problem;
     if (target.is_root()) return error::AccessDenied;

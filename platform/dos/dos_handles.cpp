@@ -57,7 +57,7 @@ Result<Handle> DosFiles::open(std::string_view path, Access access) {
     if (access != Access::Read && access != Access::Write && access != Access::ReadWrite) {
         return {0, error::AccessDenied};
     }
-    const std::string_view name = last_path_component(path);
+    const std::string name = drop_name_padding(last_path_component(path));
     if (is_device_name(name)) {
         if (!is_null_device(name)) return {0, error::AccessDenied};
         return impl_->add_handle(null_device(access));
@@ -91,7 +91,7 @@ Result<Handle> DosFiles::create(std::string_view path, std::uint8_t attributes) 
     if ((attributes & (attr::Directory | attr::Volume | 0xC0)) != 0) {
         return {0, error::AccessDenied};
     }
-    const std::string_view name = last_path_component(path);
+    const std::string name = drop_name_padding(last_path_component(path));
     if (is_device_name(name)) {
         if (!is_null_device(name)) return {0, error::AccessDenied};
         return impl_->add_handle(null_device(Access::ReadWrite));

@@ -1,8 +1,34 @@
 #include "platform/dos/dos_path.h"
 
+#include <utility>
+
 #include "platform/dos/dos_error.h"
 
 namespace dos {
+
+std::string drop_name_padding(std::string_view component) {
+    if (component.empty() ||
+        (component.find(' ') == std::string_view::npos && component.back() != '.')) {
+        return std::string(component);
+    }
+    std::string_view meant = component;
+    while (!meant.empty() && meant.back() == ' ') meant.remove_suffix(1);
+    if (meant == "." || meant == "..") return std::string(meant);
+    const std::size_t dot = meant.find('.');
+    if (dot == std::string_view::npos) {
+        return std::string(meant.empty() ? component : meant);
+    }
+    std::string_view name = meant.substr(0, dot);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name.empty()) return std::string(component);
+    const std::string_view extension = meant.substr(dot + 1);
+    std::string out(name);
+    if (!extension.empty()) {
+        out += '.';
+        out += extension;
+    }
+    return out;
+}
 
 int parse_dos_path(std::string_view text, DosPath& out) {
     out = DosPath{};
@@ -21,8 +47,8 @@ int parse_dos_path(std::string_view text, DosPath& out) {
     out.absolute = !text.empty() && (text.front() == '\\' || text.front() == '/');
     while (!text.empty()) {
         const std::size_t end = text.find_first_of("\\/");
-        const std::string_view part = text.substr(0, end);
-        if (!part.empty() && part != ".") out.components.emplace_back(part);
+        std::string part = drop_name_padding(text.substr(0, end));
+        if (!part.empty() && part != ".") out.components.push_back(std::move(part));
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }

@@ -111,6 +111,67 @@ TEST(DosFilesResolve, CreationKeepsTheGivenNameOnlyWhenNothingMatches) {
     EXPECT_TRUE(tree.exists("work/New.Txt"));
 }
 
+// A name's two fields are blank-padded on DOS: blanks at the end of the name or of the extension
+// (a configuration line, an environment value "SET PCBDAT=... ", a pcboard.dat line with ".@@@"
+// put behind it) name the same file, and a dot before no extension names the plain name.
+TEST(DosFilesResolve, BlanksAtTheEndOfNameOrExtensionDoNotCount) {
+    TempDrive tree;
+    tree.write_file("PCB/X.CFG", "cfg");
+    tree.write_file("PCB/CNAMES.@@@", "conference");
+    tree.write_file("PCB/NOEXT", "plain");
+    tree.write_file("PCB/Sub Dir/IN.TXT", "inner");
+    auto& files = tree.files();
+    struct Case {
+        const char* path;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"C:\\PCB\\X.CFG ", "cfg"},
+        {"C:\\PCB   \\X.CFG", "cfg"},
+        {"C:\\PCB\\X .CFG  ", "cfg"},
+        {"C:\\PCB\\CNAMES  .@@@", "conference"},
+        {"C:\\PCB\\NOEXT.", "plain"},
+        {"C:\\PCB\\NOEXT .  ", "plain"},
+        {"C:\\PCB\\SUB DIR \\IN.TXT ", "inner"},  // a blank inside a name stays
+        {"C:\\PCB\\SUB DIR\\.. \\X.CFG", "cfg"},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(read_path(files, item.path), item.content) << item.path;
+        EXPECT_TRUE(files.get_attributes(item.path).ok()) << item.path;
+    }
+    EXPECT_EQ(files.canonical_name("C:\\PCB \\SWAP.FIL ").value, "C:\\PCB\\SWAP.FIL");
+
+    // What is made under such a name is the file of the padded name, not a second one.
+    auto handle = files.create("C:\\PCB\\X.CFG ");
+    ASSERT_TRUE(handle.ok()) << handle.error;
+    files.close(handle.value);
+    EXPECT_EQ(tree.read_file("PCB/X.CFG"), "");
+    handle = files.create("C:\\PCB\\AD .TXT");
+    ASSERT_TRUE(handle.ok()) << handle.error;
+    files.close(handle.value);
+    EXPECT_TRUE(tree.exists("PCB/AD.TXT"));
+    EXPECT_EQ(files.make_directory("C:\\WORK "), error::None);
+    EXPECT_TRUE(tree.exists("WORK"));
+    EXPECT_EQ(files.change_directory("C:\\WORK \\"), error::None);
+    EXPECT_EQ(files.current_directory().value, "C:\\WORK");
+    EXPECT_EQ(files.rename("C:\\PCB\\AD.TXT ", "C:\\PCB\\AD2 .TXT"), error::None);
+    EXPECT_TRUE(tree.exists("PCB/AD2.TXT"));
+    EXPECT_EQ(files.remove("C:\\PCB\\AD2.TXT  "), error::None);
+    EXPECT_FALSE(tree.exists("PCB/AD2.TXT"));
+    for (const char* stray : {"PCB/X.CFG ", "PCB/AD .TXT", "WORK ", "PCB/AD2 .TXT"}) {
+        EXPECT_FALSE(tree.exists(stray)) << stray;
+    }
+
+    // Device names are padded alike.
+    handle = files.create("C:\\PCB\\NUL  ");
+    ASSERT_TRUE(handle.ok()) << handle.error;
+    files.close(handle.value);
+    EXPECT_FALSE(tree.exists("PCB/NUL"));
+    EXPECT_FALSE(tree.exists("PCB/NUL  "));
+    EXPECT_EQ(files.open("C:\\CON .TXT", dos::Access::Read).error, error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\PCB\\AUX "), error::AccessDenied);
+}
+
 TEST(DosFilesResolve, DotDotAndLinksNeverLeaveTheDrive) {
     TempDrive tree;
     tree.write_file("secret.txt", "outside", 'D');
@@ -128,6 +189,7 @@ TEST(DosFilesResolve, DotDotAndLinksNeverLeaveTheDrive) {
     const Case cases[] = {
         {"C:\\..\\D\\SECRET.TXT", error::PathNotFound},
         {"C:\\WORK\\..\\..\\D\\SECRET.TXT", error::PathNotFound},
+        {"C:\\.. \\D\\SECRET.TXT", error::PathNotFound},  // ".. " is ".." too
         {"C:..\\SECRET.TXT", error::PathNotFound},
         {"C:\\OUT\\SECRET.TXT", error::PathNotFound},  // a link is no folder
         {"C:\\WORK\\S.TXT", error::AccessDenied},      // nor a file that can be opened

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_path.h"
 
 namespace {
 
@@ -112,6 +113,34 @@ TEST(DosNames, DeviceAndCreatableNames) {
         EXPECT_FALSE(dos::is_creatable_name(bad)) << bad;
     }
     EXPECT_FALSE(dos::is_creatable_name(std::string(256, 'A')));
+}
+
+TEST(DosNames, PaddingBlanksOfNameAndExtensionAreDropped) {
+    struct Case {
+        const char* given;
+        const char* meant;
+    };
+    const Case cases[] = {
+        {"X.CFG ", "X.CFG"},
+        {"AD .TXT", "AD.TXT"},
+        {"CNAMES  .@@@", "CNAMES.@@@"},
+        {"WORK   ", "WORK"},
+        {"NOEXT.", "NOEXT"},
+        {"NOEXT .  ", "NOEXT"},
+        {"A B.T X ", "A B.T X"},  // blanks inside either field stay
+        {"my file.tar.gz", "my file.tar.gz"},
+        {".. ", ".."},
+        {". ", "."},
+        // Nothing but blanks (before the dot): no name to pad, kept as written.
+        {"   ", "   "},
+        {" .TXT ", " .TXT "},
+        {".profile", ".profile"},
+        {"...", "..."},
+        {"", ""},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(dos::drop_name_padding(item.given), item.meant) << '"' << item.given << '"';
+    }
 }
 
 TEST(DosPattern, MatchesAsDosMatches83Wildcards) {
