@@ -364,6 +364,24 @@ TEST_F(FinishNode, DamagedGifInAZipMovesTheWholeArchive) {
                   "| testing!. It has been left in the holding\r\n" + indent + "| directory.\r\n");
 }
 
+// A prohibited picture removed from the work directory before a conversion is gone for the
+// image test too: it is not opened, found missing and taken for a damaged GIF.
+TEST_F(FinishNode, GifDeletedAsProhibitedIsNotTested) {
+    config[21] = "C:\\PCB\\DENY.LST";
+    config[27] = "ARJ";
+    tree.write_file("PCB/DENY.LST", "BAD.GIF\r\n");
+    test_support::GifPicture damaged;
+    damaged.after_image.clear();
+    archive_upload("PICS.ZIP", "zip -q",
+                   {{"BAD.GIF", test_support::gif_bytes(damaged)}, {"README.TXT", "read me\r\n"}});
+    const ProgramResult result = run("PICS.ZIP");
+    EXPECT_TRUE(passed()) << result.output;
+    EXPECT_FALSE(contains(result.output, "Failed integrity check")) << result.output;
+    const std::string listing = host_output(tree.host("PCB/PUB"), "arj l PICS.ARJ");
+    EXPECT_TRUE(contains(listing, "README.TXT")) << listing;
+    EXPECT_FALSE(contains(listing, "BAD.GIF")) << listing;
+}
+
 TEST_F(FinishNode, GifsInSubDirectoriesAndOtherNamesAreNotTested) {
     test_support::GifPicture damaged;
     damaged.after_image.clear();
