@@ -42,17 +42,20 @@ ArchiveKind nested_archive_kind(std::string_view name) {
 
 bool unpack_nested_archives(RunContext& run) {
     dos::DosFiles& files = run.files();
+    int unpacked = 0;
     for (int pass = 1;; ++pass) {
         show_function(run, "Checking for Embedded Archives");
         pause_ticks(run, nested_pause_ticks);
         const std::vector<ListedFile> listing = list_files(files, "");
         run.job.file_count = static_cast<int>(listing.size());
-        if (pass > nested_pass_limit) return true;
+        if (pass > nested_pass_limit || unpacked >= nested_archive_limit) return true;
 
         bool found = false;
         for (const ListedFile& file : listing) {
             const ArchiveKind kind = nested_archive_kind(file.name);
             if (kind == ArchiveKind::None) continue;
+            if (unpacked >= nested_archive_limit) break;  // the next pass only counts
+            ++unpacked;
             found = true;
             show_last_status(run, "Embedded Archive Found");
             show_function(run, "Extracting Files From Embedded Archive");

@@ -15,6 +15,11 @@ struct RunContext;
 // then stay in the work directory for the virus scan.
 constexpr int nested_pass_limit = 10;
 
+// Nor can an upload of countless small nested archives: after this many unpackings in a run,
+// the archives still listed stay packed for the virus scan too. Each unpacking costs a pause
+// and an archiver run, and its overwrite watch a walk of the whole work directory.
+constexpr int nested_archive_limit = 100;
+
 // The archive kind a listed name stands for by its last four characters (".ZIP", ".ARJ",
 // ".LZH"); None for any other name.
 ArchiveKind nested_archive_kind(std::string_view name);

@@ -1,7 +1,9 @@
 // Hostile sizes and depths: decompression bombs (one at the top, one nested) against a small
-// unpacking limit, a chain of nested archives deeper than the tester's pass bound, 10,000
-// members, and folders nested deeper than DOS paths go (in upper and in lower case).
+// unpacking limit, a chain of nested archives deeper than the tester's pass bound, more nested
+// archives than a run unpacks, 10,000 members, and folders nested deeper than DOS paths go (in
+// upper and in lower case).
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,26 @@ TEST_F(HostileUpload, CleanChainDeeperThanThePassBoundPasses) {
     host_tool({"/bin/mv", c("CHAIN/" + inner), c("UP/CHAIN.ZIP")});
     run_upload("CHAIN.ZIP");
     EXPECT_EQ(result(), "PASS");
+}
+
+// More nested archives than a run unpacks: those past the bound stay packed, and the scanner
+// still finds what the last of them holds.
+TEST_F(HostileUpload, VirusInANestedArchivePastTheUnpackingBound) {
+    const int archives = tester::nested_archive_limit + 5;
+    node.tree.make_folder("OUTER");
+    for (int i = 0; i < archives; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "N%04d", i);
+        const bool last = i == archives - 1;
+        write_members("NEST", {{std::string(name) + ".COM", last ? hostile::eicar : "clean"}});
+        host_tool({"/usr/bin/zip", "-q", "-m", c("OUTER/" + std::string(name) + ".ZIP"),
+                   std::string(name) + ".COM"},
+                  "NEST");
+    }
+    zip_folder("MANYNEST.ZIP", "OUTER");
+    run_upload("MANYNEST.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/MANYNEST.ZIP"));
 }
 
 TEST_F(HostileUpload, TenThousandMembers) {

@@ -167,6 +167,32 @@ TEST(CheckNestedArchives, ArchiveHoldingItselfEnds) {
     EXPECT_EQ(static_cast<int>(f.programs.commands.size()), tester::nested_pass_limit);
 }
 
+TEST(CheckNestedArchives, UnpackingsEndAtTheirBound) {
+    NestedFixture f;
+    const int archives = tester::nested_archive_limit + 20;
+    const auto archive_name = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "N%04d.ZIP", i);
+        return std::string(name);
+    };
+    for (int i = 0; i < archives; ++i) f.tree.write_file("WORK/" + archive_name(i), "PK");
+    f.programs.on_command = [&](const std::string& line) {
+        // Each holds a text file of its own name.
+        const std::string archive = line.substr(line.rfind(' ') + 1);
+        f.tree.write_file("WORK/" + archive.substr(0, archive.size() - 4) + ".TXT", "t");
+        return 0;
+    };
+    EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
+    ASSERT_EQ(static_cast<int>(f.programs.commands.size()), tester::nested_archive_limit);
+    const std::string last = archive_name(tester::nested_archive_limit - 1);
+    EXPECT_EQ(f.programs.commands.back(), "Z:\\PKUNZIP.EXE -o -d " + last);
+    EXPECT_EQ(f.passes(), 2);  // the second only lists
+    EXPECT_FALSE(f.tree.exists("WORK/" + last));
+    // The rest stay for the virus scan, and the files are counted.
+    EXPECT_TRUE(f.tree.exists("WORK/" + archive_name(tester::nested_archive_limit)));
+    EXPECT_EQ(f.run->job.file_count, archives);
+}
+
 // Whether an unpacking wrote over a file the upload had unpacked before it: in the folder, in a
 // sub-folder, the nested archive itself, or a file rewritten in place. An archiver puts a
 // member in a file's place as a new file moved over it; new names alone are no overwrite.
