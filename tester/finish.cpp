@@ -69,7 +69,8 @@ void write_result_file(dos::DosFiles& files, std::string_view node_dir, bool fai
         files.write(created.value, result_line.data(), static_cast<int>(result_line.size()));
         files.close(created.value);
     }
-    if (!failed) files.remove(dir + "\\PCBFAIL.TXT");
+    // Only one outcome may stand: a pass file of an earlier run would read as this upload's.
+    files.remove(dir + (failed ? "\\PCBPASS.TXT" : "\\PCBFAIL.TXT"));
 }
 
 void close_run(RunContext& run, std::string_view result_text) {

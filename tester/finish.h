@@ -25,7 +25,7 @@ struct RunContext;
 // finish_run without the process end (for tests).
 void close_run(RunContext& run, std::string_view result_text);
 
-// PCBFAIL.TXT when `failed`, else PCBPASS.TXT (and PCBFAIL.TXT deleted), in `node_dir`: one
+// PCBFAIL.TXT when `failed`, else PCBPASS.TXT, in `node_dir`, the other one deleted: one
 // line holding a single blank.
 void write_result_file(dos::DosFiles& files, std::string_view node_dir, bool failed);
 

@@ -25,7 +25,7 @@ TEST(ResultFile, PassAndFail) {
 
     tester::write_result_file(files, "C:\\PCB", true);
     EXPECT_EQ(f.tree.read_file("PCB/PCBFAIL.TXT"), " \r\n");
-    EXPECT_TRUE(f.tree.exists("PCB/PCBPASS.TXT"));  // an earlier pass stays
+    EXPECT_FALSE(f.tree.exists("PCB/PCBPASS.TXT"));  // an earlier pass would read as this one
 
     f.tree.write_file("PCBPASS.TXT", "longer old content");
     tester::write_result_file(files, "", false);  // before the configuration: the root
