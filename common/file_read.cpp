@@ -27,7 +27,8 @@ int read_bytes(dos::DosFiles& files, dos::Handle handle, void* buffer, int count
     return done;
 }
 
-int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, std::string& text) {
+int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, std::string& text,
+                   std::string_view end_bytes) {
     text.clear();
     const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
     if (!opened.ok()) return opened.error;
@@ -38,7 +39,9 @@ int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, s
         if (!got.ok() || got.value <= 0) break;
         const std::string_view part(block, static_cast<std::size_t>(got.value));
         text.append(part);
-        seen += static_cast<int>(std::count(part.begin(), part.end(), '\r'));
+        seen += static_cast<int>(std::count_if(part.begin(), part.end(), [end_bytes](char c) {
+            return end_bytes.find(c) != std::string_view::npos;
+        }));
     }
     files.close(opened.value);
     return dos::error::None;

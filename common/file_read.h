@@ -15,8 +15,10 @@ bool file_exists(dos::DosFiles& files, std::string_view path);
 // read error. Returns the number of bytes read.
 int read_bytes(dos::DosFiles& files, dos::Handle handle, void* buffer, int count);
 
-// Reads the file from its start until `line_ends` CRs have been read or the file ends, in
-// blocks; a read error ends the text. Returns the DOS error of the open (0 when opened).
-int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, std::string& text);
+// Reads the file from its start until `line_ends` CRs (or bytes of `end_bytes`) have been read
+// or the file ends, in blocks; a read error ends the text. Returns the DOS error of the open (0
+// when opened).
+int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, std::string& text,
+                   std::string_view end_bytes = "\r");
 
 }  // namespace cfg

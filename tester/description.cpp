@@ -29,6 +29,16 @@ std::string whole_file(dos::DosFiles& files, std::string_view path) {
     return text;
 }
 
+// The first `count` lines of a file, read no further than they reach: a description packed in
+// an archive can be millions of lines long.
+std::vector<std::string> first_lines(dos::DosFiles& files, std::string_view path,
+                                     std::size_t count) {
+    std::string text;
+    // A line ends in one or two of these bytes, so twice the count always holds enough lines.
+    cfg::read_text_head(files, path, static_cast<int>(2 * count), text, "\r\n");
+    return split_description_lines(text, count);
+}
+
 bool write_whole_file(dos::DosFiles& files, std::string_view path, std::string_view text) {
     const dos::Result<dos::Handle> created = files.create(path);
     if (!created.ok()) return false;
@@ -60,10 +70,10 @@ void find_description_file(RunContext& run) {
 
 }  // namespace
 
-std::vector<std::string> split_description_lines(std::string_view text) {
+std::vector<std::string> split_description_lines(std::string_view text, std::size_t max_lines) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    while (start < text.size()) {
+    while (start < text.size() && lines.size() < max_lines) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
         lines.emplace_back(text.substr(start, end - start));
@@ -101,11 +111,10 @@ void replace_description(RunContext& run) {
     dos::DosFiles& files = run.files();
     show_function(run, "Replacing Description with '" + job.description_name + "'");
     pause_ticks(run, replace_pause_ticks);
-    const std::vector<std::string> old_lines =
-        split_description_lines(whole_file(files, job.description_path));
+    const std::vector<std::string> old_lines = first_lines(files, job.description_path, 1);
     const std::string header = old_lines.empty() ? std::string() : old_lines.front();
     const std::vector<std::string> lines =
-        split_description_lines(whole_file(files, job.description_name));
+        first_lines(files, job.description_name, description_continuation_limit + 1);
     write_whole_file(files, job.description_path,
                      replaced_description(header, lines, job.slash_description));
     show_last_status(run, "Description has Been Replaced");

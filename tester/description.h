@@ -2,6 +2,8 @@
 // The caller's description of the upload: replaced by the FILE_ID.DIZ or DESC.SDI packed in
 // the archive, or written out as a FILE_ID.DIZ that is added to the archive.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +15,10 @@ struct RunContext;
 // Most continuation lines a replaced description gets.
 constexpr int description_continuation_limit = 25;
 
-// The lines of a text file; CR LF, a lone LF and a lone CR each end a line, and a last line
-// without an end counts too.
-std::vector<std::string> split_description_lines(std::string_view text);
+// The lines of a text file, at most `max_lines` of them; CR LF, a lone LF and a lone CR each
+// end a line, and a last line without an end counts too.
+std::vector<std::string> split_description_lines(std::string_view text,
+                                                 std::size_t max_lines = SIZE_MAX);
 
 // The caller's description rewritten from the lines of a description file: the first 33
 // characters of the old header line, then the first description line (behind a slash when

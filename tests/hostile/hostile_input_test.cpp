@@ -1,6 +1,6 @@
 // Hostile inputs of other kinds: encrypted archives (nothing may wait for a password), an upload
 // that is a directory, a FIFO, a link or unreadable, and description files that are one huge
-// line or not text at all.
+// line, millions of lines or not text at all.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +156,21 @@ TEST_F(HostileUpload, DescriptionInsideTheArchiveThatIsAFolder) {
     run_upload("DESC.ZIP");
     EXPECT_EQ(result(), "PASS");
     EXPECT_EQ(node.tree.read_file("PCB/UPDESC.1").substr(0, 8), "DESC.ZIP");
+}
+
+// A FILE_ID.DIZ of millions of empty lines, which packs to almost nothing: only the lines the
+// description takes are read.
+TEST_F(HostileUpload, DescriptionInsideTheArchiveOfMillionsOfLines) {
+    node.tree.write_file("PCB/UPDESC.1", "DESC.ZIP            1  12-22-26  Described\r\n");
+    write_members("IN", {{"FILE_ID.DIZ", "First\r\n" + std::string(24u << 20, '\n')},
+                         {"README.TXT", "r\r\n"}});
+    zip_folder("DESC.ZIP", "IN");
+    run_upload("DESC.ZIP");
+    EXPECT_EQ(result(), "PASS");
+    // The size field is the archive's; from column 22 on: the first line and 25 more, empty.
+    std::string expected = "  12-22-26  First\r\n";
+    for (int line = 0; line < 25; ++line) expected += std::string(31, ' ') + "| \r\n";
+    EXPECT_EQ(node.tree.read_file("PCB/UPDESC.1").substr(21), expected);
 }
 
 }  // namespace

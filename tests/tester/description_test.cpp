@@ -44,6 +44,7 @@ TEST(DescriptionLines, LineEnds) {
     EXPECT_EQ(tester::split_description_lines("a\rb"), (Lines{"a", "b"}));
     EXPECT_EQ(tester::split_description_lines("a\r\n\r\nc"), (Lines{"a", "", "c"}));
     EXPECT_EQ(tester::split_description_lines("\n\n"), (Lines{"", ""}));
+    EXPECT_EQ(tester::split_description_lines("a\r\nb\nc\rd", 3), (Lines{"a", "b", "c"}));
 }
 
 TEST(ReplacedDescription, SlashRules) {
