@@ -28,13 +28,13 @@ int read_bytes(dos::DosFiles& files, dos::Handle handle, void* buffer, int count
 }
 
 int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, std::string& text,
-                   std::string_view end_bytes) {
+                   std::string_view end_bytes, std::size_t max_bytes) {
     text.clear();
     const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
     if (!opened.ok()) return opened.error;
     char block[block_bytes];
     int seen = 0;
-    while (seen < line_ends) {
+    while (seen < line_ends && text.size() < max_bytes) {
         const dos::Result<int> got = files.read(opened.value, block, block_bytes);
         if (!got.ok() || got.value <= 0) break;
         const std::string_view part(block, static_cast<std::size_t>(got.value));
@@ -44,6 +44,7 @@ int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, s
         }));
     }
     files.close(opened.value);
+    if (text.size() > max_bytes) text.resize(max_bytes);
     return dos::error::None;
 }
 

@@ -29,13 +29,15 @@ std::string whole_file(dos::DosFiles& files, std::string_view path) {
     return text;
 }
 
-// The first `count` lines of a file, read no further than they reach: a description packed in
-// an archive can be millions of lines long.
+// The first `count` lines of a file, read no further than they reach and no further than
+// description_read_limit: a description packed in an archive can be millions of lines long, or
+// one line of a gigabyte. No listing line comes near the limit.
 std::vector<std::string> first_lines(dos::DosFiles& files, std::string_view path,
                                      std::size_t count) {
     std::string text;
     // A line ends in one or two of these bytes, so twice the count always holds enough lines.
-    cfg::read_text_head(files, path, static_cast<int>(2 * count), text, "\r\n");
+    cfg::read_text_head(files, path, static_cast<int>(2 * count), text, "\r\n",
+                        description_read_limit);
     return split_description_lines(text, count);
 }
 

@@ -15,6 +15,10 @@ struct RunContext;
 // Most continuation lines a replaced description gets.
 constexpr int description_continuation_limit = 25;
 
+// Bytes read at most of a description file packed in the archive: a line longer than that is
+// cut there (a listing line is some dozens of characters).
+constexpr std::size_t description_read_limit = 64 * 1024;
+
 // The lines of a text file, at most `max_lines` of them; CR LF, a lone LF and a lone CR each
 // end a line, and a last line without an end counts too.
 std::vector<std::string> split_description_lines(std::string_view text,

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tester/description.h"
 #include "tests/hostile/hostile_fixture.h"
 
 namespace {
@@ -141,6 +142,8 @@ TEST_F(HostileUpload, DescriptionInsideTheArchiveThatIsOneHugeLineOrBinary) {
         EXPECT_EQ(rewritten.substr(0, 8), "DESC.ZIP");
         EXPECT_EQ(rewritten.substr(31, 2), "  ");
         EXPECT_EQ(rewritten.substr(33, 1), content.substr(0, 1));
+        // Of a huge line, only the head is read and written.
+        EXPECT_LT(rewritten.size(), 33 + tester::description_read_limit + 4096);
     }
 }
 

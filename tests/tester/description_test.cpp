@@ -140,6 +140,9 @@ TEST(HandleDescription, DizFormsThatAreNotCrLf) {
         {"LF line ends", "one\ntwo\nthree\n",
          prefix + "one\r\n" + continuation("two") + continuation("three")},
         {"no end on the last line", "one\r\ntwo", prefix + "one\r\n" + continuation("two")},
+        {"a line longer than what is read",
+         std::string(tester::description_read_limit + 5000, 'L') + "\r\nnext\r\n",
+         prefix + std::string(tester::description_read_limit, 'L') + "\r\n"},
     };
     for (const Case& c : cases) {
         DescriptionFixture f(prefix + "Caller's words\r\n");
