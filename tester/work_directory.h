@@ -15,9 +15,10 @@ struct RunContext;
 constexpr int shortest_erasable_work_dir = 6;
 
 // Makes the work directory's drive and then the directory current; when that works, and the
-// setting is longer than 5 characters, and files (not directories) lie at its top level,
-// removes the whole tree and creates the directory again, empty. Returns whether the
-// directory could be made current.
+// setting is longer than 5 characters, and anything lies at its top level (files, or folders
+// alone: an upload that unpacked only folders would otherwise stay for the next run), removes
+// the whole tree and creates the directory again, empty. Returns whether the directory could
+// be made current.
 bool empty_work_directory(dos::DosFiles& files, std::string_view work_dir);
 
 // Makes the work directory the current drive and directory, emptied of whatever an earlier
