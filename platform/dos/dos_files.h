@@ -3,7 +3,8 @@
 //
 // DOS paths ("C:\WORK\FILE.ZIP", "\X", "D:NAME", "NAME") are resolved component by component
 // against the host folder of their drive: exact spelling first, else case-insensitively; empty
-// components count as one backslash. Host names that are not DOS names are listed and resolved
+// components count as one backslash, and blanks at the end of a name or of its extension do
+// not count (DOS pads both fields). Host names that are not DOS names are listed and resolved
 // under stable hashed aliases. The DOS rules (read-only files and drives, attributes, error codes)
 // are enforced here, not left to host permissions.
 
