@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "tests/standins/crafted_archives.h"
 
 namespace hostile {
 
@@ -50,6 +53,31 @@ void add_below(const std::string& root, const std::string& prefix, Snapshot& out
     }
 }
 
+// The files below `root`, their names relative to `prefix`, and how many folders hold them.
+int add_files(const test_support::TempDrive& tree, const std::string& root,
+              const std::string& prefix, std::vector<standin_test::CraftedMember>& out) {
+    int folders = 0;
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(tree.host(root).c_str());
+    if (dir == nullptr) return 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (::lstat(tree.host(root + "/" + name).c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            folders += 1 + add_files(tree, root + "/" + name, prefix + name + "/", out);
+        } else {
+            out.push_back({prefix + name, tree.read_file(root + "/" + name)});
+        }
+    }
+    return folders;
+}
+
 bool folder_empty(const std::string& path) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return false;
@@ -69,6 +97,43 @@ int make_writable(const char* path, const struct stat* info, int kind, struct FT
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> hostile_names(const std::string& content) {
+    const char* const names[] = {
+        "semi;colon.txt",
+        "amp&pipe|gt>lt<.txt",
+        "$(touch MARKER).txt",
+        "`touch MARKER`.txt",
+        "with blank.txt",
+        "  leading blanks",
+        "-rf",
+        "--help",
+        "quote'double\"q.txt",
+        "star*question?.txt",
+        "back\\slash.txt",
+        "latin1-na\xefve.txt",
+        "utf8-caf\xc3\xa9.txt",
+        "\xff\xfe\x01.bin",
+        "CON",
+        "NUL",
+        "AUX",
+        "prn.txt",
+        "COM1.DAT",
+        "LPT1",
+        "a.very.long.name.with.many.dots.txt",
+    };
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* name : names) out.emplace_back(name, content);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> hostile_names_without_backslash(
+    const std::string& content) {
+    auto out = hostile_names(content);
+    std::erase_if(out,
+                  [](const auto& member) { return member.first.find('\\') != std::string::npos; });
+    return out;
+}
 
 HostileUpload::HostileUpload() {
     marker = node.tree.root() + "/MARKER";
@@ -108,6 +173,49 @@ void HostileUpload::zip_folder(const std::string& archive, const std::string& fo
     command.push_back(c("UP/" + archive));
     command.push_back(".");
     host_tool(command, folder);
+}
+
+void HostileUpload::pack_folder(const std::string& archive, const std::string& folder) {
+    const std::size_t slash = archive.rfind('/');
+    if (slash != std::string::npos) node.tree.make_folder(archive.substr(0, slash));
+    const std::string target = c(archive);
+    if (archive.ends_with(".ZIP")) {
+        host_tool({"/usr/bin/zip", "-q", "-r", target, "."}, folder);
+    } else if (archive.ends_with(".ARJ")) {
+        // Without a list of files arj packs everything below the current directory.
+        host_tool({"/usr/bin/arj", "a", "-y", "-r", target}, folder);
+    } else {
+        ASSERT_TRUE(archive.ends_with(".LZH")) << archive;
+        // jlha stores a "." entry for ".", so the entries go by name; "./" keeps a name that
+        // starts with a dash a name.
+        std::vector<std::string> command = {"/usr/bin/jlha", "a", target};
+        DIR* dir = ::opendir(c(folder).c_str());
+        ASSERT_NE(dir, nullptr) << folder;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") command.push_back("./" + name);
+        }
+        ::closedir(dir);
+        host_tool(command, folder);
+        // jlha exits 0 whatever it left out: every file and folder must be listed.
+        std::vector<standin_test::CraftedMember> files;
+        const int folders = add_files(node.tree, folder, "", files);
+        test_support::ProgramOptions options;
+        const test_support::ProgramResult listed = test_support::run_program(
+            "/usr/bin/lhasa", {"l", target}, {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}}, options);
+        const std::size_t total = listed.output.rfind(" Total ");
+        const long listed_entries =
+            total == std::string::npos ? -1 : std::atol(listed.output.c_str() + total + 7);
+        EXPECT_EQ(listed_entries, long(files.size()) + folders)
+            << "jlha left out entries of " << folder << ":\n"
+            << listed.output;
+    }
+}
+
+void HostileUpload::craft_lha(const std::string& archive, const std::string& folder) {
+    std::vector<standin_test::CraftedMember> files;
+    add_files(node.tree, folder, "", files);
+    node.tree.write_file(archive, standin_test::crafted_lha(files));
 }
 
 Snapshot HostileUpload::snapshot() const {

@@ -24,6 +24,15 @@ inline const std::string eicar =
 constexpr double wall_limit_seconds = 30;
 constexpr long memory_limit_kb = 512 * 1024;
 
+// Host names no DOS name can be, each of which means something to a shell, a command line or
+// DOS: what a member called so must stay a name and nothing else. Each holds `content`.
+std::vector<std::pair<std::string, std::string>> hostile_names(const std::string& content);
+
+// The same without the names holding a backslash, which arj and jlha read as a path separator
+// in a name they are given.
+std::vector<std::pair<std::string, std::string>> hostile_names_without_backslash(
+    const std::string& content);
+
 // One entry of a tree snapshot: kind and mode, size, modification time and inode.
 struct EntryState {
     unsigned mode = 0;
@@ -53,6 +62,14 @@ protected:
     // zip -q -r C:\UP\<archive> of everything in C:\<folder>, stored paths relative to it.
     void zip_folder(const std::string& archive, const std::string& folder,
                     const std::vector<std::string>& extra = {});
+    // Everything in C:\<folder>, stored paths relative to it, packed into C:\<archive> by the
+    // host archiver its extension names: zip for ".ZIP", arj for ".ARJ", jlha for ".LZH". The
+    // archive's folder is made first.
+    void pack_folder(const std::string& archive, const std::string& folder);
+    // The same as an LHA archive made byte by byte, its members stored: jlha leaves out names
+    // that are no text in the C locale (exiting 0 all the same) and takes a tenth of a second a
+    // call, too long for chains of archives or thousands of members.
+    void craft_lha(const std::string& archive, const std::string& folder);
 
     // Runs siever on C:\UP\<name> (an upload run, local) and checks what every run must hold.
     test_support::ProgramResult run_upload(const std::string& name);

@@ -15,33 +15,7 @@ namespace {
 
 using hostile::HostileUpload;
 
-// Host names no DOS name can be, each of which means something to a shell, a command line or
-// DOS: what a member called so must stay a name and nothing else.
-std::vector<std::pair<std::string, std::string>> hostile_names(const std::string& tag) {
-    return {
-        {"semi;colon.txt", tag},
-        {"amp&pipe|gt>lt<.txt", tag},
-        {"$(touch MARKER).txt", tag},
-        {"`touch MARKER`.txt", tag},
-        {"with blank.txt", tag},
-        {"  leading blanks", tag},
-        {"-rf", tag},
-        {"--help", tag},
-        {"quote'double\"q.txt", tag},
-        {"star*question?.txt", tag},
-        {"back\\slash.txt", tag},
-        {"latin1-na\xefve.txt", tag},
-        {"utf8-caf\xc3\xa9.txt", tag},
-        {"\xff\xfe\x01.bin", tag},
-        {"CON", tag},
-        {"NUL", tag},
-        {"AUX", tag},
-        {"prn.txt", tag},
-        {"COM1.DAT", tag},
-        {"LPT1", tag},
-        {"a.very.long.name.with.many.dots.txt", tag},
-    };
-}
+using hostile::hostile_names;
 
 TEST_F(HostileUpload, MemberNamesWithShellCharactersBlanksBytesAndDevices) {
     write_members("MEMBERS", hostile_names("plain text\r\n"));
@@ -54,10 +28,7 @@ TEST_F(HostileUpload, MemberNamesWithShellCharactersBlanksBytesAndDevices) {
 // The same names in ARJ and LHA uploads, made by arj and jlha, beside the EICAR file: the
 // members are unpacked whatever their names, and the scanner finds it.
 TEST_F(HostileUpload, ArjAndLhaMembersWithHostileNames) {
-    auto members = hostile_names("x");
-    // arj and jlha read a backslash in a name they are given as a path separator.
-    std::erase_if(members,
-                  [](const auto& member) { return member.first.find('\\') != std::string::npos; });
+    auto members = hostile::hostile_names_without_backslash("x");
     members.emplace_back("eicar;$(id).com", hostile::eicar);
     write_members("MEMBERS", members);
     std::vector<std::string> names;
@@ -78,6 +49,18 @@ TEST_F(HostileUpload, ArjAndLhaMembersWithHostileNames) {
         EXPECT_EQ(result(), "FAIL");
         EXPECT_TRUE(node.tree.exists(std::string("PCB/VIRUS/") + upload));
     }
+}
+
+// jlha cannot store names that are no text in the C locale, so the non-ASCII names come in an
+// LHA upload made byte by byte, beside the EICAR file.
+TEST_F(HostileUpload, LhaMembersWithNonAsciiNames) {
+    auto members = hostile::hostile_names_without_backslash("x");
+    members.emplace_back("eicar\x80\xff;$(id).com", hostile::eicar);
+    write_members("MEMBERS", members);
+    craft_lha("UP/NAMES.LZH", "MEMBERS");
+    run_upload("NAMES.LZH");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/NAMES.LZH"));
 }
 
 // Shows that the members were unpacked and scanned: the same names beside the EICAR file.
@@ -114,10 +97,55 @@ TEST_F(HostileUpload, NestedArchivesWithHostileNames) {
     }
 }
 
+// ARJ and LHA uploads holding nested archives of every kind under hostile names, each of them
+// holding the hostile names in turn, the last one the EICAR file too. The LHA uploads are made
+// byte by byte, for the names jlha cannot read.
+class NestedHostileNames : public HostileUpload,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NestedHostileNames, AreUnpackedAndScanned) {
+    const std::string upload = GetParam();
+    const std::pair<const char*, const char*> nested[] = {
+        {"in ner;$(touch MARKER).arj", "CLEAN.ARJ"},
+        {"CON.LZH", "CLEAN.LZH"},
+        {"-o.zip", "CLEAN.ZIP"},
+        {"AUX.ARJ", "CLEAN.ARJ"},
+        {"semi;colon|pipe.zip", "CLEAN.ZIP"},
+        {"na\xefve.lzh", "EICAR.LZH"},
+    };
+    write_members("INNER", hostile::hostile_names_without_backslash("inner"));
+    for (const char* kind : {"CLEAN.ZIP", "CLEAN.ARJ"})
+        pack_folder(std::string("MADE/") + kind, "INNER");
+    craft_lha("MADE/CLEAN.LZH", "INNER");
+    node.tree.write_file("INNER/EICAR.COM", hostile::eicar);
+    craft_lha("MADE/EICAR.LZH", "INNER");
+    node.tree.make_folder("OUTER");
+    for (const auto& [name, made] : nested)
+        host_tool({"/bin/cp", c(std::string("MADE/") + made), c("OUTER/") + name});
+    node.tree.write_file("OUTER/README.TXT", "outer\r\n");
+    if (upload.ends_with(".LZH")) {
+        craft_lha("UP/" + upload, "OUTER");
+    } else {
+        pack_folder("UP/" + upload, "OUTER");
+    }
+    run_upload(upload);
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/" + upload));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, NestedHostileNames,
+                         ::testing::Values("NESTED.ARJ", "NESTED.LZH"),
+                         [](const auto& info) { return std::string(info.param).substr(7); });
+
 // Members named like the programs the tester starts, executable and able to leave a trace,
-// beside a nested archive whose unpacking starts PKUNZIP.EXE in the very work directory that
-// holds them: the archiver comes from drive Z:, and unpacked files can run nowhere.
-TEST_F(HostileUpload, ProgramsNamedLikeTheArchiversNeverRun) {
+// beside nested archives whose unpacking starts PKUNZIP.EXE, ARJ.EXE and LHA.EXE in the very
+// work directory that holds them: the archivers come from drive Z:, and unpacked files can run
+// nowhere. In an upload of each kind.
+class ArchiverNamedPrograms : public HostileUpload,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ArchiverNamedPrograms, NeverRun) {
+    const std::string upload = GetParam();
     const std::string script = marker_script();
     write_members("OUTER", {{"PKUNZIP.EXE", script},
                             {"PKZIP.EXE", script},
@@ -132,13 +160,18 @@ TEST_F(HostileUpload, ProgramsNamedLikeTheArchiversNeverRun) {
                              "LHA.EXE", "PKUNZIP.COM", "PKUNZIP.BAT", "pkunzip"})
         ASSERT_EQ(::chmod(c(std::string("OUTER/") + name).c_str(), 0755), 0);
     write_members("INNER", {{"INSIDE.TXT", "inside\r\n"}});
-    host_tool({"/usr/bin/zip", "-q", c("OUTER/INNER.ZIP"), "INSIDE.TXT"}, "INNER");
-    host_tool({"/usr/bin/arj", "a", "-y", c("OUTER/INNER.ARJ"), "INSIDE.TXT"}, "INNER");
-    zip_folder("TOOLS.ZIP", "OUTER");
-    run_upload("TOOLS.ZIP");
+    for (const char* nested : {"INNER.ZIP", "INNER.ARJ", "INNER.LZH"})
+        pack_folder(std::string("OUTER/") + nested, "INNER");
+    pack_folder("UP/" + upload, "OUTER");
+    run_upload(upload);
     EXPECT_EQ(result(), "PASS");
+    EXPECT_TRUE(node.tree.exists("UP/" + upload));
     EXPECT_FALSE(node.tree.exists("MARKER.ZIP"));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, ArchiverNamedPrograms,
+                         ::testing::Values("TOOLS.ZIP", "TOOLS.ARJ", "TOOLS.LZH"),
+                         [](const auto& info) { return std::string(info.param).substr(6); });
 
 // The virus and a clean file under one name, or names equal but for case: unpacked on DOS, the
 // later would be written over the earlier, and a caller who keeps the first gets the virus that
