@@ -9,6 +9,7 @@
 
 #include "tester/nested_archives.h"
 #include "tests/hostile/hostile_fixture.h"
+#include "tests/standins/crafted_archives.h"
 
 namespace {
 
@@ -17,65 +18,143 @@ using hostile::HostileUpload;
 // A file of zeros that packs to almost nothing.
 constexpr std::size_t bomb_bytes = 48u << 20;
 
+// A third of it for jlha, which takes most of a second to pack the whole: still 16 times the
+// limit the bombs are run against.
+std::size_t bomb_bytes_for(const std::string& archive) {
+    return archive.ends_with(".LZH") ? bomb_bytes / 3 : bomb_bytes;
+}
+
 // An unpacking stopped at the limit keeps nothing, so nothing of the archive was scanned: the
 // upload is held, however clean or infected its members are.
-class HeldBomb : public HostileUpload, public ::testing::WithParamInterface<bool> {};
+struct Bomb {
+    const char* name;
+    const char* upload;  // its extension chooses the archiver that packs it
+    bool virus_beside;
+};
+
+class HeldBomb : public HostileUpload, public ::testing::WithParamInterface<Bomb> {};
 
 TEST_P(HeldBomb, DecompressionBombIsHeld) {
     node.environment["DOS_UNPACK_LIMIT"] = "1M";
+    const std::string upload = GetParam().upload;
     std::vector<std::pair<std::string, std::string>> members;
-    if (GetParam()) members.emplace_back("EICAR.COM", hostile::eicar);
-    members.emplace_back("ZEROS.DAT", std::string(bomb_bytes, '\0'));
+    if (GetParam().virus_beside) members.emplace_back("EICAR.COM", hostile::eicar);
+    members.emplace_back("ZEROS.DAT", std::string(bomb_bytes_for(upload), '\0'));
     write_members("BOMB", members);
-    zip_folder("BOMB.ZIP", "BOMB");
+    pack_folder("UP/" + upload, "BOMB");
     ::unlink(c("BOMB/ZEROS.DAT").c_str());  // only the archive stays on the disk
-    run_upload("BOMB.ZIP");
+    run_upload(upload);
     EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/BOMB.ZIP"));
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/" + upload));
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileUpload, HeldBomb, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "BesideAVirus" : "Alone"; });
+INSTANTIATE_TEST_SUITE_P(HostileUpload, HeldBomb,
+                         ::testing::Values(Bomb{"Alone", "BOMB.ZIP", false},
+                                           Bomb{"BesideAVirus", "BOMB.ZIP", true},
+                                           Bomb{"ArjBesideAVirus", "BOMB.ARJ", true},
+                                           Bomb{"LzhBesideAVirus", "BOMB.LZH", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HostileUpload, NestedDecompressionBombIsHeld) {
+// Several copies of a bomb nested in an upload: together they would pass the limit even if
+// each one stayed below it.
+struct NestedBomb {
+    const char* name;
+    const char* upload;
+    const char* nested;  // each copy has this extension
+};
+
+class HeldNestedBomb : public HostileUpload, public ::testing::WithParamInterface<NestedBomb> {};
+
+TEST_P(HeldNestedBomb, NestedDecompressionBombIsHeld) {
     node.environment["DOS_UNPACK_LIMIT"] = "1M";
-    write_members("BOMB", {{"ZEROS.DAT", std::string(bomb_bytes, '\0')}});
-    node.tree.make_folder("OUTER");
-    host_tool({"/usr/bin/zip", "-q", c("OUTER/INNER.ZIP"), "ZEROS.DAT"}, "BOMB");
+    const std::string upload = GetParam().upload;
+    const std::string nested = GetParam().nested;
+    write_members("BOMB", {{"ZEROS.DAT", std::string(bomb_bytes_for(nested), '\0')}});
+    pack_folder("OUTER/INNER" + nested, "BOMB");
     ::unlink(c("BOMB/ZEROS.DAT").c_str());
-    // Several copies: together they would pass the limit even if each one stayed below it.
-    for (const char* copy : {"SECOND.ZIP", "THIRD.ZIP"})
-        host_tool({"/bin/cp", c("OUTER/INNER.ZIP"), c(std::string("OUTER/") + copy)});
+    for (const char* copy : {"SECOND", "THIRD"})
+        host_tool({"/bin/cp", c("OUTER/INNER" + nested), c("OUTER/" + (copy + nested))});
     node.tree.write_file("OUTER/README.TXT", "outer\r\n");
-    zip_folder("NESTBOMB.ZIP", "OUTER");
-    run_upload("NESTBOMB.ZIP");
+    pack_folder("UP/" + upload, "OUTER");
+    run_upload(upload);
     EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/NESTBOMB.ZIP"));
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/" + upload));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, HeldNestedBomb,
+                         ::testing::Values(NestedBomb{"ZipInAZip", "NESTBOMB.ZIP", ".ZIP"},
+                                           NestedBomb{"ArjInAnArj", "NESTBOMB.ARJ", ".ARJ"},
+                                           NestedBomb{"LzhInAnLzh", "NESTBOMB.LZH", ".LZH"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each archive of the chain holds the next one; the innermost holds the EICAR file. The passes
 // end at their bound with archives left unpacked, and the scanner still finds what they hold;
 // past the scanner's own bound of archives in archives (17) it finds that it could not look.
-class VirusChain : public HostileUpload, public ::testing::WithParamInterface<int> {};
+struct Chain {
+    const char* name;
+    const char* kinds;  // the extensions of the chain's archives from the outside in, repeated
+    int past_bound;     // how many archives deeper than the pass bound it goes
+    // What a chain of clean members ends with: passed, or, when the archives left after the
+    // passes go deeper than the scanner looks, found.
+    const char* clean_result;
+};
+
+class VirusChain : public HostileUpload, public ::testing::WithParamInterface<Chain> {
+protected:
+    // C:\UP\CHAIN.<first kind>: the chain around `innermost`, written in C:\CHAIN.
+    std::string make_chain(const std::string& innermost) {
+        const std::string kinds = GetParam().kinds;
+        const int depth = tester::nested_pass_limit + GetParam().past_bound;
+        std::string inner = innermost;
+        std::string kind;
+        for (int level = depth; level >= 1; --level) {
+            kind = kinds.substr(((level - 1) * 4) % kinds.size(), 4);
+            const std::string archive = "L" + std::to_string(level) + kind;
+            if (kind == ".ZIP") {
+                host_tool({"/usr/bin/zip", "-q", "-m", archive, inner}, "CHAIN");
+            } else if (kind == ".ARJ") {
+                host_tool({"/usr/bin/arj", "m", "-y", archive, inner}, "CHAIN");
+            } else {
+                // One member stored: jlha would take a tenth of a second a level.
+                node.tree.write_file(
+                    "CHAIN/" + archive,
+                    standin_test::crafted_lha({{inner, node.tree.read_file("CHAIN/" + inner)}}));
+                ::unlink(c("CHAIN/" + inner).c_str());
+            }
+            inner = archive;
+        }
+        const std::string upload = "CHAIN" + kind;
+        host_tool({"/bin/mv", c("CHAIN/" + inner), c("UP/" + upload)});
+        return upload;
+    }
+};
 
 TEST_P(VirusChain, ChainOfNestedArchivesDeeperThanThePassBound) {
-    const int depth = tester::nested_pass_limit + GetParam();
     write_members("CHAIN", {{"EICAR.COM", hostile::eicar}});
-    std::string inner = "EICAR.COM";
-    for (int level = depth; level >= 1; --level) {
-        const std::string archive = "L" + std::to_string(level) + ".ZIP";
-        host_tool({"/usr/bin/zip", "-q", "-m", archive, inner}, "CHAIN");
-        inner = archive;
-    }
-    host_tool({"/bin/mv", c("CHAIN/" + inner), c("UP/CHAIN.ZIP")});
-    run_upload("CHAIN.ZIP");
+    const std::string upload = make_chain("EICAR.COM");
+    run_upload(upload);
     EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/CHAIN.ZIP"));
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/" + upload));
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileUpload, VirusChain, ::testing::Values(3, 20), [](const auto& info) {
-    return "PassBoundPlus" + std::to_string(info.param);
-});
+// The same chain holding nothing bad.
+TEST_P(VirusChain, CleanChainDeeperThanThePassBound) {
+    write_members("CHAIN", {{"README.TXT", "deep\r\n"}});
+    const std::string upload = make_chain("README.TXT");
+    run_upload(upload);
+    const std::string expected = GetParam().clean_result;
+    EXPECT_EQ(result(), expected);
+    EXPECT_TRUE(node.tree.exists((expected == "PASS" ? "UP/" : "PCB/VIRUS/") + upload));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, VirusChain,
+                         ::testing::Values(Chain{"PassBoundPlus3", ".ZIP", 3, "PASS"},
+                                           Chain{"PassBoundPlus20", ".ZIP", 20, "FAIL"},
+                                           Chain{"ArjPassBoundPlus3", ".ARJ", 3, "PASS"},
+                                           Chain{"LzhPassBoundPlus3", ".LZH", 3, "PASS"},
+                                           Chain{"MixedPassBoundPlus20", ".ZIP.ARJ.LZH", 20,
+                                                 "FAIL"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A file past clamscan's default size limit (100 MB) is scanned all the same.
 TEST_F(HostileUpload, VirusInAFileOverTheScannersDefaultSize) {
@@ -94,21 +173,6 @@ TEST_F(HostileUpload, VirusInAFileOverTheScannersDefaultSize) {
     run_upload("BIG.ZIP");
     EXPECT_EQ(result(), "FAIL");
     EXPECT_TRUE(node.tree.exists("PCB/VIRUS/BIG.ZIP"));
-}
-
-// The same chain holding nothing bad passes.
-TEST_F(HostileUpload, CleanChainDeeperThanThePassBoundPasses) {
-    const int depth = tester::nested_pass_limit + 3;
-    write_members("CHAIN", {{"README.TXT", "deep\r\n"}});
-    std::string inner = "README.TXT";
-    for (int level = depth; level >= 1; --level) {
-        const std::string archive = "L" + std::to_string(level) + ".ZIP";
-        host_tool({"/usr/bin/zip", "-q", "-m", archive, inner}, "CHAIN");
-        inner = archive;
-    }
-    host_tool({"/bin/mv", c("CHAIN/" + inner), c("UP/CHAIN.ZIP")});
-    run_upload("CHAIN.ZIP");
-    EXPECT_EQ(result(), "PASS");
 }
 
 // More nested archives than a run unpacks: those past the bound stay packed, and the scanner
@@ -131,15 +195,32 @@ TEST_F(HostileUpload, VirusInANestedArchivePastTheUnpackingBound) {
     EXPECT_TRUE(node.tree.exists("PCB/VIRUS/MANYNEST.ZIP"));
 }
 
-TEST_F(HostileUpload, TenThousandMembers) {
+// Made by zip (stored), and byte by byte for LHA: jlha takes seconds over them. (An ARJ upload
+// of as many would cost seconds of arj's own work alone: it lists, tests and unpacks them name
+// by name.)
+class TenThousandMembers : public HostileUpload,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TenThousandMembers, Pass) {
+    const std::string upload = GetParam();
     std::vector<std::pair<std::string, std::string>> members;
     members.reserve(10000);
     for (int i = 0; i < 10000; ++i) members.emplace_back("M" + std::to_string(i), "");
     write_members("MANY", members);
-    zip_folder("MANY.ZIP", "MANY", {"-0"});
-    run_upload("MANY.ZIP");
+    if (upload.ends_with(".ZIP")) {
+        zip_folder(upload, "MANY", {"-0"});
+    } else {
+        craft_lha("UP/" + upload, "MANY");
+    }
+    host_tool({"/bin/rm", "-rf", c("MANY")});  // the run's snapshots need not walk them
+    run_upload(upload);
     EXPECT_EQ(result(), "PASS");
+    EXPECT_TRUE(node.tree.exists("UP/" + upload));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, TenThousandMembers,
+                         ::testing::Values("MANY.ZIP", "MANY.LZH"),
+                         [](const auto& info) { return std::string(info.param).substr(5); });
 
 // An archive of more files than clamscan looks at in one container by default (10,000), in a
 // folder where the tester does not unpack it: the scanner looks at all of them, and the
@@ -158,8 +239,11 @@ TEST_F(HostileUpload, ArchiveOfMoreThanTenThousandFilesInAFolderPasses) {
 }
 
 // 60 folders deep: far past the 64 characters of a DOS path, with a file at every level and a
-// nested archive at the bottom. The clean-up still removes all of it.
-TEST_F(HostileUpload, FoldersNestedDeeperThanDosPathsGo) {
+// nested archive at the bottom, in an upload of each kind. The clean-up still removes all of it.
+class DeepFolders : public HostileUpload, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DeepFolders, NestedDeeperThanDosPathsGo) {
+    const std::string upload = GetParam();
     std::string path = "DEEP";
     for (int level = 0; level < 60; ++level) {
         path += "/LEVEL" + std::to_string(level);
@@ -167,12 +251,16 @@ TEST_F(HostileUpload, FoldersNestedDeeperThanDosPathsGo) {
     }
     write_members("INNER", {{"EICAR.COM", hostile::eicar}});
     host_tool({"/usr/bin/zip", "-q", c(path + "/INNER.ZIP"), "EICAR.COM"}, "INNER");
-    zip_folder("DEEP.ZIP", "DEEP");
-    run_upload("DEEP.ZIP");
+    pack_folder("UP/" + upload, "DEEP");
+    run_upload(upload);
     // Nested archives in sub-folders are not unpacked, but the scanner looks into them.
     EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/DEEP.ZIP"));
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/" + upload));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, DeepFolders,
+                         ::testing::Values("DEEP.ZIP", "DEEP.ARJ", "DEEP.LZH"),
+                         [](const auto& info) { return std::string(info.param).substr(5); });
 
 // Folder names in lower case are no DOS names as they stand: every step of every path is found
 // by its DOS spelling. Deep trees of them must still cost little more than their depth.
