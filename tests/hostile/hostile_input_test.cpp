@@ -63,64 +63,108 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // An upload that is no regular file is nothing siever can test: it ends at once with a result,
-// without opening (and so blocking on) a FIFO, following a link or moving the thing.
-TEST_F(HostileUpload, UploadThatIsADirectory) {
-    node.tree.write_file("UP/FOLDER.ZIP/INSIDE.TXT", "inside\r\n");
-    run_upload("FOLDER.ZIP");
-    EXPECT_TRUE(node.tree.exists("UP/FOLDER.ZIP/INSIDE.TXT"));
+// without opening (and so blocking on) a FIFO, following a link or moving the thing. Named as an
+// upload of each kind.
+class UploadOfEachKind : public HostileUpload, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string named(const std::string& stem) const { return stem + GetParam(); }
+};
+
+TEST_P(UploadOfEachKind, ThatIsADirectory) {
+    const std::string upload = named("FOLDER");
+    node.tree.write_file("UP/" + upload + "/INSIDE.TXT", "inside\r\n");
+    run_upload(upload);
+    EXPECT_TRUE(node.tree.exists("UP/" + upload + "/INSIDE.TXT"));
 }
 
 // An upload the tester cannot read is not passed unscanned: it counts as found.
-TEST_F(HostileUpload, UploadThatIsAFifo) {
-    ASSERT_EQ(::mkfifo(c("UP/PIPE.ZIP").c_str(), 0666), 0);
-    run_upload("PIPE.ZIP");
+TEST_P(UploadOfEachKind, ThatIsAFifo) {
+    const std::string upload = named("PIPE");
+    ASSERT_EQ(::mkfifo(c("UP/" + upload).c_str(), 0666), 0);
+    run_upload(upload);
     EXPECT_EQ(result(), "FAIL");
 }
 
-TEST_F(HostileUpload, UploadThatIsALinkToAFileOutside) {
-    node.tree.write_file("SECRET.TXT", "PK\x03\x04 not to be read or moved");
-    ASSERT_EQ(::symlink(c("SECRET.TXT").c_str(), c("UP/LINK.ZIP").c_str()), 0);
-    run_upload("LINK.ZIP");
+TEST_P(UploadOfEachKind, ThatIsALinkToAFileOutside) {
+    const std::string upload = named("LINK");
+    write_members("MEMBERS", {{"README.TXT", "r\r\n"}});
+    pack_folder("SECRET" + std::string(GetParam()), "MEMBERS");
+    const std::string secret = node.tree.read_file("SECRET" + std::string(GetParam()));
+    ASSERT_EQ(::symlink(c("SECRET" + std::string(GetParam())).c_str(), c("UP/" + upload).c_str()),
+              0);
+    run_upload(upload);
     EXPECT_EQ(result(), "FAIL");
-    EXPECT_EQ(node.tree.read_file("SECRET.TXT"), "PK\x03\x04 not to be read or moved");
+    EXPECT_EQ(node.tree.read_file("SECRET" + std::string(GetParam())), secret);
 }
 
 // Unreadable by its mode (root reads it all the same; the run must end with a result either way).
-TEST_F(HostileUpload, UploadThatIsUnreadable) {
+TEST_P(UploadOfEachKind, ThatIsUnreadable) {
+    const std::string upload = named("CLOSED");
     write_members("MEMBERS", {{"README.TXT", "r\r\n"}});
-    zip_folder("CLOSED.ZIP", "MEMBERS");
-    ASSERT_EQ(::chmod(c("UP/CLOSED.ZIP").c_str(), 0), 0);
-    run_upload("CLOSED.ZIP");
+    pack_folder("UP/" + upload, "MEMBERS");
+    ASSERT_EQ(::chmod(c("UP/" + upload).c_str(), 0), 0);
+    run_upload(upload);
 }
 
-// The caller's description is one line of 2 MB without a line end; a damaged upload makes the
-// tester rewrite it with its notice.
-TEST_F(HostileUpload, DescriptionThatIsOneHugeLine) {
+INSTANTIATE_TEST_SUITE_P(HostileUpload, UploadOfEachKind, ::testing::Values(".ZIP", ".ARJ", ".LZH"),
+                         [](const auto& info) { return std::string(info.param).substr(1); });
+
+// The caller's description is one line of 2 MB without a line end; a damaged upload of each
+// kind makes the tester rewrite it with its notice.
+struct Damaged {
+    const char* upload;
+    const char* content;
+};
+
+class HugeCallersDescription : public HostileUpload,
+                               public ::testing::WithParamInterface<Damaged> {};
+
+TEST_P(HugeCallersDescription, IsRewrittenWithTheNotice) {
     const std::string line(2u << 20, 'D');
     node.tree.write_file("PCB/UPDESC.1", line);
-    node.tree.write_file("UP/BROKEN.ZIP", "PK\x03\x04 but nothing more");
-    run_upload("BROKEN.ZIP");
+    node.tree.write_file(std::string("UP/") + GetParam().upload, GetParam().content);
+    run_upload(GetParam().upload);
     EXPECT_EQ(result(), "FAIL");
     const std::string rewritten = node.tree.read_file("PCB/UPDESC.1");
     EXPECT_NE(rewritten.find("has failed integrity testing"), std::string::npos);
     EXPECT_LT(rewritten.size(), line.size() + 4096);
 }
 
+INSTANTIATE_TEST_SUITE_P(HostileUpload, HugeCallersDescription,
+                         ::testing::Values(Damaged{"BROKEN.ZIP", "PK\x03\x04 but nothing more"},
+                                           Damaged{"BROKEN.ARJ", "\x60\xea but nothing more"},
+                                           Damaged{"BROKEN.LZH", "\x20\x7f-lh5- but nothing more"}),
+                         [](const auto& info) { return std::string(info.param.upload).substr(7); });
+
 // The caller's description is not text: NUL bytes, control characters, an end-of-file mark.
-TEST_F(HostileUpload, DescriptionThatIsNotText) {
+// The FILE_ID.DIZ made of it goes into an upload of each kind.
+class DescriptionThatIsNotText : public HostileUpload,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DescriptionThatIsNotText, GoesIntoTheArchive) {
+    const std::string upload = GetParam();
     std::string binary;
     for (int i = 0; i < 64 * 1024; ++i) binary.push_back(char((i * 7) & 0xFF));
     node.tree.write_file("PCB/UPDESC.1", binary);
     node.config[26] = "Y";  // build a FILE_ID.DIZ from it
     write_members("MEMBERS", {{"README.TXT", "r\r\n"}});
-    zip_folder("PLAIN.ZIP", "MEMBERS");
-    run_upload("PLAIN.ZIP");
+    pack_folder("UP/" + upload, "MEMBERS");
+    run_upload(upload);
     EXPECT_EQ(result(), "PASS");
+    EXPECT_TRUE(node.tree.exists("UP/" + upload));
 }
 
-// Descriptions inside the archive: a FILE_ID.DIZ of one huge line, and a DESC.SDI that is
-// binary; each replaces the caller's description as far as it is text.
-TEST_F(HostileUpload, DescriptionInsideTheArchiveThatIsOneHugeLineOrBinary) {
+INSTANTIATE_TEST_SUITE_P(HostileUpload, DescriptionThatIsNotText,
+                         ::testing::Values("PLAIN.ZIP", "PLAIN.ARJ", "PLAIN.LZH"),
+                         [](const auto& info) { return std::string(info.param).substr(6); });
+
+// Descriptions inside an upload of each kind: a FILE_ID.DIZ of one huge line, and a DESC.SDI
+// that is binary; each replaces the caller's description as far as it is text.
+class DescriptionInsideTheArchive : public HostileUpload,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DescriptionInsideTheArchive, ThatIsOneHugeLineOrBinary) {
+    const std::string upload = GetParam();
     std::string binary;
     for (int i = 0; i < 64 * 1024; ++i) binary.push_back(char((i * 13) & 0xFF));
     const std::pair<const char*, std::string> cases[] = {
@@ -131,21 +175,25 @@ TEST_F(HostileUpload, DescriptionInsideTheArchiveThatIsOneHugeLineOrBinary) {
         SCOPED_TRACE(name);
         ::unlink(c("PCB/PCBPASS.TXT").c_str());
         // A well-formed listing entry: name, size ending in column 21, date, text from column 34.
-        node.tree.write_file("PCB/UPDESC.1", "DESC.ZIP            1  12-22-26  Described\r\n");
+        node.tree.write_file("PCB/UPDESC.1", upload + "            1  12-22-26  Described\r\n");
         write_members(std::string("IN_") + name, {{name, content}, {"README.TXT", "r\r\n"}});
-        ::unlink(c("UP/DESC.ZIP").c_str());
-        zip_folder("DESC.ZIP", std::string("IN_") + name);
-        run_upload("DESC.ZIP");
+        ::unlink(c("UP/" + upload).c_str());
+        pack_folder("UP/" + upload, std::string("IN_") + name);
+        run_upload(upload);
         EXPECT_EQ(result(), "PASS");
         // The header's first 33 characters stay, the rest comes from the archive's file.
         const std::string rewritten = node.tree.read_file("PCB/UPDESC.1");
-        EXPECT_EQ(rewritten.substr(0, 8), "DESC.ZIP");
+        EXPECT_EQ(rewritten.substr(0, 8), upload);
         EXPECT_EQ(rewritten.substr(31, 2), "  ");
         EXPECT_EQ(rewritten.substr(33, 1), content.substr(0, 1));
         // Of a huge line, only the head is read and written.
         EXPECT_LT(rewritten.size(), 33 + tester::description_read_limit + 4096);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, DescriptionInsideTheArchive,
+                         ::testing::Values("DESC.ZIP", "DESC.ARJ", "DESC.LZH"),
+                         [](const auto& info) { return std::string(info.param).substr(5); });
 
 }  // namespace
 

@@ -26,7 +26,8 @@ TEST_F(HostileUpload, MemberNamesWithShellCharactersBlanksBytesAndDevices) {
 }
 
 // The same names in ARJ and LHA uploads, made by arj and jlha, beside the EICAR file: the
-// members are unpacked whatever their names, and the scanner finds it.
+// members are unpacked whatever their names, and the scanner finds it. (jlha leaves out the
+// names that are not ASCII; the LHA upload below holds them.)
 TEST_F(HostileUpload, ArjAndLhaMembersWithHostileNames) {
     auto members = hostile::hostile_names_without_backslash("x");
     members.emplace_back("eicar;$(id).com", hostile::eicar);

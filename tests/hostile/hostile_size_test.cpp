@@ -203,16 +203,17 @@ class TenThousandMembers : public HostileUpload,
 
 TEST_P(TenThousandMembers, Pass) {
     const std::string upload = GetParam();
-    std::vector<std::pair<std::string, std::string>> members;
+    std::vector<standin_test::CraftedMember> members;
     members.reserve(10000);
-    for (int i = 0; i < 10000; ++i) members.emplace_back("M" + std::to_string(i), "");
-    write_members("MANY", members);
+    for (int i = 0; i < 10000; ++i) members.push_back({"M" + std::to_string(i), ""});
     if (upload.ends_with(".ZIP")) {
+        node.tree.make_folder("MANY");
+        for (const auto& member : members) node.tree.write_file("MANY/" + member.name, "");
         zip_folder(upload, "MANY", {"-0"});
+        host_tool({"/bin/rm", "-rf", c("MANY")});  // the run's snapshots need not walk them
     } else {
-        craft_lha("UP/" + upload, "MANY");
+        node.tree.write_file("UP/" + upload, standin_test::crafted_lha(members));
     }
-    host_tool({"/bin/rm", "-rf", c("MANY")});  // the run's snapshots need not walk them
     run_upload(upload);
     EXPECT_EQ(result(), "PASS");
     EXPECT_TRUE(node.tree.exists("UP/" + upload));
