@@ -52,28 +52,31 @@ TEST_F(HostileUpload, ArjAndLhaMembersWithHostileNames) {
     }
 }
 
-// jlha cannot store names that are no text in the C locale, so the non-ASCII names come in an
-// LHA upload made byte by byte, beside the EICAR file.
-TEST_F(HostileUpload, LhaMembersWithNonAsciiNames) {
-    auto members = hostile::hostile_names_without_backslash("x");
-    members.emplace_back("eicar\x80\xff;$(id).com", hostile::eicar);
+// Shows that the members were unpacked and scanned: the same names beside the EICAR file. jlha
+// cannot store names that are no text in the C locale, so the LHA upload with all of them is
+// made byte by byte.
+class HostileNamesBesideAVirus : public HostileUpload,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileNamesBesideAVirus, AreStillScanned) {
+    const std::string upload = GetParam();
+    const bool lha = upload.ends_with(".LZH");
+    auto members = lha ? hostile::hostile_names_without_backslash("x") : hostile_names("x");
+    members.emplace_back("$(rm -rf ..) eicar\x80\xff;.com", hostile::eicar);
     write_members("MEMBERS", members);
-    craft_lha("UP/NAMES.LZH", "MEMBERS");
-    run_upload("NAMES.LZH");
+    if (lha) {
+        craft_lha("UP/" + upload, "MEMBERS");
+    } else {
+        pack_folder("UP/" + upload, "MEMBERS");
+    }
+    run_upload(upload);
     EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/NAMES.LZH"));
+    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/" + upload));
 }
 
-// Shows that the members were unpacked and scanned: the same names beside the EICAR file.
-TEST_F(HostileUpload, MembersWithHostileNamesAreStillScanned) {
-    auto members = hostile_names("x");
-    members.emplace_back("$(rm -rf ..) eicar;.com", hostile::eicar);
-    write_members("MEMBERS", members);
-    zip_folder("NAMES.ZIP", "MEMBERS");
-    run_upload("NAMES.ZIP");
-    EXPECT_EQ(result(), "FAIL");
-    EXPECT_TRUE(node.tree.exists("PCB/VIRUS/NAMES.ZIP"));
-}
+INSTANTIATE_TEST_SUITE_P(HostileUpload, HostileNamesBesideAVirus,
+                         ::testing::Values("NAMES.ZIP", "NAMES.LZH"),
+                         [](const auto& info) { return std::string(info.param).substr(6); });
 
 // Nested archives whose own names are hostile (a blank, shell characters, a device name): each
 // is found by its DOS name, unpacked, and what it holds is scanned.
