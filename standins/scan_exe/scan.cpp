@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/dos/dos_names.h"
 #include "standins/shared/settings.h"
@@ -31,6 +32,17 @@ std::string signature_database() {
     return standin::own_folder() + "/eicar.hdb";
 }
 
+// The rule for encrypted ARJ members: beside the stand-in, else on drive Z: (for a copy of it
+// kept elsewhere).
+std::optional<std::string> garbled_rule(const standin::DosContext& dos) {
+    struct stat info {};
+    const std::string beside = standin::own_folder() + "/garbled.cdb";
+    if (::stat(beside.c_str(), &info) == 0) return beside;
+    const dos::Result<std::string> on_z = dos.host_path("Z:\\GARBLED.CDB");
+    if (on_z.ok() && ::stat(on_z.value.c_str(), &info) == 0) return on_z.value;
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,11 +56,15 @@ int main(int argc, char** argv) {
     // what clamscan can scan at all (a file of 2 GB, as many files as it counts), and whatever
     // still passes one (its time limit among them) is reported as found. So is an encrypted
     // archive, which it cannot look into either (one the tester did not unpack: in a folder, past
-    // its passes).
+    // its passes); for ARJ, whose encrypted members clamscan skips without an alert, a container
+    // rule (garbled.cdb) finds them wherever clamscan meets them.
+    const std::optional<std::string> rule = garbled_rule(*start.dos);
+    if (!rule) return self.fail("garbled.cdb: file not found");
     standin::HostCommand command = standin::host_command(
-        "clamscan", {"--no-summary", "-d", signature_database(), "-r", "--max-dir-recursion=100000",
-                     "--max-filesize=2047M", "--max-scansize=2047M", "--max-files=4294967295",
-                     "--alert-exceeds-max=yes", "--alert-encrypted-archive=yes", "--"});
+        "clamscan", {"--no-summary", "-d", signature_database(), "-d", *rule, "-r",
+                     "--max-dir-recursion=100000", "--max-filesize=2047M", "--max-scansize=2047M",
+                     "--max-files=4294967295", "--alert-exceeds-max=yes",
+                     "--alert-encrypted-archive=yes", "--"});
     for (const std::string& word : start.command.operands) {
         if (word.size() > 1 && word[0] == '/') continue;  // a switch
         const std::string folder = pattern_folder(word);

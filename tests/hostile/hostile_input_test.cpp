@@ -31,24 +31,28 @@ TEST_F(HostileUpload, EncryptedArjFailsItsTestWithoutWaiting) {
     EXPECT_TRUE(node.tree.exists("PCB/HOLD0/LOCKED.ARJ"));
 }
 
-// A ZIP holding an encrypted ZIP, which nothing can look into without its password (and nothing
-// waits for one). At the top level the tester's unpacking of it fails and the upload is held;
-// in a folder, where the tester unpacks nothing, the scanner reports that it could not look.
+// A ZIP holding an encrypted ZIP or ARJ, which nothing can look into without its password (and
+// nothing waits for one). At the top level the tester's unpacking of it fails and the upload is
+// held; in a folder, where the tester unpacks nothing, the scanner reports that it could not
+// look.
 struct EncryptedNested {
     const char* name;
-    const char* where;  // the nested archive, below C:\OUTER
+    const char* where;  // the nested archive, below C:\OUTER; its extension chooses the archiver
     const char* upload_ends_in;
 };
 
-class EncryptedNestedZip : public HostileUpload,
-                           public ::testing::WithParamInterface<EncryptedNested> {};
+class EncryptedNestedArchive : public HostileUpload,
+                               public ::testing::WithParamInterface<EncryptedNested> {};
 
-TEST_P(EncryptedNestedZip, IsNeverTakenForClean) {
+TEST_P(EncryptedNestedArchive, IsNeverTakenForClean) {
+    const std::string nested = c(std::string("OUTER/") + GetParam().where);
     write_members("SECRET", {{"EICAR.COM", hostile::eicar}});
     node.tree.make_folder("OUTER/SUB");
-    host_tool({"/usr/bin/zip", "-q", "-P", "password", c(std::string("OUTER/") + GetParam().where),
-               "EICAR.COM"},
-              "SECRET");
+    if (nested.ends_with(".ARJ")) {
+        host_tool({"/usr/bin/arj", "a", "-y", "-gpassword", nested, "EICAR.COM"}, "SECRET");
+    } else {
+        host_tool({"/usr/bin/zip", "-q", "-P", "password", nested, "EICAR.COM"}, "SECRET");
+    }
     node.tree.write_file("OUTER/OUTER.TXT", "outer\r\n");
     zip_folder("NESTED.ZIP", "OUTER");
     run_upload("NESTED.ZIP");
@@ -57,9 +61,11 @@ TEST_P(EncryptedNestedZip, IsNeverTakenForClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    HostileUpload, EncryptedNestedZip,
+    HostileUpload, EncryptedNestedArchive,
     ::testing::Values(EncryptedNested{"AtTheTopLevel", "INNER.ZIP", "PCB/HOLD0/NESTED.ZIP"},
-                      EncryptedNested{"InAFolder", "SUB/LOCKED.ZIP", "PCB/VIRUS/NESTED.ZIP"}),
+                      EncryptedNested{"InAFolder", "SUB/LOCKED.ZIP", "PCB/VIRUS/NESTED.ZIP"},
+                      EncryptedNested{"ArjAtTheTopLevel", "INNER.ARJ", "PCB/HOLD0/NESTED.ZIP"},
+                      EncryptedNested{"ArjInAFolder", "SUB/LOCKED.ARJ", "PCB/VIRUS/NESTED.ZIP"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An upload that is no regular file is nothing siever can test: it ends at once with a result,
