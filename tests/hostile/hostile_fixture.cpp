@@ -242,9 +242,14 @@ test_support::ProgramResult HostileUpload::run_upload(const std::string& name) {
 test_support::ProgramResult HostileUpload::run_line(const std::string& tail) {
     // The node's files are written first, so the snapshot holds them as the run finds them.
     node.tree.write_file("PCB/SVR.CFG", test_support::crlf_lines(node.config));
+    // siever starts in an empty host folder of the tree, which must stay empty: a name of the
+    // upload that a shell ever read as a command ("$(touch MARKER)") would leave its file there.
+    const std::string start_folder = node.tree.root() + "/START";
+    ::mkdir(start_folder.c_str(), 0755);
     const Snapshot before = snapshot();
     test_support::ProgramOptions options;
     options.timeout_seconds = int(wall_limit_seconds) * 2;
+    options.working_directory = start_folder;
     const test_support::ProgramResult ran = node.run(tail, options);
 
     EXPECT_EQ(ran.exit_code, 0) << ran.output;
@@ -253,6 +258,7 @@ test_support::ProgramResult HostileUpload::run_line(const std::string& tail) {
     const std::string outcome = result();
     EXPECT_TRUE(outcome == "PASS" || outcome == "FAIL") << outcome << "\n" << ran.output;
     EXPECT_TRUE(folder_empty(c("SIEVER/WORK"))) << "the work directory was not emptied";
+    EXPECT_TRUE(folder_empty(start_folder)) << "a file appeared where siever started";
     EXPECT_NE(::access(marker.c_str(), F_OK), 0) << "something of the upload ran";
     const Snapshot after = snapshot();
     for (const auto& [path, state] : after) {
