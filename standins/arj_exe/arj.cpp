@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 #include "standins/shared/archive_alias.h"
 #include "standins/shared/archiver.h"
 
@@ -43,6 +45,31 @@ public:
         command.arguments.insert(command.arguments.end(), {"--", archive});
         command.arguments.insert(command.arguments.end(), names.begin(), names.end());
         return command;
+    }
+    // arj takes every name on its line as a pattern: "*" and "?" match other names too, and a
+    // leading "!" names a file that lists the names meant.
+    std::string operand_problem(const std::string& name) const override {
+        if (name.find_first_of("*?") != std::string::npos) return "arj reads it as a wildcard";
+        if (name[0] == '!') return "arj reads it as a list of names";
+        return {};
+    }
+    // arj never ends packing or unpacking a member whose name, past the "/", "./" and "../" it
+    // drops, begins with a dot (".profile", "..\\X"): fail at once rather than at the time
+    // limit.
+    std::string member_problem(const std::string& stored) const override {
+        std::string_view name = stored;
+        for (;;) {
+            if (name.starts_with("/")) {
+                name.remove_prefix(1);
+            } else if (name.starts_with("./")) {
+                name.remove_prefix(2);
+            } else if (name.starts_with("../")) {
+                name.remove_prefix(3);
+            } else {
+                break;
+            }
+        }
+        return name.starts_with(".") ? "arj cannot work on a name beginning with a dot" : "";
     }
     // -p: the name is matched with its whole path, not wherever it occurs.
     standin::HostCommand remove(const std::string& archive,

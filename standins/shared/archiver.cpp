@@ -76,6 +76,13 @@ bool list_members(const Standin& standin, const ArchiveTool& tool, const std::st
     return true;
 }
 
+// Members that are not folder entries.
+int files_in(const std::vector<Member>& members) {
+    return int(std::count_if(members.begin(), members.end(), [](const Member& m) {
+        return !m.name.empty() && m.name.back() != '/';
+    }));
+}
+
 bool any_link(const std::vector<Member>& members) {
     return std::any_of(members.begin(), members.end(), [](const Member& m) { return m.is_link; });
 }
@@ -126,6 +133,11 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     if (tool.refuses_links() && any_link(members)) {
         return standin.fail(dos_archive + ": holds symbolic links");
     }
+    for (const Member& member : members) {
+        const std::string problem = tool.member_problem(member.name);
+        if (!problem.empty())
+            return standin.fail(dos_archive + ": " + member.name + ": " + problem);
+    }
     if (const std::optional<std::string> repeated = repeated_name(members)) {
         return standin.fail(dos_archive + ": holds " + *repeated + " more than once");
     }
@@ -168,8 +180,17 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
     }
     const ArchiveAlias name(tool, archive.value, false);
     for (Group& group : groups) {
-        if (group.names.empty() && tool.names_everything()) {
-            group.names = folder_entries(group.folder, name.path());
+        const bool everything = group.names.empty();
+        // For everything, the program makes up the names from the folder's entries.
+        const std::vector<std::string> packed =
+            everything ? folder_entries(group.folder, name.path()) : group.names;
+        for (const std::string& added : packed) {
+            std::string problem = everything ? std::string() : tool.operand_problem(added);
+            if (problem.empty()) problem = tool.member_problem(added);
+            if (!problem.empty()) return standin.fail(added + ": " + problem);
+        }
+        if (everything && tool.names_everything()) {
+            group.names = packed;
             if (group.names.empty()) return standin.fail(dos_archive + ": nothing to add");
         }
         HostCommand command = tool.add(name.path(), group.folder, group.names);
@@ -209,13 +230,19 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
         if (!list_members(standin, tool, name.path(), dos_archive, members)) return 1;
         const std::optional<std::string> stored = find_member(members, dos_member);
         if (!stored) return standin.fail(dos_member + ": not in " + dos_archive);
+        if (const std::string problem = tool.operand_problem(*stored); !problem.empty()) {
+            return standin.fail(*stored + ": " + problem);
+        }
         const int before = count_named(members, *stored);
         const HostOutcome outcome = standin.run(tool.remove(name.path(), *stored));
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
             return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
         }
         // arj removes the archive it emptied; unzip refuses to list the one zip leaves.
-        if (!exists(name.path()) || tool.holds_no_members(name.path())) continue;
+        if (!exists(name.path()) || tool.holds_no_members(name.path())) {
+            if (files_in(members) != before) return standin.fail(dos_archive + ": emptied");
+            continue;
+        }
         // Judged from what the unpacking program now sees.
         if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
         if (count_named(members, *stored) >= before) {
