@@ -19,6 +19,7 @@ public:
     std::string program() const override { return "arj"; }
     std::string extension() const override { return "arj"; }
     bool appends_extension() const override { return true; }
+    std::string pattern_characters() const override { return "*?"; }
     standin::HostCommand test(const std::string& archive) const override {
         return standin::host_command("arj", {"t", "-y", "--", archive});
     }

@@ -31,9 +31,12 @@ bool has_extension(const std::string& path) {
 
 ArchiveAlias::ArchiveAlias(const ArchiveTool& tool, const std::string& archive, bool reading)
     : archive_(archive), path_(archive) {
-    const bool lacks_extension = tool.appends_extension() && !has_extension(archive);
+    // Such a name, or one the program would read as a pattern, is handed over as another.
+    const bool renamed = (tool.appends_extension() && !has_extension(archive)) ||
+                         archive.find_first_of(tool.pattern_characters(), archive.rfind('/') + 1) !=
+                             std::string::npos;
     if (reading) {
-        if (!lacks_extension) return;
+        if (!renamed) return;
         const char* temp = std::getenv("TMPDIR");
         std::string pattern =
             std::string(temp != nullptr && *temp == '/' ? temp : "/tmp") + "/standin-XXXXXX";
@@ -45,7 +48,7 @@ ArchiveAlias::ArchiveAlias(const ArchiveTool& tool, const std::string& archive, 
         if (::symlink(archive.c_str(), link.c_str()) == 0) path_ = link;
         return;
     }
-    if (!lacks_extension && !tool.leaves_backup()) return;
+    if (!renamed && !tool.leaves_backup()) return;
     const std::string stem = folder_of(archive) + "/.standin-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = stem + std::to_string(attempt);

@@ -1,7 +1,8 @@
 #pragma once
 // The name a host archiver is given for an archive. zip and arj add their extension to a name
 // that has none (and then work on another file), and jlha leaves a backup of every archive it
-// changes beside it (FILE.LZH gets FILE.BAK, over any file of that name). So such an archive is
+// changes beside it (FILE.LZH gets FILE.BAK, over any file of that name); unzip and arj read a
+// name holding "*" or "?" as a pattern that matches other archives too. So such an archive is
 // read through a link with an extension in a private folder, and changed under a fresh name of
 // its own folder, put back afterwards with the backup removed.
 

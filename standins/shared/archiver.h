@@ -42,6 +42,9 @@ public:
     virtual std::string extension() const = 0;
     // The program adds that extension to an archive name without one.
     virtual bool appends_extension() const { return false; }
+    // The characters that make the program read an archive's file name as a pattern, which
+    // also matches other archives of its folder.
+    virtual std::string pattern_characters() const { return {}; }
     // The program leaves a backup ("NAME.bak") beside an archive it changes.
     virtual bool leaves_backup() const { return false; }
     // "Everything here" is handed to the program as the entries of the folder by name.

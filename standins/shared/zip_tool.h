@@ -10,6 +10,7 @@ public:
     std::string program() const override { return "zip"; }
     std::string extension() const override { return "zip"; }
     bool appends_extension() const override { return true; }
+    std::string pattern_characters() const override { return "*?["; }
     HostCommand test(const std::string& archive) const override;
     HostCommand extract(const std::string& archive) const override;
     HostCommand list(const std::string& archive) const override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos/dos_names.h"
 #include "tests/standins/archive_kinds.h"
 
 namespace standin_test {
@@ -103,6 +104,38 @@ TEST_P(Archivers, ExtractOverAReadOnlyFileOrAFolderFails) {
                   (std::vector<std::string>{read_only ? "A.TXT" : "A.TXT/INSIDE.TXT", "SUB/B.TXT",
                                             "SUB/DEEP/C.DAT"}));
     }
+}
+
+// unzip and arj would take "X*" for every archive it matches: the one named is the only one
+// tested and unpacked, though another beside it is junk.
+TEST_P(Archivers, AnArchiveNamedLikeAPatternIsTheOnlyOneWorkedOn) {
+    const fs::path source = root_ / "one";
+    write_file(source / "A.TXT", "alone\r\n");
+    const std::string pattern = "X*" + kind().extension;
+    ASSERT_EQ(host_pack(kind(), source, c("UP") / pattern).code, 0);
+    write_file(c("UP") / ("XJ" + kind().extension), "junk, no archive\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(c("UP"))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> dos_names = dos::folder_dos_names(names);
+    const auto at = std::find(names.begin(), names.end(), pattern) - names.begin();
+    const std::string dos_name = "C:\\UP\\" + dos_names[std::size_t(at)];
+
+    Ran ran = test_text(dos_name);
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    ran = dos(kind().reader, words(kind().extract, {dos_name}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(dos_view(files_below(work())), std::vector<std::string>{"A.TXT"});
+    write_file(work("NEW.TXT"), "new\r\n");
+    ran = dos(kind().writer, words(kind().add, {dos_name, "C:\\WORK\\NEW.TXT"}));
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    // Listed under a plain name, which the host archivers take as it is.
+    const fs::path plain = root_ / ("PLAIN" + kind().extension);
+    fs::copy_file(c("UP") / pattern, plain);
+    EXPECT_EQ(host_members(kind(), plain), (std::vector<std::string>{"A.TXT", "NEW.TXT"}));
+    EXPECT_EQ(read_file(c("UP") / ("XJ" + kind().extension)), "junk, no archive\r\n");
 }
 
 TEST_P(Archivers, AddWithoutFilesPacksEverythingBelowTheCurrentDirectory) {
