@@ -44,14 +44,17 @@ public:
         standin::HostCommand command = standin::host_command("arj", {"a", "-y", "-s1"});
         if (recurse) command.arguments.push_back("-r");
         command.arguments.insert(command.arguments.end(), {"--", archive});
-        command.arguments.insert(command.arguments.end(), names.begin(), names.end());
+        for (const std::string& name : names) {
+            command.arguments.push_back(name[0] == '!' ? "./" + name : name);
+        }
         return command;
     }
     // arj takes every name on its line as a pattern: "*" and "?" match other names too, and a
-    // leading "!" names a file that lists the names meant.
-    std::string operand_problem(const std::string& name) const override {
+    // leading "!" names a file that lists the names meant (a file to add is handed over as
+    // "./!NAME", which a member to delete does not match).
+    std::string operand_problem(const std::string& name, bool deleting) const override {
         if (name.find_first_of("*?") != std::string::npos) return "arj reads it as a wildcard";
-        if (name[0] == '!') return "arj reads it as a list of names";
+        if (deleting && name[0] == '!') return "arj reads it as a list of names";
         return {};
     }
     // arj never ends packing or unpacking a member whose name, past the "/", "./" and "../" it

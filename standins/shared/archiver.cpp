@@ -185,7 +185,7 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
         const std::vector<std::string> packed =
             everything ? folder_entries(group.folder, name.path()) : group.names;
         for (const std::string& added : packed) {
-            std::string problem = everything ? std::string() : tool.operand_problem(added);
+            std::string problem = everything ? std::string() : tool.operand_problem(added, false);
             if (problem.empty()) problem = tool.member_problem(added);
             if (!problem.empty()) return standin.fail(added + ": " + problem);
         }
@@ -230,7 +230,7 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
         if (!list_members(standin, tool, name.path(), dos_archive, members)) return 1;
         const std::optional<std::string> stored = find_member(members, dos_member);
         if (!stored) return standin.fail(dos_member + ": not in " + dos_archive);
-        if (const std::string problem = tool.operand_problem(*stored); !problem.empty()) {
+        if (const std::string problem = tool.operand_problem(*stored, true); !problem.empty()) {
             return standin.fail(*stored + ": " + problem);
         }
         const int before = count_named(members, *stored);

@@ -57,9 +57,11 @@ public:
     virtual bool refuses_links() const { return false; }
     // The archive is one the program emptied, which its lister refuses to list.
     virtual bool holds_no_members(const std::string& /*archive*/) const { return false; }
-    // Why the program cannot be handed `name` (a file to add, a member to delete) as that one
-    // name alone; empty when it can.
-    virtual std::string operand_problem(const std::string& /*name*/) const { return {}; }
+    // Why the program cannot be handed `name` (a file to add, or with `deleting` a member to
+    // delete) as that one name alone; empty when it can.
+    virtual std::string operand_problem(const std::string& /*name*/, bool /*deleting*/) const {
+        return {};
+    }
     // Why the program cannot pack or unpack a member stored as `stored`; empty when it can.
     virtual std::string member_problem(const std::string& /*stored*/) const { return {}; }
     // What a test checks beyond the host program (false with `problem` filled).

@@ -129,6 +129,13 @@ TEST_F(ArjNames, DeletingAMemberArjReadsAsAPatternRemovesNothing) {
     ASSERT_TRUE(fs::exists(list)) << "arj removes the archive it emptied";
     EXPECT_EQ(members(list), (std::vector<std::string>{"!LST", "LST", "OTHER"}));
 
+    // Added, it is packed as that one file.
+    write_file(work("!NOTE.TXT"), "note\r\n");
+    write_file(work("NOTE.TXT"), "*\n");
+    ran = dos("ARJ.EXE", {"a", "-y", "-s1", "-r", "C:\\UP\\NOTE.ARJ", "C:\\WORK\\!NOTE.TXT"});
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(members(c("UP/NOTE.ARJ")), std::vector<std::string>{"!NOTE.TXT"});
+
     const fs::path pattern = pack("PATTERN", {{"A?B", "1\r\n"}, {"AXB", "2\r\n"}});
     const std::string alias = dos::folder_dos_names({"A?B", "AXB"})[0];
     ASSERT_NE(alias, "AXB");
