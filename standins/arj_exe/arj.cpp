@@ -58,8 +58,9 @@ public:
         return {};
     }
     // arj never ends packing or unpacking a member whose name, past the "/", "./" and "../" it
-    // drops, begins with a dot (".profile", "..\\X"): fail at once rather than at the time
-    // limit.
+    // drops, begins with a dot, nor adding to an archive that holds one (".profile", "..\\X"): fail
+    // at once rather than at the time limit.
+    bool rejects_some_members() const override { return true; }
     std::string member_problem(const std::string& stored) const override {
         std::string_view name = stored;
         for (;;) {

@@ -83,6 +83,19 @@ int files_in(const std::vector<Member>& members) {
     }));
 }
 
+// False (after a message) when the program cannot work on one of the members.
+bool workable_members(const Standin& standin, const ArchiveTool& tool,
+                      const std::string& dos_archive, const std::vector<Member>& members) {
+    for (const Member& member : members) {
+        const std::string problem = tool.member_problem(member.name);
+        if (!problem.empty()) {
+            standin.fail(dos_archive + ": " + member.name + ": " + problem);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool any_link(const std::vector<Member>& members) {
     return std::any_of(members.begin(), members.end(), [](const Member& m) { return m.is_link; });
 }
@@ -133,11 +146,7 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     if (tool.refuses_links() && any_link(members)) {
         return standin.fail(dos_archive + ": holds symbolic links");
     }
-    for (const Member& member : members) {
-        const std::string problem = tool.member_problem(member.name);
-        if (!problem.empty())
-            return standin.fail(dos_archive + ": " + member.name + ": " + problem);
-    }
+    if (!workable_members(standin, tool, dos_archive, members)) return 1;
     if (const std::optional<std::string> repeated = repeated_name(members)) {
         return standin.fail(dos_archive + ": holds " + *repeated + " more than once");
     }
@@ -179,6 +188,13 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
         return standin.fail(problem);
     }
     const ArchiveAlias name(tool, archive.value, false);
+    if (tool.rejects_some_members() && exists(name.path())) {
+        std::vector<Member> members;
+        if (!list_members(standin, tool, name.path(), dos_archive, members) ||
+            !workable_members(standin, tool, dos_archive, members)) {
+            return 1;
+        }
+    }
     for (Group& group : groups) {
         const bool everything = group.names.empty();
         // For everything, the program makes up the names from the folder's entries.

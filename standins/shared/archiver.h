@@ -62,8 +62,11 @@ public:
     virtual std::string operand_problem(const std::string& /*name*/, bool /*deleting*/) const {
         return {};
     }
-    // Why the program cannot pack or unpack a member stored as `stored`; empty when it can.
+    // Why the program cannot pack or unpack a member stored as `stored`, nor add to an archive
+    // holding it; empty when it can.
     virtual std::string member_problem(const std::string& /*stored*/) const { return {}; }
+    // member_problem() can find one.
+    virtual bool rejects_some_members() const { return false; }
     // What a test checks beyond the host program (false with `problem` filled).
     virtual bool sound_layout(const std::string& /*archive*/, std::string& /*problem*/) const {
         return true;

@@ -97,6 +97,21 @@ TEST_F(ArjNames, AMemberNameBeginningWithADotFailsTheUnpackingAtOnce) {
     }
 }
 
+// Nor does an add to an archive that holds such a member end: it fails at once, the archive
+// as it was.
+TEST_F(ArjNames, AddingToAnArchiveHoldingADottedMemberFailsAtOnce) {
+    const fs::path made = pack("DOT", {{"PLACEHOLDER1", "hidden content\r\n"}});
+    const std::string dotted = renamed_arj_member(read_file(made), "PLACEHOLDER1", ".abcdefghijk");
+    write_file(made, dotted);
+    write_file(work("FILE_ID.DIZ"), "A fine upload\r\n");
+    const Ran ran =
+        dos("ARJ.EXE", {"a", "-y", "-s1", "-r", "C:\\UP\\DOT.ARJ", "C:\\WORK\\FILE_ID.DIZ"});
+    EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_NE(ran.output.find(".abcdefghijk: "), std::string::npos)
+        << "refused for its name, not stopped at the time limit: " << ran.output;
+    EXPECT_EQ(read_file(made), dotted);
+}
+
 // Packing everything here with a dotted entry at the top would never end either; below the top
 // such names are packed.
 TEST_F(ArjNames, AddingADottedEntryOfTheCurrentDirectoryFailsAtOnce) {
