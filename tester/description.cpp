@@ -60,6 +60,23 @@ std::string_view description_text(std::string_view line) {
     return line.size() > header_prefix ? line.substr(header_prefix) : std::string_view();
 }
 
+// A line of an archive's own description as it may reach the callers who list it: a tab
+// becomes a blank, every other control byte (ESC, BEL, Ctrl-Z, ...) and DEL is dropped, so no
+// terminal can be cleared, retitled or made to answer. PCBoard's @ colour codes are plain text.
+std::string terminal_safe(std::string_view line) {
+    std::string safe;
+    safe.reserve(line.size());
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\t') {
+            safe += ' ';
+        } else if (byte >= 0x20 && byte != 0x7F) {
+            safe += c;
+        }
+    }
+    return safe;
+}
+
 void find_description_file(RunContext& run) {
     run.job.description_name.clear();
     for (const char* name : description_names) {
@@ -90,7 +107,7 @@ std::vector<std::string> split_description_lines(std::string_view text, std::siz
 
 std::string replaced_description(std::string_view header_line,
                                  const std::vector<std::string>& lines, bool& slash) {
-    std::string first = lines.empty() ? std::string() : lines.front();
+    std::string first = lines.empty() ? std::string() : terminal_safe(lines.front());
     if (slash_at_text_start(header_line) && header_line.substr(header_prefix + 1, 7) != "HELP ME") {
         first = "/" + first.substr(0, slash_line_length);
         if (first.starts_with("//")) first.erase(0, 1);
@@ -102,7 +119,7 @@ std::string replaced_description(std::string_view header_line,
     const std::size_t last =
         std::min<std::size_t>(lines.size(), description_continuation_limit + 1);
     for (std::size_t i = 1; i < last; ++i) {
-        text += continuation_line(lines[i]);
+        text += continuation_line(terminal_safe(lines[i]));
         text += "\r\n";
     }
     return text;

@@ -27,7 +27,9 @@ std::vector<std::string> split_description_lines(std::string_view text,
 // The caller's description rewritten from the lines of a description file: the first 33
 // characters of the old header line, then the first description line (behind a slash when
 // the old description text begins with one that is not "/HELP ME"), then up to 25 more lines
-// as continuation lines. Sets `slash` when the slash rule applied.
+// as continuation lines. Those lines come from the upload and reach every caller's terminal:
+// a tab becomes a blank, other control bytes and DEL are dropped. Sets `slash` when the slash
+// rule applied.
 std::string replaced_description(std::string_view header_line,
                                  const std::vector<std::string>& lines, bool& slash);
 

@@ -3,7 +3,8 @@
 // open a quoted text), CSI, BEL, back spaces and CR, in a ZIP, an ARJ and an LHA made by the
 // real archivers. Whatever the archivers and the scanner print about them, nothing reaches the
 // console raw (it would act on the sequences and ring the bell), the caller's terminal gets
-// none of it, and the files siever writes keep the upload's bytes.
+// none of it, and the files siever writes keep the upload's bytes. A FILE_ID.DIZ or DESC.SDI
+// goes into the description that PCBoard lists to every caller: it loses its control bytes.
 
 #include <string>
 #include <utility>
@@ -92,13 +93,37 @@ protected:
                 << marker << ": " << pc::visible_text(caller);
         }
     }
+
+    // The description rewritten from the archive's own holds `visible` and, but for its
+    // CR LF line ends, no control byte and no DEL.
+    void expect_description_safe(const std::string& visible) {
+        const std::string description = node.tree.read_file("PCB/UPDESC.1");
+        EXPECT_NE(description.find(visible), std::string::npos) << pc::visible_text(description);
+        for (std::size_t at = 0; at < description.size(); ++at) {
+            const char byte = description[at];
+            const bool line_end = description.compare(at, 2, "\r\n") == 0 ||
+                                  (byte == '\n' && at > 0 && description[at - 1] == '\r');
+            if (line_end ||
+                (!pc::is_control_byte(static_cast<unsigned char>(byte)) && byte != '\x7f')) {
+                continue;
+            }
+            ADD_FAILURE() << "control byte in the description at " << at << ": "
+                          << pc::visible_text(description);
+            break;
+        }
+    }
 };
+
+// Description text meant for every caller's terminal: clear it, retitle it, make it answer,
+// end the listing early with Ctrl-Z; PCBoard's @ colour codes stay.
+const std::string hostile_description =
+    "\x1b[2J@X1FOwned\x1b]0;title\x07 by \x1b[6nme\x1a\x7f\tnow\r\nsecond\x1b[H line\r\n";
+const std::string hostile_description_visible = "[2J@X1FOwned]0;title by [6nme now";
 
 TEST_F(HostileControls, ZipMembersAndDescriptionWithControlBytes) {
     auto members = control_names();
     members.emplace_back(lone_csi_name, "x");
-    // The first line of FILE_ID.DIZ becomes part of the description: its bytes stay.
-    members.emplace_back("FILE_ID.DIZ", "\x1b[5mBlinking\x07 description\r\nsecond line\r\n");
+    members.emplace_back("FILE_ID.DIZ", hostile_description);
     write_members("MEMBERS", members);
     zip_folder("CONTROLS.ZIP", "MEMBERS");
     const std::string caller = run_with_caller("CONTROLS.ZIP");
@@ -108,15 +133,15 @@ TEST_F(HostileControls, ZipMembersAndDescriptionWithControlBytes) {
     // unzip leaves the control bytes out of the names it writes; the scanner's report is there.
     EXPECT_NE(node.tree.read_file("PCB/CONSOLE.LOG").find("eicar[8m.com: "), std::string::npos)
         << pc::visible_text(node.tree.read_file("PCB/CONSOLE.LOG"));
-    EXPECT_NE(node.tree.read_file("PCB/UPDESC.1").find("\x1b[5mBlinking\x07 description"),
-              std::string::npos)
-        << pc::visible_text(node.tree.read_file("PCB/UPDESC.1"));
+    expect_description_safe(hostile_description_visible);
+    expect_description_safe("| second[H line\r\n");
 }
 
 // arj prints every name it tests or unpacks as stored, and the archive's comment.
 TEST_F(HostileControls, ArjMembersAndCommentWithControlBytes) {
     auto members = control_names();
     members.emplace_back(lone_csi_name, "x");
+    members.emplace_back("DESC.SDI", hostile_description);
     write_members("MEMBERS", members);
     node.tree.write_file("COMMENT.TXT", "\x1b[2J\x1b]0;owned by the comment\x07\x1b[6n\r\n");
     std::vector<std::string> arj = {"/usr/bin/arj", "a", "-y", c("UP/CONTROLS.ARJ"), "--"};
@@ -131,11 +156,13 @@ TEST_F(HostileControls, ArjMembersAndCommentWithControlBytes) {
     EXPECT_NE(console.find("title^[]0;owned^G.txt"), std::string::npos)
         << pc::visible_text(console);
     EXPECT_NE(console.find("bell^G^G^G^G.txt"), std::string::npos) << pc::visible_text(console);
+    expect_description_safe(hostile_description_visible);
 }
 
 // The LHA upload goes without the lone CSI, which jlha cannot store.
 TEST_F(HostileControls, LhaMembersWithControlBytes) {
-    const auto members = control_names();
+    auto members = control_names();
+    members.emplace_back("FILE_ID.DIZ", hostile_description);
     write_members("MEMBERS", members);
     std::vector<std::string> lha = {"/usr/bin/jlha", "a", c("UP/CONTROLS.LZH")};
     for (const auto& member : members) lha.push_back(member.first);
@@ -144,6 +171,7 @@ TEST_F(HostileControls, LhaMembersWithControlBytes) {
     EXPECT_EQ(result(), "FAIL");
     EXPECT_TRUE(node.tree.exists("PCB/VIRUS/CONTROLS.LZH"));
     expect_nothing_raw(caller);
+    expect_description_safe(hostile_description_visible);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 
 #include "tester/description.h"
 #include "tests/hostile/hostile_fixture.h"
@@ -173,11 +174,12 @@ TEST_P(DescriptionInsideTheArchive, ThatIsOneHugeLineOrBinary) {
     const std::string upload = GetParam();
     std::string binary;
     for (int i = 0; i < 64 * 1024; ++i) binary.push_back(char((i * 13) & 0xFF));
-    const std::pair<const char*, std::string> cases[] = {
-        {"FILE_ID.DIZ", std::string(2u << 20, 'L')},
-        {"DESC.SDI", binary},
+    // The binary file's first line is one NUL byte, which no caller's listing gets.
+    const std::tuple<const char*, std::string, char> cases[] = {
+        {"FILE_ID.DIZ", std::string(2u << 20, 'L'), 'L'},
+        {"DESC.SDI", binary, '\r'},
     };
-    for (const auto& [name, content] : cases) {
+    for (const auto& [name, content, first_kept] : cases) {
         SCOPED_TRACE(name);
         ::unlink(c("PCB/PCBPASS.TXT").c_str());
         // A well-formed listing entry: name, size ending in column 21, date, text from column 34.
@@ -191,7 +193,7 @@ TEST_P(DescriptionInsideTheArchive, ThatIsOneHugeLineOrBinary) {
         const std::string rewritten = node.tree.read_file("PCB/UPDESC.1");
         EXPECT_EQ(rewritten.substr(0, 8), upload);
         EXPECT_EQ(rewritten.substr(31, 2), "  ");
-        EXPECT_EQ(rewritten.substr(33, 1), content.substr(0, 1));
+        EXPECT_EQ(rewritten[33], first_kept);
         // Of a huge line, only the head is read and written.
         EXPECT_LT(rewritten.size(), 33 + tester::description_read_limit + 4096);
     }

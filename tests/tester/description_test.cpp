@@ -70,6 +70,10 @@ TEST(ReplacedDescription, SlashRules) {
         {"/HELP without ME", prefix + "/HELP", "Great tool", prefix + "/Great tool", true},
         {"short header", "SHORT", "Great tool", "SHORTGreat tool", false},
         {"no header", "", "Great tool", "Great tool", false},
+        {"control bytes dropped, a tab a blank", prefix + "A program",
+         "\x1b[2JGreat\ttool\x07\x1a\x7f @X0Fnow", prefix + "[2JGreat tool @X0Fnow", false},
+        {"slash header cuts at 45 of what is kept", prefix + "/A program",
+         std::string(10, '\x1b') + diz46, prefix + "/" + diz46.substr(0, 45), true},
     };
     for (const Case& c : cases) {
         bool slash = false;
