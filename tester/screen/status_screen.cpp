@@ -87,7 +87,9 @@ void StatusScreen::select_colour_set(bool colour) {
 
 void StatusScreen::draw_status_screen() {
     local_.set_cursor(1, 1);
-    show_text("\f");
+    // An ANSI-BBS terminal clears on the form feed; a VT-class one (xterm, PuTTY, a telnet
+    // client) takes it for a line feed, so an ANSI caller also gets cursor home and erase.
+    show_text(ansi_terminal_ ? "\f\x1b[H\x1b[2J" : "\f");
     if (!ansi_terminal_) {
         show_line(version_text);
         show_line(banner_second_line);

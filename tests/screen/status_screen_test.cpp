@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#if SIEVER_HAVE_VTERM
+#include <vterm.h>
+
+#include "platform/host/cp437.h"
+#endif
+
 #include <string>
 #include <vector>
 
@@ -86,9 +92,10 @@ TEST_F(StatusScreenTest, ColourCallerGetsTheFrameAsDrawnLocally) {
     status.draw_status_screen();
     EXPECT_TRUE(testing::frame_characters_shown(cells, true));
     EXPECT_TRUE(testing::colour_attributes_shown(cells));
-    // The form feed, then the 17 lines each with CR LF.
+    // The clear (a form feed, then home and erase for VT terminals), then the 17 lines each
+    // with CR LF.
     ASSERT_EQ(link.sends.size(), 18u);
-    EXPECT_EQ(link.sends[0], "\f");
+    EXPECT_EQ(link.sends[0], ansi_text(R"(\f\e[H\e[2J)"));
     for (int i = 1; i <= 17; ++i) {
         EXPECT_EQ(link.sends[i].substr(link.sends[i].size() - 2), "\r\n");
     }
@@ -104,7 +111,7 @@ TEST_F(StatusScreenTest, CallerWithoutColourGetsTheCharactersRowByRowAndTheVersi
     EXPECT_TRUE(testing::frame_characters_shown(cells, false));
     EXPECT_TRUE(testing::mono_attributes_shown(cells, true));
     ASSERT_EQ(link.sends.size(), 19u);
-    EXPECT_EQ(link.sends[0], "\f");
+    EXPECT_EQ(link.sends[0], ansi_text(R"(\f\e[H\e[2J)"));
     for (int i = 1; i <= 18; ++i) {
         if (i == 4) {
             EXPECT_EQ(link.sends[i], ansi_text(R"(\e[2;33H\e[0;30;47m  SIEVER v1.43a \e[0m\e[4H)"));
@@ -397,6 +404,85 @@ TEST_F(StatusScreenTest, FooterLineEnds) {
     EXPECT_EQ(tail[4], "five\r\n");
     EXPECT_EQ(tail[5], ansi_text(R"(\e[18H)"));
 }
+
+#if SIEVER_HAVE_VTERM
+
+// The UTF-8 text of a character as a CP437 terminal shows it: ASCII as it is, the upper half as
+// the PC draws it.
+std::string as_cp437_shows(std::uint8_t byte) {
+    return byte < 0x80 ? std::string(1, char(byte)) : std::string(host::cp437_to_utf8(byte));
+}
+
+std::string utf8_of(std::uint32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// A VT-class terminal of today (xterm, tmux, PuTTY, a telnet client) behind a CP437 converter,
+// as luit is: a form feed is a line feed there, not a clear.
+class VtTerminal {
+public:
+    VtTerminal() : vt_(vterm_new(25, 80)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~VtTerminal() { vterm_free(vt_); }
+    VtTerminal(const VtTerminal&) = delete;
+    VtTerminal& operator=(const VtTerminal&) = delete;
+    void feed(const std::string& cp437_bytes) {
+        std::string utf8;
+        for (const char c : cp437_bytes) utf8 += as_cp437_shows(static_cast<std::uint8_t>(c));
+        vterm_input_write(vt_, utf8.data(), utf8.size());
+    }
+    // The UTF-8 text of a cell, rows and columns from 1.
+    std::string text(int row, int column) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        return utf8_of(cell.chars[0] ? cell.chars[0] : ' ');
+    }
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// Whatever the terminal showed before (a telnet client's banner leaves the cursor on row 4),
+// the caller's screen is the sysop's, cell by cell, for both colour sets.
+TEST_F(StatusScreenTest, VtTerminalShowsTheLocalScreenCellByCell) {
+    for (const bool colour : {true, false}) {
+        SCOPED_TRACE(colour ? "colour caller" : "caller without colour");
+        link.sent.clear();
+        ansi_caller(colour);
+        VtTerminal caller;
+        caller.feed("Trying 127.0.0.1...\r\nConnected to bbs.\r\nEscape character is '^]'.\r\n");
+        status.draw_status_screen();
+        status.show_file_name("GAME.ZIP");
+        status.show_function("Testing archive for integrity");
+        status.show_last_status("Archive Integrity Check Successful");
+        caller.feed(link.sent);
+        for (int row = 1; row <= 24; ++row) {
+            for (int column = 1; column <= 79; ++column) {
+                const auto local =
+                    static_cast<std::uint8_t>(row_text(cells, row, column, column)[0]);
+                ASSERT_EQ(caller.text(row, column), as_cp437_shows(local))
+                    << "row " << row << ", column " << column;
+            }
+        }
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace screen
