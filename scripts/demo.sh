@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds SIEVER, lays out a small PCBoard node on a temporary
+# Sets up a fresh Debian machine, builds SIEVER and SIEVECFG, lays out a small PCBoard node on a temporary
 # DOS drive C: and runs the tester on one upload there, so the status screen and the result
 # file can be seen. The drive tree is kept; its place is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/quiet.sh
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target siever standins_all >/dev/null
+# Everything the README goes on to use: the tester, the editor with its help, the stand-ins.
+quietly build/logs/configure.log "configure build" bash scripts/configure.sh
+quietly build/logs/demo-build.log "build siever, sievecfg and the stand-ins" \
+  cmake --build build -j "$(nproc)" --target siever sievecfg standins_all
 
 drive=$(mktemp -d "${TMPDIR:-/tmp}/siever-demo-XXXXXX")
 mkdir -p "$drive/PCB/HOLD" "$drive/PCB/VIRUS" "$drive/PCB/UPLOAD" "$drive/SIEVER/WORK" "$drive/UP"
@@ -26,7 +29,9 @@ config[4]='C:\PCB\VIRUS'    # holding directory for infected uploads
 config[5]='Z:\'             # PKZIP and PKUNZIP (the stand-ins on drive Z:)
 config[6]=Y                 # accept ZIP archives
 config[16]='Z:\SCAN.EXE'    # the virus scanner (the stand-in over clamscan)
+config[19]=3650             # files inside an archive may be up to ten years old
 config[20]=Y                # accept files that are no archive
+config[26]=10               # ... and one in ten may be older still
 config[28]=ZIP              # convert uploads to ZIP archives
 config[29]=Y                # ... files that are no archive too
 config[30]='C:\PCB\CMT.TXT'  # the archive comment
