@@ -84,9 +84,10 @@ public:
     void finish() override {
         refresh();
         if (broken_) return;
-        // Give the terminal back as it was: wrapping on, cursor shown in its usual shape, and
-        // the shell's prompt below the last row.
-        write_all(fd_, "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[25;1H\r\n");
+        // Give the terminal back as it was: wrapping on, cursor shown in its usual shape, left
+        // where the program placed it. A line feed there would scroll the top row away on a
+        // terminal of 25 rows.
+        write_all(fd_, "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
         if (guarded_) unguard_screen();
         broken_ = true;
     }

@@ -290,6 +290,30 @@ TEST(Presenter, CursorShapeAndVisibility) {
     EXPECT_NE(end.find("\x1b[?7h"), std::string::npos) << "wrapping is turned on again";
 }
 
+// The programs end with the cursor where they placed it, often on the last row: giving the
+// terminal back scrolls nothing away, not even on a terminal of exactly 25 rows.
+TEST(Presenter, FinishingScrollsNothing) {
+    for (const int cursor_row : {24, 12}) {
+        SCOPED_TRACE(cursor_row);
+        TempFolder folder;
+        auto machine = make_machine(settings_for(folder));
+        bios::Video& video = machine->video();
+        put_text(video, 0, 0, "TOP ROW", 0x07);
+        put_text(video, 24, 0, "BOTTOM ROW", 0x07);
+        video.set_cursor(cursor_row, 0);
+        Pipe pipe;
+        auto presenter = host::make_terminal_presenter(video, pipe.write_end);
+        Terminal terminal;
+        presenter->refresh();
+        presenter->finish();
+        terminal.feed(drain(pipe.read_end));
+        EXPECT_EQ(terminal.text(0, 0) + terminal.text(0, 1) + terminal.text(0, 2), "TOP");
+        EXPECT_EQ(terminal.text(24, 0), "B");
+        EXPECT_EQ(terminal.cursor().row, cursor_row);
+        EXPECT_EQ(terminal.cursor().col, 0);
+    }
+}
+
 #endif
 
 }  // namespace
