@@ -99,7 +99,8 @@ TEST(HelpFile, EntriesFitTheHelpBox) {
         EXPECT_GE(e.lines.size(), 3u);
         EXPECT_LE(int(e.lines.size()), editor::help_max_lines);
         for (const std::string& line : e.lines) {
-            EXPECT_LE(int(line.size()), editor::help_max_line_length) << line;
+            // A blank column stays between the text and the box's right side.
+            EXPECT_LT(int(line.size()), editor::help_max_line_length) << line;
             // A short line would show as a blank row; only empty lines are meant so.
             EXPECT_TRUE(line.empty() || int(line.size()) > editor::help_blank_line_length) << line;
             EXPECT_EQ(line.find("ITEM"), std::string::npos) << line;
