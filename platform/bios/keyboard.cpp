@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/bios/bios_data.h"
+#include "platform/host/presenter.h"
 #include "platform/host/terminal_guard.h"
 #include "platform/machine.h"
 
@@ -114,6 +115,13 @@ void Keyboard::read_host(int wait_ms) {
 bool Keyboard::take_host_key(int wait_ms) {
     const std::int64_t deadline = wait_ms < 0 ? -1 : monotonic_ms() + wait_ms;
     for (;;) {
+        if (!machine_.presenter().showing()) {
+            // The terminal is too small for the screen: keys wait until it has been enlarged.
+            machine_.poll();
+            if (deadline >= 0 && monotonic_ms() >= deadline) return false;
+            ::poll(nullptr, 0, poll_slice_ms);
+            continue;
+        }
         if (pending_.empty()) read_host(0);
         if (!pending_.empty()) {
             // An unfinished sequence is given its short wait, then taken as it stands.

@@ -40,6 +40,8 @@ public:
     virtual void finish() {}
     // The speaker sounds.
     virtual void ring() {}
+    // False while the screen cannot be shown (a terminal smaller than 80x25): keys wait.
+    virtual bool showing() { return true; }
 };
 
 // A presenter that shows nothing (tests, stand-ins).

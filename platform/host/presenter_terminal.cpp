@@ -2,6 +2,9 @@
 // since the last refresh are sent; the terminal's autowrap is off so that the last cell of the
 // screen never scrolls it.
 
+#include <signal.h>
+#include <sys/ioctl.h>
+
 #include <string>
 
 #include "platform/host/cp437.h"
@@ -43,6 +46,29 @@ std::string attribute_sgr(std::uint8_t attribute, bool monochrome) {
     return sgr;
 }
 
+// Set by SIGWINCH: the terminal's size is looked at again at the next refresh.
+volatile sig_atomic_t terminal_resized = 1;
+
+void note_resize(int) {
+    terminal_resized = 1;
+}
+
+void watch_resizes() {
+    struct sigaction action {};
+    action.sa_handler = note_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+// What a terminal too small for the screen shows instead, until it is made larger.
+std::string too_small_text(const winsize& size) {
+    return "\x1b[0m\x1b[2J\x1b[H\x1b[?25lThis program needs a terminal of " +
+           std::to_string(bios::screen_columns) + " x " + std::to_string(bios::screen_rows) +
+           "; this one is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
+           ".\r\nMake it larger to go on.";
+}
+
 void append_position(std::string& out, int row, int column) {
     out += "\x1b[";
     append_number(out, row + 1);
@@ -53,13 +79,13 @@ void append_position(std::string& out, int row, int column) {
 
 class TerminalPresenter : public Presenter {
 public:
-    TerminalPresenter(bios::Video& video, int fd) : video_(video), fd_(fd) {}
+    TerminalPresenter(bios::Video& video, int fd) : video_(video), fd_(fd) { watch_resizes(); }
     ~TerminalPresenter() override {
         if (guarded_) unguard_screen();
     }
 
     void refresh() override {
-        if (broken_) return;
+        if (broken_ || !check_size()) return;
         const ScreenState state = capture_screen(video_);
         if (!full_ && state == shown_) return;
         std::string out;
@@ -96,7 +122,31 @@ public:
         if (!broken_) write_all(fd_, "\a");
     }
 
+    bool showing() override { return broken_ || check_size(); }
+
 private:
+    // Whether the terminal can show the whole screen. A size change draws everything anew;
+    // a terminal too small gets a line saying so instead (a terminal that tells no size is
+    // taken to be large enough).
+    bool check_size() {
+        if (!terminal_resized) return !too_small_;
+        terminal_resized = 0;
+        winsize size{};
+        const bool known = ::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0;
+        const bool too_small =
+            known && (size.ws_col < bios::screen_columns || size.ws_row < bios::screen_rows);
+        if (too_small) {
+            if (!guarded_) {
+                guard_screen(fd_);
+                guarded_ = true;
+            }
+            if (!write_all(fd_, too_small_text(size))) broken_ = true;
+        }
+        too_small_ = too_small;
+        full_ = true;
+        return !too_small_;
+    }
+
     void draw_cells(const ScreenState& state, std::string& out) {
         int attribute = -1;
         for (int row = 0; row < bios::screen_rows; ++row) {
@@ -134,6 +184,7 @@ private:
     bool full_ = true;
     bool broken_ = false;
     bool guarded_ = false;
+    bool too_small_ = false;
 };
 
 }  // namespace

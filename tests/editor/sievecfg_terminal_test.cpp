@@ -160,4 +160,49 @@ TEST(SievecfgTerminal, EditsHelpsSwitchesPagesAndSaves) {
     EXPECT_EQ(tree.read_file("SIEVER.CFG"), expected);
 }
 
+// A terminal smaller than the 80x25 screen says so and holds the keys; every resize draws the
+// whole screen anew, at 100x40 as at 80x25.
+TEST(SievecfgTerminal, TooSmallATerminalWaitsForAResize) {
+    if (::access(tmux_program, X_OK) != 0) GTEST_SKIP() << "no tmux";
+    test_support::TempDrive tree;
+    std::string config = "C:\\\r\nC:\\\r\n";
+    for (int line = 3; line <= 36; ++line) config += "\r\n";
+    tree.write_file("SIEVER.CFG", config);
+    const std::string status_file = tree.root() + "/status";
+    TmuxTerminal terminal(tree.root());
+    terminal.tmux({"new-session", "-d", "-s", "ed", "-x", "80", "-y", "24", "-e",
+                   "DOS_DRIVES=C=" + tree.host(""), "-e", "DOS_CWD=C:\\", "-e",
+                   "DOS_TIMER_SPEED=200", "/bin/sh", "-c", "\"$0\"; echo $? > \"$1\"",
+                   std::string(SIEVER_BIN_DIR) + "/sievecfg", status_file});
+    terminal.tmux({"set-option", "-t", "ed", "remain-on-exit", "on"});
+    const auto resize = [&](const char* columns, const char* rows) {
+        terminal.tmux({"resize-window", "-t", "ed", "-x", columns, "-y", rows});
+    };
+    const std::string too_small = "This program needs a terminal of 80 x 25; this one is 80 x 24.";
+
+    ASSERT_TRUE(terminal.wait_for_text(too_small)) << terminal.screen();
+    // A key typed now waits: it answers "Press a Key..." once the screen can be seen.
+    terminal.keys({"x"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(terminal.screen().find(too_small), std::string::npos) << terminal.screen();
+
+    resize("100", "40");
+    ASSERT_TRUE(terminal.wait_for_text("<F1> = Help")) << terminal.screen();
+    EXPECT_NE(terminal.screen().find("BBS Node Directory"), std::string::npos);
+    EXPECT_EQ(terminal.screen().find("This program needs"), std::string::npos);
+
+    resize("80", "24");
+    ASSERT_TRUE(terminal.wait_for_text(too_small)) << terminal.screen();
+    resize("80", "25");
+    ASSERT_TRUE(terminal.wait_for_text("<F1> = Help")) << terminal.screen();
+    EXPECT_NE(terminal.screen().find("BBS Node Directory"), std::string::npos);
+    EXPECT_EQ(terminal.screen().find("This program needs"), std::string::npos);
+
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_text("(S)ave the Configuration")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for([&] { return read_host(status_file) == "0\n"; }))
+        << read_host(status_file) << terminal.screen();
+}
+
 }  // namespace
