@@ -4,10 +4,12 @@
 // accepted: the scan is always recursive over every file. The signatures are DOS_SCAN_DB (a host
 // file), else eicar.hdb beside the stand-in.
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "platform/dos/dos_names.h"
 #include "standins/shared/settings.h"
@@ -30,6 +32,44 @@ std::string signature_database() {
     const char* chosen = std::getenv("DOS_SCAN_DB");
     if (chosen != nullptr && *chosen != '\0') return chosen;
     return standin::own_folder() + "/eicar.hdb";
+}
+
+// File name endings of ClamAV's signature files, packed (freshclam's) and plain.
+constexpr std::string_view signature_endings[] = {
+    ".cvd", ".cld", ".cud", ".hdb", ".hsb", ".hdu", ".hsu", ".mdb", ".msb",
+    ".mdu", ".msu", ".ndb", ".ndu", ".ldb", ".ldu", ".idb", ".cdb", ".crb",
+    ".fp",  ".sfp", ".pdb", ".gdb", ".wdb", ".ftm", ".yar", ".yara"};
+
+bool signature_file(std::string_view name) {
+    for (const std::string_view ending : signature_endings) {
+        if (name.size() > ending.size() && name.ends_with(ending)) return true;
+    }
+    return false;
+}
+
+bool non_empty_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+// Why the database cannot be scanned with, or empty when it can: a scan without signatures
+// would fail every upload as infected, and the sysop would not know why.
+std::string database_problem(const std::string& database) {
+    struct stat info {};
+    if (::stat(database.c_str(), &info) != 0) return "does not exist";
+    if (S_ISREG(info.st_mode)) return info.st_size > 0 ? "" : "is empty";
+    if (!S_ISDIR(info.st_mode)) return "is no file or folder";
+    DIR* folder = ::opendir(database.c_str());
+    if (folder == nullptr) return "cannot be read";
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (signature_file(entry->d_name) && non_empty_file(database + "/" + entry->d_name)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found ? "" : "holds no signature files";
 }
 
 // The rule for encrypted ARJ members: beside the stand-in, else on drive Z: (for a copy of it
@@ -58,13 +98,19 @@ int main(int argc, char** argv) {
     // archive, which it cannot look into either (one the tester did not unpack: in a folder, past
     // its passes); for ARJ, whose encrypted members clamscan skips without an alert, a container
     // rule (garbled.cdb) finds them wherever clamscan meets them.
+    const std::string database = signature_database();
+    const std::string problem = database_problem(database);
+    if (!problem.empty()) {
+        return self.fail("no virus signatures: the database " + database + " " + problem +
+                         " (fill it with freshclam, or set DOS_SCAN_DB to a ClamAV database)");
+    }
     const std::optional<std::string> rule = garbled_rule(*start.dos);
     if (!rule) return self.fail("garbled.cdb: file not found");
     standin::HostCommand command = standin::host_command(
-        "clamscan", {"--no-summary", "-d", signature_database(), "-d", *rule, "-r",
-                     "--max-dir-recursion=100000", "--max-filesize=2047M", "--max-scansize=2047M",
-                     "--max-files=4294967295", "--alert-exceeds-max=yes",
-                     "--alert-encrypted-archive=yes", "--"});
+        "clamscan",
+        {"--no-summary", "-d", database, "-d", *rule, "-r", "--max-dir-recursion=100000",
+         "--max-filesize=2047M", "--max-scansize=2047M", "--max-files=4294967295",
+         "--alert-exceeds-max=yes", "--alert-encrypted-archive=yes", "--"});
     for (const std::string& word : start.command.operands) {
         if (word.size() > 1 && word[0] == '/') continue;  // a switch
         const std::string folder = pattern_folder(word);

@@ -65,6 +65,35 @@ TEST_F(Scan, AMissingFolderOrDatabaseIsAFailure) {
     EXPECT_GT(scan("C:\\WORK\\*.*").code, 0);
 }
 
+// A database that is missing, empty or a folder without signatures (ClamAV's own folder before
+// freshclam has run) is named in one line: no upload is scanned, and the sysop learns why.
+TEST_F(Scan, ADatabaseWithoutSignaturesIsNamed) {
+    write_file(work("A.TXT"), "clean\r\n");
+    fs::create_directories(root_ / "emptydb");
+    write_file(root_ / "emptydb" / "freshclam.dat", "state");
+    write_file(root_ / "empty.hdb", "");
+    const std::pair<std::string, std::string> cases[] = {
+        {(root_ / "none.hdb").string(), "does not exist"},
+        {(root_ / "empty.hdb").string(), "is empty"},
+        {(root_ / "emptydb").string(), "holds no signature files"},
+    };
+    for (const auto& [database, problem] : cases) {
+        SCOPED_TRACE(database);
+        extra_environment_ = {"DOS_SCAN_DB=" + database};
+        const Ran ran = scan("C:\\WORK\\*.*");
+        EXPECT_GT(ran.code, 0);
+        EXPECT_NE(ran.output.find("no virus signatures: the database " + database + " " + problem),
+                  std::string::npos)
+            << ran.output;
+        EXPECT_EQ(ran.output.find("LibClamAV"), std::string::npos) << "clamscan never ran";
+    }
+    // A folder holding a signature file scans.
+    fs::copy_file(fs::path(SIEVER_DOS_DIR) / "eicar.hdb", root_ / "emptydb" / "eicar.hdb");
+    extra_environment_ = {"DOS_SCAN_DB=" + (root_ / "emptydb").string()};
+    const Ran ran = scan("C:\\WORK\\*.*");
+    EXPECT_EQ(ran.code, 0) << ran.output;
+}
+
 TEST_F(Scan, DosScanDbNamesAnotherDatabase) {
     write_file(work("A.TXT"), "harmless text\n");
     // A database that knows this file by its MD5 and size.
