@@ -4,4 +4,5 @@
 file(GLOB SIEVER_FUZZ_TARGET_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/targets/*.cpp)
 list(APPEND SIEVER_FUZZ_TARGET_SOURCES
   ${PROJECT_SOURCE_DIR}/standins/command_com/command_parse.cpp
+  ${PROJECT_SOURCE_DIR}/standins/command_com/dir_listing.cpp
   ${PROJECT_SOURCE_DIR}/standins/command_com/interpreter.cpp)

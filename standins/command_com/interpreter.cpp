@@ -5,6 +5,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/load_execute.h"
 #include "standins/command_com/command_parse.h"
+#include "standins/command_com/dir_listing.h"
 
 namespace command_com {
 
@@ -158,6 +159,9 @@ Interpreter::Outcome Interpreter::run_line_at(std::string_view line, const Strea
                 write_output(own, text + "\r\n");
             }
         }
+    } else if (verb == "DIR") {
+        write_output(own, dir_listing(files_, command.words.size() > 1 ? command.words[1] : "",
+                                      outcome.code));
     } else {
         outcome = run_program(command.words, own, depth);
     }

@@ -2,6 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <utime.h>
+
+#include <ctime>
+#include <regex>
+
 #include "platform/host/child_process_posix.h"
 #include "tests/exec/dos_tree.h"
 
@@ -212,6 +219,52 @@ TEST_F(CommandCom, ReportsWhatItCannotRun) {
     EXPECT_GT(run_arguments({"CHILD", "exit", "0"}).code, 0);
     // An empty line runs nothing and succeeds.
     EXPECT_EQ(run_arguments({"/C"}).code, 0);
+}
+
+// DIR shows a sysop the DOS names of host files: the alias of a long name, which then reaches
+// the file; sizes, dates and <DIR> in DOS's columns; hidden entries left out.
+TEST_F(CommandCom, DirListsDosNamesAndTheAliasesOfHostNames) {
+    DosTree::write_file(tree_.c_path("WORK/README.TXT"), "twelve bytes");
+    DosTree::write_file(tree_.c_path("WORK/my long name.zip"), "zip");
+    DosTree::write_file(tree_.c_path("WORK/SECRET.DAT"), "hidden");
+    ASSERT_EQ(::setxattr(tree_.c_path("WORK/SECRET.DAT").c_str(), "user.DOSATTRIB", "0x22", 4, 0),
+              0);
+    std::filesystem::create_directories(tree_.c_path("WORK/DOCS"));
+    std::tm noon{};
+    noon.tm_year = 2024 - 1900;
+    noon.tm_mon = 5;
+    noon.tm_mday = 15;
+    noon.tm_hour = 15;
+    noon.tm_min = 4;
+    noon.tm_isdst = -1;
+    const utimbuf stamp{std::mktime(&noon), std::mktime(&noon)};
+    ASSERT_EQ(::utime(tree_.c_path("WORK/README.TXT").c_str(), &stamp), 0);
+
+    const Ran listed = run("DIR");
+    EXPECT_EQ(listed.code, 0) << listed.output;
+    EXPECT_THAT(listed.output, HasSubstr(" Directory of C:\\WORK\r\n"));
+    EXPECT_THAT(listed.output, HasSubstr("README   TXT        12 06-15-24  3:04p\r\n"));
+    EXPECT_THAT(listed.output, HasSubstr("DOCS         <DIR>     "));
+    EXPECT_THAT(listed.output, testing::Not(HasSubstr("SECRET")));
+    EXPECT_THAT(listed.output, HasSubstr("        5 file(s)             15 bytes\r\n"));
+    std::smatch alias;
+    ASSERT_TRUE(std::regex_search(listed.output, alias, std::regex("([0-9A-Z_]{1,6}~[0-9]) ZIP ")))
+        << listed.output;
+
+    // The alias reaches the file; a folder lists its own entries; a pattern only its matches.
+    const Ran by_alias = run("DIR " + alias[1].str() + ".ZIP");
+    EXPECT_EQ(by_alias.code, 0);
+    EXPECT_THAT(by_alias.output, HasSubstr("        1 file(s)              3 bytes\r\n"));
+    EXPECT_THAT(run("DIR C:\\WORK\\DOCS").output, HasSubstr(" Directory of C:\\WORK\\DOCS\r\n"));
+    EXPECT_THAT(run("DIR *.TXT").output, HasSubstr("        1 file(s)             12 bytes\r\n"));
+
+    const Ran none = run("DIR *.ARJ");
+    EXPECT_EQ(none.code, 18);
+    EXPECT_THAT(none.output, HasSubstr("File not found\r\n"));
+    // Redirected like any command.
+    EXPECT_EQ(run("DIR > C:\\LIST.TXT").code, 0);
+    std::ifstream list(tree_.c_path("LIST.TXT"));
+    EXPECT_THAT(std::string(std::istreambuf_iterator<char>(list), {}), HasSubstr("README   TXT"));
 }
 
 }  // namespace
