@@ -110,9 +110,13 @@ int zip_comment(const std::uint8_t* data, std::size_t size) {
 
 // The input is an uploaded ZIP archive. Where the central directory reader takes its names,
 // they must be the names unzip itself lists: the check for a name given twice relies on it.
+// The walk of the whole file that looks for entries the directory does not name reads it too.
 int zip_directory(const std::uint8_t* data, std::size_t size) {
     static test_support::TempDrive tree;
     tree.write_file("UP.ZIP", std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string problem;
+    const bool sound = standin::zip_layout_sound(tree.host("UP.ZIP"), problem);
+    check(sound || !problem.empty(), "an archive refused without a reason");
     const std::optional<std::vector<std::string>> names =
         standin::read_zip_names(tree.host("UP.ZIP"));
     if (!names) return 0;
