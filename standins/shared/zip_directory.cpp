@@ -1,14 +1,14 @@
 #include "standins/shared/zip_directory.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+
+#include "standins/shared/file_bytes.h"
 
 namespace standin {
 
@@ -34,25 +34,6 @@ std::uint64_t le(std::string_view bytes, std::size_t at, int size) {
     for (int i = size - 1; i >= 0; --i) value = (value << 8) | std::uint8_t(bytes[at + i]);
     return value;
 }
-
-// Reads `size` bytes at `offset`; false unless all of them came.
-bool read_at(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
-    out.resize(size);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out.data() + done, size - done, off_t(offset + done));
-        if (n <= 0) return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 struct Entry {
     std::string name;
@@ -229,21 +210,6 @@ bool read_directory(int fd, Directory& out, std::string& problem) {
     return true;
 }
 
-// The first local header signature in [from, to), if any.
-std::optional<std::uint64_t> local_signature_in(int fd, std::uint64_t from, std::uint64_t to) {
-    constexpr std::size_t chunk = 1 << 16;
-    std::string bytes;
-    while (to - from >= local_signature.size()) {
-        const std::size_t size = std::size_t(std::min<std::uint64_t>(chunk, to - from));
-        if (!read_at(fd, from, size, bytes)) return from;  // unreadable: taken for the worst
-        const std::size_t found = bytes.find(local_signature);
-        if (found != std::string::npos) return from + found;
-        if (size < chunk) break;
-        from += size - (local_signature.size() - 1);
-    }
-    return std::nullopt;
-}
-
 struct Span {
     std::uint64_t from = 0;
     std::uint64_t to = 0;
@@ -303,7 +269,7 @@ bool entry_span(int fd, const Directory& directory, const Entry& entry, Span& sp
 }  // namespace
 
 std::optional<std::vector<std::string>> read_zip_names(const std::string& path) {
-    const Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    const OpenFile file(path, false);
     if (file.fd < 0) return std::nullopt;
     Directory directory;
     std::string problem;
@@ -327,7 +293,7 @@ std::optional<std::vector<std::string>> read_zip_names(const std::string& path) 
 
 bool zip_layout_sound(const std::string& path, std::string& problem) {
     // Through a link too: the stand-ins hand unzip some archives under a link of their own.
-    const Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const OpenFile file(path);
     if (file.fd < 0) {
         problem = "cannot be read";
         return false;
@@ -365,7 +331,7 @@ bool zip_layout_sound(const std::string& path, std::string& problem) {
     for (const Gap& gap : gaps) {
         if (gap.to <= gap.from) continue;
         if (const std::optional<std::uint64_t> found =
-                local_signature_in(file.fd, gap.from, gap.to)) {
+                find_bytes(file.fd, gap.from, gap.to, local_signature)) {
             problem = "holds a local header at byte " + std::to_string(*found) +
                       " that its central directory does not name";
             return false;

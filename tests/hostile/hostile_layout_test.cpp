@@ -1,12 +1,14 @@
-// ZIP uploads laid out or named as other tools, or a hostile caller, write them: a local entry
+// Uploads laid out or named as other tools, or a hostile caller, write them: a ZIP local entry
 // that the central directory does not name (unzip never tests or unpacks it, a reader of the
-// local headers in order does), a self-extractor's program in front, and member names that
-// DOS archivers stored with backslashes as folder separators.
+// local headers in order does), an ARJ or LHA member behind the archive's end mark (where arj
+// and lhasa stop), a self-extractor's program in front, and ZIP member names that DOS
+// archivers stored with backslashes as folder separators.
 
 #include <string>
 #include <vector>
 
 #include "tests/hostile/hostile_fixture.h"
+#include "tests/standins/archive_kinds.h"
 #include "tests/standins/crafted_archives.h"
 
 namespace {
@@ -140,6 +142,51 @@ TEST_F(SelfExtractor, CleanPasses) {
 TEST_F(HostileUpload, ANestedZipHidingAnEntryFailsTheUpload) {
     node.tree.make_folder("OUTER");
     node.tree.write_file("OUTER/INNER.ZIP", crafted_zip({readme, other}, hiding_before(1)));
+    node.tree.write_file("OUTER/OUTER.TXT", "outer\r\n");
+    zip_folder("NESTED.ZIP", "OUTER");
+    run_upload("NESTED.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/NESTED.ZIP"));
+}
+
+// arj and lhasa stop at the end mark: a member behind it is tested, unpacked and scanned by
+// nobody. As the upload, and nested in a ZIP, which is unpacked without a test of its own.
+class BehindTheEnd : public HostileUpload, public ::testing::WithParamInterface<const char*> {
+protected:
+    // C:\<archive>: README.TXT packed by the host archiver, the EICAR file behind its end.
+    void make(const std::string& archive) {
+        write_members("CLEAN", {{"README.TXT", "read me\r\n"}});
+        write_members("VIRUS", {{"EICAR.COM", hostile::eicar}});
+        const std::string extension = archive.substr(archive.size() - 4);
+        pack_folder("PACKED/CLEAN" + extension, "CLEAN");
+        pack_folder("PACKED/VIRUS" + extension, "VIRUS");
+        const standin_test::ArchiveKind& kind = kind_of(extension);
+        node.tree.write_file(
+            archive,
+            node.tree.read_file("PACKED/CLEAN" + extension) +
+                standin_test::member_bytes(kind, node.tree.read_file("PACKED/VIRUS" + extension)));
+    }
+    static const standin_test::ArchiveKind& kind_of(const std::string& extension) {
+        for (const standin_test::ArchiveKind& kind : standin_test::archive_kinds()) {
+            if (kind.extension == extension) return kind;
+        }
+        return standin_test::archive_kinds().front();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, BehindTheEnd, ::testing::Values(".ZIP", ".ARJ", ".LZH"),
+                         [](const auto& info) { return std::string(info.param + 1); });
+
+TEST_P(BehindTheEnd, AMemberAfterTheEndMarkFailsTheUpload) {
+    const std::string upload = std::string("BEHIND") + GetParam();
+    make("UP/" + upload);
+    run_upload(upload);
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/" + upload));
+}
+
+TEST_P(BehindTheEnd, ANestedArchiveWithAMemberAfterItsEndFailsTheUpload) {
+    make(std::string("OUTER/INNER") + GetParam());
     node.tree.write_file("OUTER/OUTER.TXT", "outer\r\n");
     zip_folder("NESTED.ZIP", "OUTER");
     run_upload("NESTED.ZIP");
