@@ -24,8 +24,6 @@
 #include "platform/host/host_fs_posix.h"
 #include "platform/host/presenter.h"
 
-extern char** environ;
-
 namespace pc {
 
 namespace {
@@ -50,12 +48,6 @@ std::string program_folder(const char* argv0) {
     char resolved[PATH_MAX];
     if (argv0 && ::realpath(argv0, resolved)) return folder_of(resolved);
     return ".";
-}
-
-std::string setting_of(const Machine& machine, const char* name) {
-    const auto& env = machine.settings().environment;
-    const auto it = env.find(name);
-    return it == env.end() ? std::string() : it->second;
 }
 
 std::string working_directory() {
@@ -85,7 +77,7 @@ struct Machine::Parts {
           keyboard(machine),
           presenter(host::make_presenter(video, machine.settings().screen_fd)),
           display_ports(video),
-          fossil(hardware, setting_of(machine, "DOS_FOSSIL") != "0") {
+          fossil(hardware, machine.platform_settings().fossil) {
         display_ports.attach_to(hardware.bus());
         setting_problems = hardware.map_com_ports(machine.settings().environment);
     }
@@ -114,12 +106,18 @@ Machine::~Machine() = default;
 
 std::unique_ptr<Machine> Machine::create(const MachineSettings& settings, std::string& problem) {
     const auto& env = settings.environment;
+    PlatformSettings platform;
+    if (!read_platform_settings(env, platform, problem)) return nullptr;
     const auto drives_setting = env.find("DOS_DRIVES");
     std::optional<dos::DriveMap> map = dos::DriveMap::parse(
         drives_setting == env.end() ? std::string_view() : std::string_view(drives_setting->second),
         settings.host_cwd, default_z_folder(settings.program_dir), problem);
-    if (!map) return nullptr;
+    if (!map) {
+        problem = "DOS_DRIVES: " + problem;
+        return nullptr;
+    }
     std::unique_ptr<Machine> machine(new Machine(settings));
+    machine->platform_ = platform;
     machine->parts_ = std::make_unique<Parts>(*machine, std::move(*map));
     // A DOS_CWD entry that names nothing usable is skipped; the drive's root stands.
     const auto cwd_setting = env.find("DOS_CWD");
@@ -132,12 +130,7 @@ std::unique_ptr<Machine> Machine::create(const MachineSettings& settings, std::s
 std::unique_ptr<Machine> Machine::from_process(int argc, char** argv, const char* dos_name,
                                                bool show_screen) {
     MachineSettings settings;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string text = *entry;
-        const auto equals = text.find('=');
-        if (equals == std::string::npos || equals == 0) continue;
-        settings.environment.emplace(text.substr(0, equals), text.substr(equals + 1));
-    }
+    settings.environment = process_environment();
     for (int i = 1; i < argc; ++i) settings.arguments.emplace_back(argv[i]);
     settings.program_name = dos_name;
     settings.program_dir = program_folder(argc > 0 ? argv[0] : nullptr);
@@ -147,7 +140,7 @@ std::unique_ptr<Machine> Machine::from_process(int argc, char** argv, const char
     std::string problem;
     std::unique_ptr<Machine> machine = create(settings, problem);
     if (!machine) {
-        std::fprintf(stderr, "%s: DOS_DRIVES: %s\n", dos_name, problem.c_str());
+        std::fprintf(stderr, "%s: %s\n", dos_name, problem.c_str());
         std::exit(2);
     }
     for (const std::string& left_out : machine->setting_problems()) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_settings.h"
+
 namespace dos {
 class DriveMap;
 class HostFileSystem;
@@ -83,13 +85,15 @@ std::string default_z_folder(const std::string& program_dir);
 
 class Machine {
 public:
-    // Builds the machine from the process's own arguments and environment. A drive map that
-    // cannot work ends the process here with a message on standard error and exit code 2.
+    // Builds the machine from the process's own arguments and environment. A DOS_* setting
+    // the platform cannot honour, or a drive map that cannot work, ends the process here with a
+    // message on standard error naming the variable and exit code 2.
     // `show_screen` false: nothing is presented (the stand-ins pass their output through).
     static std::unique_ptr<Machine> from_process(int argc, char** argv, const char* dos_name,
                                                  bool show_screen = true);
 
-    // For tests and tools: returns nullptr and fills `problem` when the settings cannot work.
+    // For tests and tools: returns nullptr and fills `problem` (naming the variable) when the
+    // settings cannot work.
     static std::unique_ptr<Machine> create(const MachineSettings& settings, std::string& problem);
 
     ~Machine();
@@ -117,6 +121,8 @@ public:
     const std::vector<std::string>& setting_problems() const;
 
     const MachineSettings& settings() const { return settings_; }
+    // The DOS_* settings, as read_platform_settings() took them.
+    const PlatformSettings& platform_settings() const { return platform_; }
 
     // Called on every platform entry: refreshes the presenter, delivers pending serial
     // interrupts, all on the program's own thread.
@@ -135,6 +141,7 @@ private:
     explicit Machine(MachineSettings settings);
     struct Parts;
     MachineSettings settings_;
+    PlatformSettings platform_;
     Memory memory_;
     std::unique_ptr<Parts> parts_;
     std::vector<std::function<void()>> exit_hooks_;

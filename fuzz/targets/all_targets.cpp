@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 26> targets{{
+    static constexpr std::array<Target, 27> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -30,6 +30,7 @@ std::span<const Target> all_targets() {
         {"archive_listing", archive_listing},
         {"run_command_line", run_command_line},
         {"lha_layout", lha_layout},
+        {"arj_layout", arj_layout},
         {"zip_comment", zip_comment},
         {"zip_directory", zip_directory},
         {"identify_upload", identify_upload},

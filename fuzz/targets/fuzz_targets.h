@@ -38,6 +38,7 @@ int teledisk_image(const std::uint8_t* data, std::size_t size);
 int archive_listing(const std::uint8_t* data, std::size_t size);
 int run_command_line(const std::uint8_t* data, std::size_t size);
 int lha_layout(const std::uint8_t* data, std::size_t size);
+int arj_layout(const std::uint8_t* data, std::size_t size);
 int zip_comment(const std::uint8_t* data, std::size_t size);
 int zip_directory(const std::uint8_t* data, std::size_t size);
 int identify_upload(const std::uint8_t* data, std::size_t size);

@@ -5,6 +5,7 @@
 
 #include "fuzz/targets/fuzz_targets.h"
 #include "platform/host/child_process_posix.h"
+#include "standins/shared/arj_layout.h"
 #include "standins/shared/command_forms.h"
 #include "standins/shared/lha_layout.h"
 #include "standins/shared/members.h"
@@ -88,6 +89,17 @@ int standin_command(const std::uint8_t* data, std::size_t size) {
 }
 
 // The input is an uploaded LHA archive, walked header by header before lhasa tests it.
+// The input is an uploaded ARJ archive, walked to its end mark and looked at behind it.
+int arj_layout(const std::uint8_t* data, std::size_t size) {
+    static test_support::TempDrive tree;
+    tree.write_file("UP.ARJ", std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string problem;
+    if (!arj::nothing_behind_end(tree.host("UP.ARJ"), problem)) {
+        check(!problem.empty(), "an archive refused without a reason");
+    }
+    return 0;
+}
+
 int lha_layout(const std::uint8_t* data, std::size_t size) {
     static test_support::TempDrive tree;
     tree.write_file("UP.LZH", std::string_view(reinterpret_cast<const char*>(data), size));
@@ -110,9 +122,13 @@ int zip_comment(const std::uint8_t* data, std::size_t size) {
 
 // The input is an uploaded ZIP archive. Where the central directory reader takes its names,
 // they must be the names unzip itself lists: the check for a name given twice relies on it.
+// The walk of the whole file that looks for entries the directory does not name reads it too.
 int zip_directory(const std::uint8_t* data, std::size_t size) {
     static test_support::TempDrive tree;
     tree.write_file("UP.ZIP", std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string problem;
+    const bool sound = standin::zip_layout_sound(tree.host("UP.ZIP"), problem);
+    check(sound || !problem.empty(), "an archive refused without a reason");
     const std::optional<std::vector<std::string>> names =
         standin::read_zip_names(tree.host("UP.ZIP"));
     if (!names) return 0;

@@ -3,9 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "platform/bios/bios_data.h"
@@ -34,31 +32,12 @@ std::uint32_t ticks_since_midnight() {
     return std::uint32_t(std::floor(ns * double(ticks_per_day) / ns_per_day));
 }
 
-const std::string* setting(pc::Machine& machine, const char* name) {
-    const auto& env = machine.settings().environment;
-    const auto it = env.find(name);
-    return it == env.end() ? nullptr : &it->second;
-}
-
 }  // namespace
 
 Ticks::Ticks(pc::Machine& machine) : machine_(machine), clock_(monotonic_ns) {
-    if (const std::string* speed = setting(machine, "DOS_TIMER_SPEED")) {
-        char* end = nullptr;
-        const double value = std::strtod(speed->c_str(), &end);
-        if (end != speed->c_str() && *end == '\0' && std::isfinite(value) && value > 0) {
-            speed_ = value;
-        }
-    }
-    start_ticks_ = ticks_since_midnight();
-    if (const std::string* preset = setting(machine, "DOS_TICKS")) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long value = std::strtoull(preset->c_str(), &end, 0);
-        if (end != preset->c_str() && *end == '\0' && errno == 0 && value <= 0xFFFFFFFFull) {
-            start_ticks_ = std::uint32_t(value);
-        }
-    }
+    const pc::PlatformSettings& settings = machine.platform_settings();
+    speed_ = settings.timer_speed;
+    start_ticks_ = settings.start_ticks.value_or(ticks_since_midnight());
     start_ns_ = clock_();
     data::write_dword(machine_.memory(), data::tick_count, start_ticks_);
 }

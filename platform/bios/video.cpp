@@ -68,9 +68,7 @@ std::optional<Adapter> adapter_from_name(std::string_view name) {
 }
 
 Video::Video(pc::Machine& machine) : machine_(machine) {
-    const auto& env = machine.settings().environment;
-    const auto it = env.find("DOS_VIDEO");
-    if (it != env.end()) adapter_ = adapter_from_name(it->second).value_or(Adapter::Vga);
+    adapter_ = machine.platform_settings().video;
     const AdapterProfile& p = profile_of(adapter_);
     pc::Memory& memory = machine_.memory();
     // Equipment word bits 4-5: 11b 80x25 monochrome, 10b 80x25 colour.

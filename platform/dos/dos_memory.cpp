@@ -6,20 +6,6 @@
 
 namespace dos {
 
-int memory_setting_kilobytes(const std::map<std::string, std::string>& environment,
-                             const std::string& name, int fallback) {
-    const auto found = environment.find(name);
-    if (found == environment.end() || found->second.empty() || found->second.size() > 7) {
-        return fallback;
-    }
-    int value = 0;
-    for (const char c : found->second) {
-        if (c < '0' || c > '9') return fallback;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 DosMemory::DosMemory(pc::Memory& memory, int xms_kilobytes, int ems_kilobytes)
     : memory_(memory), arena_(memory, first_mcb, end_segment) {
     if (xms_kilobytes > 0) xms_ = std::make_unique<mem::XmsDriver>(memory, xms_kilobytes);
@@ -27,13 +13,6 @@ DosMemory::DosMemory(pc::Memory& memory, int xms_kilobytes, int ems_kilobytes)
         ems_ = std::make_unique<mem::EmsDriver>(memory, ems_kilobytes);
         ems_->install();
     }
-}
-
-std::unique_ptr<DosMemory> DosMemory::from_settings(
-    pc::Memory& memory, const std::map<std::string, std::string>& environment) {
-    return std::make_unique<DosMemory>(
-        memory, memory_setting_kilobytes(environment, "DOS_XMS", default_xms_kilobytes),
-        memory_setting_kilobytes(environment, "DOS_EMS", default_ems_kilobytes));
 }
 
 void DosMemory::interrupt_2f(mem::Registers& r) {

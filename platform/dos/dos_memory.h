@@ -32,13 +32,9 @@ public:
     // Conventional memory from `first_mcb` to the 640 KB line.
     static constexpr std::uint16_t first_mcb = 0x0800;
     static constexpr std::uint16_t end_segment = 0xA000;
-    static constexpr int default_xms_kilobytes = 16384;
-    static constexpr int default_ems_kilobytes = 4096;
 
+    // The sizes DOS_XMS and DOS_EMS give (pc::PlatformSettings).
     DosMemory(pc::Memory& memory, int xms_kilobytes, int ems_kilobytes);
-    // Sizes from DOS_XMS and DOS_EMS in `environment`.
-    static std::unique_ptr<DosMemory> from_settings(
-        pc::Memory& memory, const std::map<std::string, std::string>& environment);
 
     MemoryArena& arena() { return arena_; }
     pc::Memory& memory() { return memory_; }
@@ -63,9 +59,5 @@ private:
     std::unique_ptr<mem::XmsDriver> xms_;
     std::unique_ptr<mem::EmsDriver> ems_;
 };
-
-// A DOS_XMS / DOS_EMS setting in kilobytes: decimal digits; anything else gives `fallback`.
-int memory_setting_kilobytes(const std::map<std::string, std::string>& environment,
-                             const std::string& name, int fallback);
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 
 #include "standins/shared/archive_alias.h"
 #include "standins/shared/archiver.h"
+#include "standins/shared/arj_layout.h"
 
 namespace {
 
@@ -75,6 +76,9 @@ public:
             }
         }
         return name.starts_with(".") ? "arj cannot work on a name beginning with a dot" : "";
+    }
+    bool sound_layout(const std::string& archive, std::string& problem) const override {
+        return arj::nothing_behind_end(archive, problem);
     }
     // -p: the name is matched with its whole path, not wherever it occurs.
     standin::HostCommand remove(const std::string& archive,

@@ -12,6 +12,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
 #include "platform/host/host_fs_posix.h"
+#include "platform/platform_settings.h"
 #include "standins/command_com/interpreter.h"
 
 extern char** environ;
@@ -49,8 +50,14 @@ bool command_line_of(std::string_view tail, std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A drive map that cannot work ends the program before anything else is looked at.
+    // A setting the platform cannot honour, or a drive map that cannot work, ends the program
+    // before anything else is looked at.
     std::string problem;
+    pc::PlatformSettings settings;
+    if (!pc::read_platform_settings(pc::process_environment(), settings, problem)) {
+        std::fprintf(stderr, "COMMAND.COM: %s\n", problem.c_str());
+        return 2;
+    }
     const std::string cwd = host_cwd();
     std::optional<dos::DriveMap> drives =
         dos::DriveMap::parse(setting("DOS_DRIVES"), cwd, own_folder(), problem);

@@ -68,7 +68,7 @@ bool list_members(const Standin& standin, const ArchiveTool& tool, const std::st
     HostCommand command = for_unpacking ? tool.unpack_list(archive) : tool.list(archive);
     command.capture_output = true;
     const HostOutcome outcome = standin.run(command);
-    if (!host_succeeded(outcome)) {
+    if (!host_succeeded(outcome) || outcome.output_cut) {
         standin.fail_host(dos_archive + ": " + tool.program() + " listing", outcome);
         return false;
     }
@@ -96,6 +96,12 @@ bool workable_members(const Standin& standin, const ArchiveTool& tool,
     return true;
 }
 
+// What a host program wrote while its messages were captured for judging, passed on.
+void pass_on(const HostOutcome& outcome) {
+    std::fwrite(outcome.output.data(), 1, outcome.output.size(), stderr);
+    if (outcome.output_cut) std::fputs("...\n", stderr);
+}
+
 bool any_link(const std::vector<Member>& members) {
     return std::any_of(members.begin(), members.end(), [](const Member& m) { return m.is_link; });
 }
@@ -107,9 +113,12 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
     if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
     if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
     const ArchiveAlias name(tool, archive.value, true);
-    const HostOutcome outcome = standin.run(tool.test(name.path()));
-    if (!host_succeeded(outcome))
-        return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
+    const HostCommand command = tool.test(name.path());
+    const HostOutcome outcome = standin.run(command);
+    if (command.capture_output) pass_on(outcome);
+    if (!host_succeeded(outcome) && !tool.only_harmless_warnings(outcome, name.path())) {
+        return standin.fail_host(dos_archive + ": " + command.program, outcome);
+    }
     if (tool.refuses_links() || tool.test_needs_members()) {
         std::vector<Member> members;
         if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
@@ -150,10 +159,15 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     if (const std::optional<std::string> repeated = repeated_name(members)) {
         return standin.fail(dos_archive + ": holds " + *repeated + " more than once");
     }
+    // A nested archive is unpacked without a test first: what a test checks beyond the host
+    // program holds here too.
+    std::string problem;
+    if (!tool.sound_layout(name.path(), problem)) return standin.fail(dos_archive + ": " + problem);
     HostCommand command = tool.extract(name.path());
     command.timeout_s = standin.settings.child_timeout_s;
     const UnpackOutcome outcome =
         unpack_safely(command, standin.dos.current_folder(), standin.settings.unpack_limit_bytes);
+    if (command.capture_output) pass_on(outcome.host);
     switch (outcome.end) {
         case UnpackEnd::Done:
             return 0;
@@ -170,9 +184,11 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
         case UnpackEnd::NoRoom:
             return standin.fail("no staging folder can be made in the current directory");
         case UnpackEnd::Failed:
+            // What it unpacked was kept: with a harmless warning that is every member.
+            if (tool.only_harmless_warnings(outcome.host, name.path())) return 0;
             break;
     }
-    return standin.fail_host(dos_archive + ": " + tool.program(), outcome.host);
+    return standin.fail_host(dos_archive + ": " + command.program, outcome.host);
 }
 
 int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,

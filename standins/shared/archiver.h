@@ -67,7 +67,14 @@ public:
     virtual std::string member_problem(const std::string& /*stored*/) const { return {}; }
     // member_problem() can find one.
     virtual bool rejects_some_members() const { return false; }
-    // What a test checks beyond the host program (false with `problem` filled).
+    // The host program did not succeed, yet only warned of something that leaves every member
+    // tested or unpacked as it should be: its exit code and messages (captured by its test and
+    // extract commands) say so. `archive` is the path it was given.
+    virtual bool only_harmless_warnings(const HostOutcome& /*outcome*/,
+                                        const std::string& /*archive*/) const {
+        return false;
+    }
+    // What a test and an unpacking check beyond the host program (false with `problem` filled).
     virtual bool sound_layout(const std::string& /*archive*/, std::string& /*problem*/) const {
         return true;
     }

@@ -82,6 +82,9 @@ int memory_file(const std::string& bytes) {
                              int input_fd, int output_fd, int report_fd) {
     ::setsid();
     if (::dup2(input_fd, 0) < 0 || ::dup2(output_fd, 1) < 0) fail_in_child(report_fd);
+    if (command.capture_output && command.capture_errors && ::dup2(output_fd, 2) < 0) {
+        fail_in_child(report_fd);
+    }
     if (report_fd > 3) ::close_range(3, unsigned(report_fd - 1), 0);
     ::close_range(unsigned(report_fd + 1), UINT_MAX, 0);
     struct sigaction plain {};
@@ -124,12 +127,14 @@ int above_standard(int fd) {
     return moved;
 }
 
-void drain(int& fd, std::string& out) {
+void drain(int& fd, HostOutcome& outcome) {
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            out.append(buffer, std::size_t(n));
+            const std::size_t room = captured_bytes_kept - outcome.output.size();
+            outcome.output.append(buffer, std::min(room, std::size_t(n)));
+            if (std::size_t(n) > room) outcome.output_cut = true;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -265,14 +270,14 @@ HostOutcome run_host_command(const HostCommand& command) {
         pollfd waits[2] = {{pid_fd, POLLIN, 0}, {read_end, POLLIN, 0}};
         const int count = ::poll(waits, 2, sleep_ms);
         if (count > 0 && read_end >= 0 && (waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            drain(read_end, outcome.output);
+            drain(read_end, outcome);
         }
     }
     close_fd(pid_fd);
     while (read_end >= 0) {
         // The pipe is closed by now unless a helper escaped the group: read what is there.
         const int before = read_end;
-        drain(read_end, outcome.output);
+        drain(read_end, outcome);
         if (read_end == before) close_fd(read_end);
     }
 

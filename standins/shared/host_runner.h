@@ -19,6 +19,7 @@ struct HostCommand {
     std::string working_dir;             // host folder the program runs in
     std::optional<std::string> input;    // standard input bytes; none: /dev/null
     bool capture_output = false;         // standard output into HostOutcome::output
+    bool capture_errors = false;         // with capture_output: standard error there as well
     bool quiet = false;                  // standard output to /dev/null (when not captured)
     std::uint64_t file_size_limit = 0;   // largest file the program may write; 0: no limit
     int timeout_s = 600;
@@ -39,8 +40,14 @@ enum class HostEnd {
 struct HostOutcome {
     HostEnd end = HostEnd::NotStarted;
     int exit_code = 0;
+    // What was captured, up to captured_bytes_kept; output_cut when more came.
     std::string output;
+    bool output_cut = false;
 };
+
+// The most a capture keeps of what a program writes (a hostile archive can make unzip write a
+// line for each of a million members).
+constexpr std::size_t captured_bytes_kept = std::size_t(16) << 20;
 
 inline HostCommand host_command(std::string program, std::vector<std::string> arguments) {
     HostCommand command;

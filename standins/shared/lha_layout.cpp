@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
+#include <string>
+
+#include "standins/shared/file_bytes.h"
 
 namespace lha {
 
@@ -21,6 +25,27 @@ std::uint64_t little(const unsigned char* at, int size) {
     return value;
 }
 
+// A member header's method text ("-lh5-", "-lzs-") two bytes in and its level 0 to 3, around
+// `at` (where the method text begins).
+bool method_at(int fd, std::uint64_t at) {
+    std::string header;
+    if (at < 2 || !standin::read_at(fd, at - 2, level_offset + 1, header)) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
+    return is_method(bytes + 2) && bytes[level_offset] <= 3;
+}
+
+bool nothing_behind(const std::string& path, std::uint64_t from, std::uint64_t size,
+                    std::string& problem) {
+    const standin::OpenFile file(path);
+    if (const std::optional<std::uint64_t> found =
+            standin::find_bytes(file.fd, from + 2, size, "-l", method_at)) {
+        problem =
+            "holds a member header at byte " + std::to_string(*found - 2) + " behind its end mark";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool layout_complete(const std::string& path, std::string& problem) {
@@ -38,7 +63,7 @@ bool layout_complete(const std::string& path, std::string& problem) {
         in.read(reinterpret_cast<char*>(header), sizeof header);
         const std::uint64_t got = std::uint64_t(in.gcount());
         in.clear();
-        if (header[0] == 0) return true;  // the end mark
+        if (header[0] == 0) return nothing_behind(path, at + 1, size, problem);  // the end mark
         if (got < 7 || !is_method(header + 2)) {
             if (first) return true;  // no member header at the start: not ours to walk
             problem = got < 7 ? "a member header is cut short" : "a member header is damaged";

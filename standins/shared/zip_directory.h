@@ -1,6 +1,8 @@
 #pragma once
-// The member names of a ZIP archive read straight from its central directory, which costs a
-// read of the directory instead of a run of unzip.
+// A ZIP archive's central directory read straight from the file: its member names, which costs
+// a read of the directory instead of a run of unzip, and a walk of the whole file that accounts
+// for every byte of it, so that no entry lies where unzip, which reads only what the central
+// directory names, never looks.
 
 #include <optional>
 #include <string>
@@ -14,5 +16,14 @@ namespace standin {
 // not add up exactly, or for what this reader leaves to unzip (ZIP64, archives on several
 // disks, names with bytes outside printable ASCII): the caller then asks unzip itself.
 std::optional<std::vector<std::string>> read_zip_names(const std::string& path);
+
+// True when every entry the central directory names has its local header where the directory
+// says, under the same name, no two entries share bytes, and no local header stands anywhere
+// else: before the first entry (a self-extractor's program is fine, a local header in it is
+// not), between entries, behind the last one, in the archive comment or after the end record.
+// A reader that walks the local headers one after another would unpack such a hidden entry,
+// while unzip never tests or unpacks it, and so no scan would see it. False with `problem`
+// filled otherwise, also for a central directory that cannot be read (ZIP64 is read).
+bool zip_layout_sound(const std::string& path, std::string& problem);
 
 }  // namespace standin

@@ -1,18 +1,54 @@
 #include "standins/shared/zip_tool.h"
 
+#include <algorithm>
 #include <fstream>
+#include <string_view>
 
 #include "standins/shared/zip_directory.h"
 
 namespace standin {
 
+namespace {
+
+// unzip's messages, for only_harmless_warnings().
+HostCommand judged_by_messages(HostCommand command) {
+    command.capture_output = true;
+    command.capture_errors = true;
+    return command;
+}
+
+}  // namespace
+
 HostCommand ZipTool::test(const std::string& archive) const {
-    return host_command("unzip", {"-tqq", "--", archive});
+    return judged_by_messages(host_command("unzip", {"-tqq", "--", archive}));
 }
 
 // Stored paths are kept by default; an encrypted member fails at once (no terminal to ask on).
 HostCommand ZipTool::extract(const std::string& archive) const {
-    return host_command("unzip", {"-o", "-qq", "--", archive});
+    return judged_by_messages(host_command("unzip", {"-o", "-qq", "--", archive}));
+}
+
+// unzip exits with 1 for any warning, a member it skipped among them (an unknown method, say).
+// Its warning that an archive made on MS-DOS uses backslashes as folder separators is no
+// damage: many DOS archivers stored names so, and unzip unpacks them into their folders. An
+// outcome of that warning alone passes; any other line it wrote counts as damage.
+bool ZipTool::only_harmless_warnings(const HostOutcome& outcome, const std::string& archive) const {
+    if (outcome.end != HostEnd::Exited || outcome.exit_code != 1 || outcome.output_cut) {
+        return false;
+    }
+    const std::string harmless =
+        "warning:  " + archive + " appears to use backslashes as path separators";
+    bool warned = false;
+    std::string_view rest = outcome.output;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.empty()) continue;
+        if (line != harmless) return false;
+        warned = true;
+    }
+    return warned;
 }
 
 HostCommand ZipTool::list(const std::string& archive) const {
@@ -38,6 +74,12 @@ bool ZipTool::holds_no_members(const std::string& archive) const {
     std::ifstream in(archive, std::ios::binary);
     char start[4] = {};
     return in.read(start, sizeof start) && std::string(start, sizeof start) == "PK\x05\x06";
+}
+
+// unzip tests and unpacks only what the central directory names: an entry it does not name
+// would be tested and scanned by nobody.
+bool ZipTool::sound_layout(const std::string& archive, std::string& problem) const {
+    return zip_layout_sound(archive, problem);
 }
 
 // "." stores names without "./" and leaves the archive itself out; -D leaves out folder

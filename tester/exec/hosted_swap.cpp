@@ -7,7 +7,9 @@
 namespace exec {
 
 HostedSwap::HostedSwap(pc::Machine& machine)
-    : memory_(dos::DosMemory::from_settings(machine.memory(), machine.settings().environment)) {
+    : memory_(std::make_unique<dos::DosMemory>(machine.memory(),
+                                               machine.platform_settings().xms_kilobytes,
+                                               machine.platform_settings().ems_kilobytes)) {
     const dos::Result<dos::ProcessMemory> process = memory_->create_process(image_paragraphs);
     if (!process.ok()) return;
     platform_.emplace(SwapPlatform{*memory_, machine.files(), process.value.psp,

@@ -86,6 +86,55 @@ TEST(HostedContract, ADriveMapThatCannotWorkEndsEveryProgramWithCode2First) {
     }
 }
 
+// A setting that the platform cannot honour (a timer that would overflow its tick count and
+// hang, memory no driver can report, no room to unpack anything) ends every program at once,
+// naming the variable, as a bad drive map does; with a sound drive map beside it and a command
+// line the program would otherwise run.
+TEST(HostedContract, ASettingThePlatformCannotHonourEndsEveryProgramWithCode2First) {
+    TempDrive tree;
+    const std::vector<std::pair<std::string, std::string>> bad_settings = {
+        {"DOS_TIMER_SPEED", "99999999999999999999"},
+        {"DOS_TIMER_SPEED", "4294967296"},
+        {"DOS_TICKS", "4294967296"},
+        {"DOS_XMS", "65536"},
+        {"DOS_EMS", "10"},
+        {"DOS_VIDEO", "svga"},
+        {"DOS_UNPACK_LIMIT", "0"},
+        {"DOS_CHILD_TIMEOUT", "-5"},
+        {"DOS_COM2", "tcp:localhost:23,2F8,16"},
+    };
+    for (const std::string& program : every_program()) {
+        for (const auto& [name, value] : bad_settings) {
+            SCOPED_TRACE(program + " with " + name + "=" + value);
+            std::map<std::string, std::string> environment = {{"DOS_DRIVES", "C=" + tree.host("")},
+                                                              {"DOS_TIMER_SPEED", "100"}};
+            environment[name] = value;
+            const SplitRun ran = run_split(tree, program, {"/?"}, environment);
+            EXPECT_EQ(ran.exit_code, 2) << ran.errors;
+            EXPECT_NE(ran.errors.find(name + ": " + value), std::string::npos) << ran.errors;
+            EXPECT_EQ(ran.output, "");
+        }
+    }
+}
+
+// The upload run that such a timer used to hang: siever ends at once, leaves no result file
+// and touches no upload.
+TEST(HostedContract, AnAbsurdTimerSpeedEndsSieverBeforeItTests) {
+    for (const char* speed : {"99999999999999999999", "4294967296", "0", "-1", "fast"}) {
+        SCOPED_TRACE(speed);
+        test_support::PcbNode node;
+        node.environment["DOS_TIMER_SPEED"] = speed;
+        node.tree.write_file("UP/UPLOAD.TXT", "an upload\r\n");
+        ProgramOptions options;
+        options.timeout_seconds = 20;
+        const ProgramResult ran = node.run_upload("UPLOAD.TXT", options);
+        EXPECT_EQ(ran.exit_code, 2) << ran.output;
+        EXPECT_NE(ran.output.find("DOS_TIMER_SPEED"), std::string::npos) << ran.output;
+        EXPECT_EQ(node.result(), "NONE");
+        EXPECT_EQ(node.tree.read_file("UP/UPLOAD.TXT"), "an upload\r\n");
+    }
+}
+
 }  // namespace
 
 // Uploads tested with no DOS_* setting but the timer's: C: is the host's working folder, the

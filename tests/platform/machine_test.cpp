@@ -137,12 +137,17 @@ TEST(Machine, CurrentDirectoriesComeFromDosCwdOrTheHostFolder) {
 
 TEST(Machine, TheHardwareHasTheComPortsAndTheDisplayStatusPorts) {
     TempFolder folder;
-    auto machine = make_machine(settings_for(
-        folder, {{"DOS_COM2", "unix:" + folder.file("modem.sock")}, {"DOS_COM3", "tcp:x,0,99"}}));
+    auto machine =
+        make_machine(settings_for(folder, {{"DOS_COM2", "unix:" + folder.file("modem.sock")}}));
     EXPECT_NE(machine->hardware().com_port(2), nullptr);
     EXPECT_EQ(machine->hardware().com_port(1), nullptr);
     EXPECT_EQ(machine->hardware().com_port(3), nullptr);
-    EXPECT_EQ(machine->setting_problems().size(), 1u) << "DOS_COM3 names base 0";
+    EXPECT_TRUE(machine->setting_problems().empty());
+    // A port the platform cannot place is refused: no machine.
+    std::string problem;
+    EXPECT_EQ(pc::Machine::create(settings_for(folder, {{"DOS_COM3", "tcp:x,0,99"}}), problem),
+              nullptr);
+    EXPECT_NE(problem.find("DOS_COM3"), std::string::npos) << problem;
     EXPECT_TRUE(machine->fossil().loaded());
     // The colour adapter's status port toggles; the monochrome one floats.
     const std::uint8_t first = machine->hardware().in(0x3DA);

@@ -61,10 +61,10 @@ TEST(Ticks, TimerSpeedMultipliesTheRate) {
         double expected_per_10s;
     };
     const Case cases[] = {
-        {"1", 182.06},                     // 18.2 a second
-        {"20", 3641.3},                    // the serial tests' speed
-        {"0.5", 91.03}, {"fast", 182.06},  // not a number: real time
-        {"0", 182.06},  {"-3", 182.06},
+        {"1", 182.06},   // 18.2 a second
+        {"20", 3641.3},  // the serial tests' speed
+        {"0.5", 91.03},
+        {"", 182.06},  // unset: real time (values it cannot honour are refused at start)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -133,12 +133,16 @@ TEST(Ticks, WithoutAPresetTheCountIsTheTimeSinceMidnight) {
     }
 }
 
-TEST(Ticks, ABadPresetIsIgnored) {
-    for (const char* preset : {"", "12x", "-1", "99999999999"}) {
+TEST(Ticks, WithoutAUsablePresetNoMachineOrTheTimeSinceMidnight) {
+    TempFolder folder;
+    auto machine = make_machine(settings_for(folder, {{"DOS_TICKS", ""}}));
+    EXPECT_LT(machine->ticks().now(), std::uint32_t(bios::ticks_per_day));
+    for (const char* preset : {"12x", "-1", "99999999999"}) {
         SCOPED_TRACE(preset);
-        TempFolder folder;
-        auto machine = make_machine(settings_for(folder, {{"DOS_TICKS", preset}}));
-        EXPECT_LT(machine->ticks().now(), std::uint32_t(bios::ticks_per_day));
+        std::string problem;
+        EXPECT_EQ(pc::Machine::create(settings_for(folder, {{"DOS_TICKS", preset}}), problem),
+                  nullptr);
+        EXPECT_NE(problem.find("DOS_TICKS"), std::string::npos) << problem;
     }
 }
 

@@ -79,11 +79,14 @@ TEST(Video, EveryAdapterAnswersAsItself) {
     }
 }
 
-TEST(Video, NamesAreTakenInAnyCaseAndUnknownOnesMeanVga) {
+TEST(Video, NamesAreTakenInAnyCaseAndUnknownOnesAreRefused) {
     EXPECT_EQ(bios::adapter_from_name("EGA-Mono"), bios::Adapter::EgaMono);
     EXPECT_EQ(bios::adapter_from_name("svga"), std::nullopt);
     TempFolder folder;
-    auto machine = make_machine(settings_for(folder, {{"DOS_VIDEO", "svga"}}));
+    std::string problem;
+    EXPECT_EQ(pc::Machine::create(settings_for(folder, {{"DOS_VIDEO", "svga"}}), problem), nullptr);
+    EXPECT_NE(problem.find("DOS_VIDEO"), std::string::npos) << problem;
+    auto machine = make_machine(settings_for(folder, {{"DOS_VIDEO", ""}}));
     EXPECT_EQ(machine->video().adapter(), bios::Adapter::Vga);
 }
 

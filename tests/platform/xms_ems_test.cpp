@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos_memory.h"
 #include "platform/machine.h"
+#include "platform/platform_settings.h"
 
 namespace {
 
@@ -202,18 +203,25 @@ TEST_F(Drivers, EmsAllocatesMovesAcrossPagesAndReleases) {
 }
 
 TEST(DosMemory, SizesComeFromTheSettings) {
-    EXPECT_EQ(dos::memory_setting_kilobytes({{"DOS_XMS", "0"}}, "DOS_XMS", 7), 0);
-    EXPECT_EQ(dos::memory_setting_kilobytes({{"DOS_XMS", "2048"}}, "DOS_XMS", 7), 2048);
-    EXPECT_EQ(dos::memory_setting_kilobytes({{"DOS_XMS", "lots"}}, "DOS_XMS", 7), 7);
-    EXPECT_EQ(dos::memory_setting_kilobytes({}, "DOS_EMS", 7), 7);
+    const auto sizes = [](const std::map<std::string, std::string>& environment) {
+        pc::PlatformSettings settings;
+        std::string problem;
+        EXPECT_TRUE(pc::read_platform_settings(environment, settings, problem)) << problem;
+        return std::pair{settings.xms_kilobytes, settings.ems_kilobytes};
+    };
+    EXPECT_EQ(sizes({{"DOS_XMS", "0"}, {"DOS_EMS", "0"}}), std::pair(0, 0));
+    EXPECT_EQ(sizes({{"DOS_XMS", "2048"}, {"DOS_EMS", "1024"}}), std::pair(2048, 1024));
+    EXPECT_EQ(sizes({{"DOS_XMS", ""}}), sizes({}));
     pc::Memory memory;
-    const auto none = dos::DosMemory::from_settings(memory, {{"DOS_XMS", "0"}, {"DOS_EMS", "0"}});
-    EXPECT_EQ(none->xms(), nullptr);
-    EXPECT_EQ(none->ems(), nullptr);
-    const auto both = dos::DosMemory::from_settings(memory, {});
-    ASSERT_NE(both->xms(), nullptr);
-    EXPECT_EQ(both->xms()->free_kilobytes(), dos::DosMemory::default_xms_kilobytes);
-    ASSERT_NE(both->ems(), nullptr);
+    dos::DosMemory none(memory, 0, 0);
+    EXPECT_EQ(none.xms(), nullptr);
+    EXPECT_EQ(none.ems(), nullptr);
+    const auto [xms, ems] = sizes({});
+    dos::DosMemory both(memory, xms, ems);
+    ASSERT_NE(both.xms(), nullptr);
+    EXPECT_EQ(both.xms()->free_kilobytes(), 16384);
+    ASSERT_NE(both.ems(), nullptr);
+    EXPECT_EQ(both.ems()->free_pages(), 4096 / 16);
 }
 
 TEST(DosMemory, CreatesAProcessWithItsEnvironmentBelow) {

@@ -2,6 +2,7 @@
 // The three archive kinds as the stand-ins see them: their DOS command texts, and how the host
 // archivers make and list a test archive.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,25 @@ inline Ran host_pack(const ArchiveKind& kind, const fs::path& source, const fs::
         arguments.push_back(entry.path().filename().string());
     }
     return host_tool("jlha", arguments, source);
+}
+
+// The bytes of the members of `archive`, a whole archive made by the host archiver, without the
+// archive's own header or end: what could be put into another archive of the kind.
+inline std::string member_bytes(const ArchiveKind& kind, const std::string& archive) {
+    const auto little = [&](std::size_t at, int size) {
+        std::uint64_t value = 0;
+        for (int i = size - 1; i >= 0; --i) value = value << 8 | std::uint8_t(archive[at + i]);
+        return std::size_t(value);
+    };
+    // ZIP: the local entries, up to the central directory that the end record places.
+    if (kind.name == "ZIP") return archive.substr(0, little(archive.size() - 22 + 16, 4));
+    // ARJ: behind the archive's header (id, size, header, CRC, no extended header), before the
+    // end mark's four bytes.
+    if (kind.name == "ARJ") {
+        const std::size_t first = 4 + little(2, 2) + 4 + 2;
+        return archive.substr(first, archive.size() - 4 - first);
+    }
+    return archive.substr(0, archive.size() - 1);  // LHA: before the end mark's zero byte
 }
 
 // The file members (folders left out) as the host archiver lists them, sorted.

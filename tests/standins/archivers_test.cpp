@@ -55,6 +55,37 @@ TEST_P(Archivers, TestPassesSoundAndFailsDamagedTruncatedJunkAndMissing) {
     EXPECT_TRUE(files_below(work()).empty()) << "a test writes nothing";
 }
 
+// The host archiver stops at the archive's end (ZIP: reads the central directory alone); a
+// member behind it, which a reader that goes on would unpack, is tested and unpacked by nobody.
+// Padding behind the end, as XMODEM leaves an upload, is no member.
+TEST_P(Archivers, AMemberBehindTheArchivesEndFailsTestAndUnpacking) {
+    make_sound("GOOD");
+    const std::string sound = read_file(up_host("GOOD"));
+    const fs::path hidden_source = c("HIDDEN");
+    write_file(hidden_source / "HIDDEN.COM", "hidden behind the end\r\n");
+    const fs::path hidden = c("HIDDEN") / ("H" + kind().extension);
+    ASSERT_EQ(host_pack(kind(), hidden_source, hidden).code, 0);
+    const std::string member = member_bytes(kind(), read_file(hidden));
+    write_file(up_host("PADDED"), sound + std::string(128, '\x1A'));
+    write_file(up_host("BEHIND"), sound + member);
+    write_file(up_host("PADBEHIND"), sound + std::string(128, '\x1A') + member);
+    struct Case {
+        const char* archive;
+        bool sound;
+    };
+    for (const Case& item : {Case{"GOOD", true}, Case{"PADDED", true}, Case{"BEHIND", false},
+                             Case{"PADBEHIND", false}}) {
+        SCOPED_TRACE(item.archive);
+        const Ran tested = test_text(up(item.archive));
+        EXPECT_EQ(tested.code == 0, item.sound) << tested.output;
+        const Ran unpacked = dos(kind().reader, words(kind().extract, {up(item.archive)}));
+        EXPECT_EQ(unpacked.code == 0, item.sound) << unpacked.output;
+        EXPECT_EQ(files_below(work()).empty(), !item.sound) << unpacked.output;
+        fs::remove_all(work());
+        fs::create_directories(work());
+    }
+}
+
 TEST_P(Archivers, ExtractRecreatesStoredFolders) {
     make_sound("GOOD");
     const Ran ran = dos(kind().reader, words(kind().extract, {up("GOOD")}));

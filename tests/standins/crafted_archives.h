@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace standin_test {
@@ -12,6 +13,7 @@ struct CraftedMember {
     std::string name;
     std::string data;              // a link's target for a link
     std::uint32_t mode = 0100644;  // Unix mode: 0120777 makes a symbolic link
+    std::uint16_t zip_method = 0;  // stored; in a ZIP archive, any other number names a method
 };
 
 inline void put_le(std::string& out, std::uint64_t value, int bytes) {
@@ -27,36 +29,69 @@ inline std::uint32_t crc32_of(const std::string& data) {
     return ~crc;
 }
 
-// A ZIP archive "made on Unix", so the modes count.
-inline std::string crafted_zip(const std::vector<CraftedMember>& members) {
-    std::string out;
-    std::string directory;
+// How a crafted ZIP archive is laid out beyond its members.
+struct ZipLayout {
+    // Bytes before the first entry that the offsets count, as `zip -A` leaves a
+    // self-extractor's program.
+    std::string front;
+    // Local entries the central directory does not name: each stands before the member of its
+    // index (the number of members: behind the last one).
+    std::vector<std::pair<std::size_t, CraftedMember>> unnamed;
+    int made_by = 3;  // the system that made it: 0 MS-DOS (FAT), 3 Unix
+    std::string comment;
+};
+
+// The header fields from "version needed" to the name's length, which the local header and the
+// central directory entry of a stored member share.
+inline std::string zip_common_fields(const CraftedMember& member) {
     const std::uint32_t dos_stamp = (44u << 25) | (1u << 21) | (1u << 16);  // 2024-01-01
-    for (const CraftedMember& member : members) {
+    std::string common;
+    put_le(common, 10, 2);
+    put_le(common, 0, 2);  // flags
+    put_le(common, member.zip_method, 2);
+    put_le(common, dos_stamp, 4);
+    put_le(common, crc32_of(member.data), 4);
+    put_le(common, member.data.size(), 4);
+    put_le(common, member.data.size(), 4);
+    put_le(common, member.name.size(), 2);
+    put_le(common, 0, 2);  // extra length
+    return common;
+}
+
+// A stored member's local header and data.
+inline std::string zip_local_entry(const CraftedMember& member) {
+    std::string out;
+    put_le(out, 0x04034b50, 4);
+    return out + zip_common_fields(member) + member.name + member.data;
+}
+
+// A ZIP archive of stored members, "made on Unix" unless the layout says otherwise (on Unix
+// the modes count).
+inline std::string crafted_zip(const std::vector<CraftedMember>& members,
+                               const ZipLayout& layout = {}) {
+    std::string out = layout.front;
+    std::string directory;
+    const auto unnamed_before = [&](std::size_t index) {
+        for (const auto& [before, member] : layout.unnamed) {
+            if (before == index) out += zip_local_entry(member);
+        }
+    };
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const CraftedMember& member = members[i];
+        unnamed_before(i);
         const std::uint32_t offset = std::uint32_t(out.size());
-        const std::uint32_t crc = crc32_of(member.data);
-        std::string common;  // version needed .. name length, shared by both headers
-        put_le(common, 10, 2);
-        put_le(common, 0, 2);  // flags
-        put_le(common, 0, 2);  // stored
-        put_le(common, dos_stamp, 4);
-        put_le(common, crc, 4);
-        put_le(common, member.data.size(), 4);
-        put_le(common, member.data.size(), 4);
-        put_le(common, member.name.size(), 2);
-        put_le(common, 0, 2);  // extra length
-        put_le(out, 0x04034b50, 4);
-        out += common + member.name + member.data;
+        out += zip_local_entry(member);
         put_le(directory, 0x02014b50, 4);
-        put_le(directory, (3 << 8) | 20, 2);  // made by Unix
-        directory += common;
+        put_le(directory, (layout.made_by << 8) | 20, 2);
+        directory += zip_common_fields(member);
         put_le(directory, 0, 2);  // comment length
         put_le(directory, 0, 2);  // disk
         put_le(directory, 0, 2);  // internal attributes
-        put_le(directory, std::uint64_t(member.mode) << 16, 4);
+        put_le(directory, layout.made_by == 3 ? std::uint64_t(member.mode) << 16 : 0x20, 4);
         put_le(directory, offset, 4);
         directory += member.name;
     }
+    unnamed_before(members.size());
     const std::uint32_t directory_at = std::uint32_t(out.size());
     out += directory;
     put_le(out, 0x06054b50, 4);
@@ -65,8 +100,8 @@ inline std::string crafted_zip(const std::vector<CraftedMember>& members) {
     put_le(out, members.size(), 2);
     put_le(out, directory.size(), 4);
     put_le(out, directory_at, 4);
-    put_le(out, 0, 2);
-    return out;
+    put_le(out, layout.comment.size(), 2);
+    return out + layout.comment;
 }
 
 inline std::uint16_t crc16_lha(const std::string& data) {

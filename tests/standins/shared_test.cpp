@@ -28,11 +28,11 @@ TEST(StandinSettings, ByteCountsWithSuffixes) {
           Case{"1G", std::uint64_t(1) << 30}, Case{"0", 0}, Case{"", std::nullopt},
           Case{"K", std::nullopt}, Case{"1.5M", std::nullopt}, Case{"-1", std::nullopt},
           Case{"1T", std::nullopt}, Case{"12 M", std::nullopt}}) {
-        EXPECT_EQ(standin::parse_byte_count(item.text), item.bytes) << item.text;
+        EXPECT_EQ(pc::parse_byte_count(item.text), item.bytes) << item.text;
     }
-    EXPECT_EQ(standin::parse_seconds("600"), 600);
-    EXPECT_EQ(standin::parse_seconds("0"), std::nullopt);
-    EXPECT_EQ(standin::parse_seconds("10s"), std::nullopt);
+    EXPECT_EQ(pc::parse_seconds("600"), 600);
+    EXPECT_EQ(pc::parse_seconds("0"), std::nullopt);
+    EXPECT_EQ(pc::parse_seconds("10s"), std::nullopt);
 }
 
 TEST(StandinCommandForms, ExactSwitchSetsInAnyOrderAndCase) {
