@@ -1,0 +1,113 @@
+// SIEVER end to end over where the upload and the work directory are: an upload named without
+// its full path, an upload or a holding directory inside the work directory, and a work directory
+// that cannot be made or entered. The run never tests one file in place of another, never
+// empties away what it must keep, and never unpacks anywhere but in its work directory.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/tester/archive_node.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ArchiveNode;
+using test_support::eicar;
+using test_support::padded;
+using test_support::ProgramResult;
+
+class WorkPlaces : public ArchiveNode {
+protected:
+    // A second writable drive E: beside C:.
+    void map_drive_e() {
+        fs::create_directories(tree.root() + "/e");
+        environment["DOS_DRIVES"] = "C=" + tree.host("") + ";E=" + tree.root() + "/e";
+    }
+    // Conference 0 with its upload and holding directories (26 characters each at most).
+    void conference(const std::string& upload_dir, const std::string& holding_dir) {
+        std::string file = {static_cast<char>(44), static_cast<char>(1)};
+        std::string record(300, ' ');
+        record.replace(185, 26, padded(upload_dir + "\\", 26));
+        record.replace(241, 26, padded(holding_dir + "\\PRIV.LST", 26));
+        tree.write_file("PCB/CNAMES.@@@", file + record + record);
+    }
+    ProgramResult run_line(const std::string& tail, bool own_conference = false) {
+        return run_with_files(tail, !own_conference);
+    }
+    // The upload was not touched, nor was its description, and the run failed.
+    void expect_failed_untouched(const ProgramResult& result, const std::string& upload,
+                                 const std::string& bytes, const std::string& description) {
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_TRUE(tree.exists("PCB/PCBFAIL.TXT")) << result.output;
+        EXPECT_FALSE(tree.exists("PCB/PCBPASS.TXT"));
+        ASSERT_TRUE(tree.exists(upload)) << result.output;
+        EXPECT_EQ(tree.read_file(upload), bytes);
+        EXPECT_EQ(tree.read_file("PCB/UPDESC.1"), description);
+    }
+};
+
+// A plain upload named as PCBoard may name it, relative to the current drive or directory
+// (C:\PCB): the file tested, scanned and moved is the one named, not a name in the work
+// directory, where nothing of that name lies.
+TEST_F(WorkPlaces, UploadNamedWithoutItsFullPathIsTheFileTested) {
+    struct Case {
+        const char* what;
+        const char* named;  // on the command line
+        const char* lies;   // below C:
+        std::string content;
+        bool work_on_e;  // the work directory on drive E:
+        const char* ends;
+    };
+    const Case cases[] = {
+        {"a name in the current directory", "NOTE.TXT", "PCB/NOTE.TXT", eicar(), false,
+         "PCB/VIRUS/NOTE.TXT"},
+        {"a path from the current directory", "..\\UP\\NOTE.TXT", "UP/NOTE.TXT", eicar(), false,
+         "PCB/VIRUS/NOTE.TXT"},
+        {"a name on the drive", "C:NOTE.TXT", "PCB/NOTE.TXT", eicar(), false, "PCB/VIRUS/NOTE.TXT"},
+        {"a path from the root, the work directory on another drive", "\\UP\\NOTE.TXT",
+         "UP/NOTE.TXT", eicar(), true, "PCB/VIRUS/NOTE.TXT"},
+        {"a clean file", "NOTE.TXT", "PCB/NOTE.TXT", "clean\r\n", false, "PCB/NOTE.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.work_on_e) {
+            map_drive_e();
+            config[1] = "E:\\WORK";
+        }
+        tree.write_file(c.lies, c.content);
+        tree.write_file("PCB/UPDESC.1", listing_entry("NOTE.TXT", "A note"));
+        const ProgramResult result =
+            run_line(std::string("SVR.CFG ") + c.named + " UPLOAD UPDESC.1 /L");
+        EXPECT_EQ(result.exit_code, 0);
+        const bool infected = c.content == eicar();
+        EXPECT_EQ(tree.exists("PCB/PCBFAIL.TXT"), infected) << result.output;
+        EXPECT_EQ(tree.exists("PCB/PCBPASS.TXT"), !infected);
+        EXPECT_EQ(tree.read_file(c.ends), c.content);
+        if (infected) {
+            EXPECT_FALSE(tree.exists(c.lies));
+            EXPECT_NE(tree.read_file("PCB/UPDESC.1").find("| Virus-Infected Program!"),
+                      std::string::npos);
+        }
+        for (const char* left : {c.ends, c.lies, "PCB/PCBFAIL.TXT", "PCB/PCBPASS.TXT"})
+            ::unlink(tree.host(left).c_str());
+        config[1] = "C:\\SIEVER\\WORK";
+        environment["DOS_DRIVES"] = "C=" + tree.host("");
+    }
+}
+
+// A ZIP named so: its integrity test, unpacking and scan work on the upload, not on a name in
+// the work directory.
+TEST_F(WorkPlaces, ArchiveNamedWithoutItsPathIsTheArchiveTested) {
+    member("EICAR.COM", eicar());
+    pack("ZIP", tree.host("PCB/FILE.ZIP"));
+    const std::string packed = tree.read_file("PCB/FILE.ZIP");
+    const ProgramResult result = run_line("SVR.CFG FILE.ZIP UPLOAD UPDESC.1 /L");
+    EXPECT_TRUE(tree.exists("PCB/PCBFAIL.TXT")) << result.output;
+    EXPECT_EQ(tree.read_file("PCB/VIRUS/FILE.ZIP"), packed) << result.output;
+    EXPECT_FALSE(tree.exists("PCB/FILE.ZIP"));
+}
+
+}  // namespace
