@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "platform/dos/dos_files.h"
+#include "tester/finish.h"
 #include "tester/remove_tree.h"
 #include "tester/run_context.h"
+#include "tester/run_output.h"
 
 namespace tester {
 
@@ -25,6 +27,16 @@ int count_top_level_entries(dos::DosFiles& files) {
         ++count;
     }
     return count;
+}
+
+constexpr int refusal_pause_ticks = 36;
+
+[[noreturn]] void refuse_work_directory(RunContext& run, std::string_view reason) {
+    show_last_status(run, reason, true);
+    pause_ticks(run, refusal_pause_ticks);
+    run.job.erase_work_dir = EraseWorkDir::Keep;
+    run.job.failed = true;
+    finish_run(run, " ");
 }
 
 int select_drive_of(dos::DosFiles& files, std::string_view directory) {
@@ -55,9 +67,13 @@ void prepare_work_directory(RunContext& run) {
     // Whatever a killed run or an interrupted clean-up left behind would pass for this
     // upload's own files (another upload's FILE_ID.DIZ, say).
     empty_work_directory(files, work_dir);
-    select_drive_of(files, work_dir);
     files.make_directory(work_dir);
-    files.change_directory(work_dir);
+    // Unpacked anywhere else, the upload's members would land over whatever lies there (the
+    // node directory's PCBOARD.DAT, say).
+    if (select_drive_of(files, work_dir) != dos::error::None ||
+        files.change_directory(work_dir) != dos::error::None) {
+        refuse_work_directory(run, "Cannot Make or Enter the Work Directory!");
+    }
 }
 
 }  // namespace tester

@@ -22,7 +22,10 @@ constexpr int shortest_erasable_work_dir = 6;
 bool empty_work_directory(dos::DosFiles& files, std::string_view work_dir);
 
 // Makes the work directory the current drive and directory, emptied of whatever an earlier
-// run left in it, and created when it does not exist.
+// run left in it, and created when it does not exist. When it cannot be made or entered, the
+// run fails before anything is unpacked elsewhere: the reason on the Last Status line, the
+// upload left where it is, its description without a notice (nothing of it is the caller's
+// doing), PCBFAIL.TXT.
 void prepare_work_directory(RunContext& run);
 
 }  // namespace tester

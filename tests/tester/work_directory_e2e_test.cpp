@@ -110,4 +110,40 @@ TEST_F(WorkPlaces, ArchiveNamedWithoutItsPathIsTheArchiveTested) {
     EXPECT_FALSE(tree.exists("PCB/FILE.ZIP"));
 }
 
+// A work directory that cannot be made or entered: the run fails instead of unpacking into the
+// directory that happens to be current (the node directory, where a member named PCBOARD.DAT
+// would replace PCBoard's own), the upload stays where it is, no notice blames the caller.
+TEST_F(WorkPlaces, WorkDirectoryThatCannotBeMadeOrEntered) {
+    struct Case {
+        const char* what;
+        std::string work_dir;
+    };
+    const Case cases[] = {
+        {"a file in its place", "C:\\SIEVER\\WORK"},
+        {"a name too long for any folder", "C:\\SIEVER\\" + std::string(300, 'W')},
+        {"a drive that is not there", "Q:\\WORK"},
+        {"a folder that cannot be made", "C:\\NONE\\WORK"},
+    };
+    member("PCBOARD.DAT", "not PCBoard's\r\n");
+    member("EICAR.COM", eicar());
+    pack_upload("ZIP", "FILE.ZIP");
+    const std::string packed = tree.read_file("UP/FILE.ZIP");
+    ::rmdir(tree.host("SIEVER/WORK").c_str());
+    tree.write_file("SIEVER/WORK", "a file where the work directory would be\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config[1] = c.work_dir;
+        const std::string description = tree.read_file("PCB/UPDESC.1");
+        const ProgramResult result = run_line(upload_line_for("FILE.ZIP"));
+        expect_failed_untouched(result, "UP/FILE.ZIP", packed, description);
+        EXPECT_EQ(tree.read_file("PCB/pcboard.dat"), test_support::crlf_lines(pcboard_dat));
+        EXPECT_FALSE(tree.exists("PCB/EICAR.COM"));
+        EXPECT_FALSE(tree.exists("PCB/VIRUS/FILE.ZIP"));
+        EXPECT_NE(result.output.find("Cannot Make or Enter the Work Directory!"), std::string::npos)
+            << result.output;
+        EXPECT_EQ(tree.read_file("SIEVER/WORK"), "a file where the work directory would be\r\n");
+        ::unlink(tree.host("PCB/PCBFAIL.TXT").c_str());
+    }
+}
+
 }  // namespace
