@@ -110,6 +110,73 @@ TEST_F(WorkPlaces, ArchiveNamedWithoutItsPathIsTheArchiveTested) {
     EXPECT_FALSE(tree.exists("PCB/FILE.ZIP"));
 }
 
+// An upload that lies in the work directory, at its top or in a folder of it, is never emptied
+// away with it: the run fails before the work directory is touched, the upload and whatever
+// else lies there stay, and the caller's description gets no notice (nothing of it is the
+// caller's doing).
+TEST_F(WorkPlaces, UploadInTheWorkDirectoryIsKept) {
+    struct Case {
+        const char* what;
+        const char* upload;  // below C:
+        const char* named;
+    };
+    const Case cases[] = {
+        {"at the top", "SIEVER/WORK/FILE.TXT", "C:\\SIEVER\\WORK\\FILE.TXT"},
+        {"in a folder", "SIEVER/WORK/SUB/FILE.TXT", "C:\\SIEVER\\WORK\\SUB\\FILE.TXT"},
+        {"named another way", "SIEVER/WORK/FILE.TXT", "C:\\PCB\\..\\SIEVER\\.\\WORK\\FILE.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.write_file(c.upload, eicar());
+        tree.write_file("SIEVER/WORK/OTHER.TXT", "another caller's file\r\n");
+        const std::string description = tree.read_file("PCB/UPDESC.1");
+        const ProgramResult result =
+            run_line(std::string("SVR.CFG ") + c.named + " UPLOAD UPDESC.1 /L");
+        expect_failed_untouched(result, c.upload, eicar(), description);
+        EXPECT_TRUE(tree.exists("SIEVER/WORK/OTHER.TXT"));
+        EXPECT_NE(result.output.find("The Upload Lies in the Work Directory!"), std::string::npos)
+            << result.output;
+        EXPECT_FALSE(tree.exists("PCB/VIRUS/FILE.TXT"));
+        ::unlink(tree.host(c.upload).c_str());
+        ::unlink(tree.host("PCB/PCBFAIL.TXT").c_str());
+    }
+}
+
+// A holding directory inside the work directory would be emptied with it, with the uploads held
+// there before: the run fails before the work directory is touched, the upload left in place.
+TEST_F(WorkPlaces, HoldingDirectoryInsideTheWorkDirectory) {
+    struct Case {
+        const char* what;
+        const char* virus_dir;    // configuration line 4
+        const char* upload_dir;   // the conference's
+        const char* holding_dir;  // the conference's
+        const char* held;         // what an earlier run left in the one inside, below C:
+        const char* text;         // what the Last Status line says
+    };
+    const Case cases[] = {
+        {"the holding directory", "C:\\PCB\\VIRUS", "C:\\PCB\\UP0", "C:\\SIEVER\\WORK\\HOLD",
+         "SIEVER/WORK/HOLD/OLD.ZIP", "The Holding DIR Lies in the Work Directory!"},
+        {"the virus holding directory", "C:\\SIEVER\\WORK\\VIRUS", "C:\\PCB\\UP0", "C:\\PCB\\HOLD0",
+         "SIEVER/WORK/VIRUS/OLD.ZIP", "The VIRUS Holding DIR Lies in the Work Directory!"},
+        {"the conference upload directory", "C:\\PCB\\VIRUS", "C:\\SIEVER\\WORK\\UP0",
+         "C:\\PCB\\HOLD0", "SIEVER/WORK/UP0/OLD.ZIP", "The Upload DIR Lies in the Work Directory!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config[3] = c.virus_dir;
+        conference(c.upload_dir, c.holding_dir);
+        tree.write_file(c.held, "held before\r\n");
+        tree.write_file("UP/FILE.TXT", eicar());
+        const std::string description = tree.read_file("PCB/UPDESC.1");
+        const ProgramResult result = run_line(upload_line() + " /L", true);
+        expect_failed_untouched(result, "UP/FILE.TXT", eicar(), description);
+        EXPECT_EQ(tree.read_file(c.held), "held before\r\n");
+        EXPECT_NE(result.output.find(c.text), std::string::npos) << result.output;
+        ::unlink(tree.host(c.held).c_str());
+        ::unlink(tree.host("PCB/PCBFAIL.TXT").c_str());
+    }
+}
+
 // A work directory that cannot be made or entered: the run fails instead of unpacking into the
 // directory that happens to be current (the node directory, where a member named PCBOARD.DAT
 // would replace PCBoard's own), the upload stays where it is, no notice blames the caller.
