@@ -31,7 +31,7 @@ std::string set_aside_name(dos::DosFiles& files, const std::string& upload_path,
     const std::string directory = directory_part(upload_path);
     for (char digit = '0'; digit <= '9'; ++digit) {
         const std::string candidate = directory + "SVRKEEP.$$" + digit;
-        if (same_file(files, candidate, new_path)) continue;
+        if (same_name(files, candidate, new_path)) continue;
         if (!files.get_attributes(candidate).ok()) return candidate;
     }
     return {};

@@ -1,5 +1,6 @@
 #include "tester/copy_file.h"
 
+#include "common/file_read.h"
 #include "platform/dos/dos_files.h"
 
 namespace tester {
@@ -66,6 +67,14 @@ int remove_unpacked_file(dos::DosFiles& files, std::string_view path) {
 }
 
 bool same_file(dos::DosFiles& files, const std::string& a, const std::string& b) {
+    if (!cfg::file_exists(files, a) || !cfg::file_exists(files, b)) return false;
+    const dos::Result<std::string> ha = files.host_path(a);
+    const dos::Result<std::string> hb = files.host_path(b);
+    // A file the host cannot hand out (a link, a FIFO) is judged by its name.
+    return ha.ok() && hb.ok() ? ha.value == hb.value : same_name(files, a, b);
+}
+
+bool same_name(dos::DosFiles& files, const std::string& a, const std::string& b) {
     const dos::Result<std::string> ca = files.canonical_name(a);
     const dos::Result<std::string> cb = files.canonical_name(b);
     return ca.ok() && cb.ok() && ca.value == cb.value;

@@ -15,9 +15,14 @@ namespace tester {
 // removed. Returns whether the whole file arrived.
 bool copy_file(dos::DosFiles& files, const std::string& from, const std::string& to);
 
-// True when both paths name the same file ("C:\HOLD\X" and "c:\hold\.\x"): copying one onto
-// the other would truncate it.
+// True when both paths name one existing file ("C:\HOLD\X" and "c:\hold\.\x", or the same
+// host file through two drives): copying one onto the other would truncate it. Two names of
+// which one names no file are not the same file, however alike they read.
 bool same_file(dos::DosFiles& files, const std::string& a, const std::string& b);
+
+// True when both paths are one name, whether or not a file has it ("C:\UP\NEW.ZIP" and
+// "C:\UP\.\new.zip").
+bool same_name(dos::DosFiles& files, const std::string& a, const std::string& b);
 
 // Appends the whole file to `text`; false when it cannot be opened.
 bool read_whole_file(dos::DosFiles& files, std::string_view path, std::string& text);

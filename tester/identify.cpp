@@ -65,6 +65,20 @@ ArchiveKind identify_header(std::string_view header) {
     return ArchiveKind::None;
 }
 
+bool begins_as_archive(ArchiveKind kind, std::string_view header) {
+    switch (kind) {
+        case ArchiveKind::Zip:
+            return header.starts_with("PK\x03\x04") || header.starts_with("PK\x05\x06") ||
+                   header.starts_with("PK\x07\x08") || header.starts_with("PK00");
+        case ArchiveKind::Arj:
+            return header.starts_with("\x60\xEA");
+        case ArchiveKind::Lzh:
+            return header.size() >= 7 && header.substr(2, 2) == "-l" && header[6] == '-';
+        default:
+            return false;
+    }
+}
+
 ArchiverCommands archiver_commands(ArchiveKind kind, const cfg::TesterConfig& config) {
     ArchiverCommands commands;
     for (const CommandTexts& row : command_table) {

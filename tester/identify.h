@@ -19,6 +19,13 @@ constexpr int header_bytes = 60;
 // header is padded with blanks). The first matching test wins.
 ArchiveKind identify_header(std::string_view header);
 
+// Whether `header`, a file's first bytes, is the start of an archive of `kind` as its archiver
+// writes one: a ZIP's local header, end record or split-archive marker ("PK" 3 4, 5 6, 7 8, or
+// "PK00"), an ARJ's main header (60h EAh), an LHA member header with its method ("-lh5-",
+// "-lzs-") at the third byte. An archive that follows other bytes (a self-extractor's program,
+// another file) does not begin so, nor does an archive of another kind.
+bool begins_as_archive(ArchiveKind kind, std::string_view header);
+
 // The first 60 bytes of a file (fewer when it is shorter, none when it cannot be read).
 std::string read_header(dos::DosFiles& files, std::string_view path);
 

@@ -63,8 +63,12 @@ bool unpack_nested_archives(RunContext& run) {
             std::optional<OverwriteWatch> watch;
             if (!run.job.nested_wrote_over) watch.emplace(files);
             // The listed DOS name (no blank) is all that reaches the command line. What a
-            // nested archive keeps back, as the upload's own, would go unscanned.
-            if (run_command(run, archiver_commands(kind, run.config).extract +
+            // nested archive keeps back, as the upload's own, would go unscanned: so would what
+            // lies before its first header, which arj and lhasa skip to unpack an archive they
+            // find further on (the EICAR file under an archive's name, a ZIP holding it and an
+            // archive of the name's kind), before the nested archive is deleted.
+            if (!begins_as_archive(kind, read_header(files, file.name)) ||
+                run_command(run, archiver_commands(kind, run.config).extract +
                                      command_operand(file.name)) > 0) {
                 hold_damaged_archive(run);
                 return false;

@@ -25,8 +25,9 @@ constexpr int nested_archive_limit = 100;
 ArchiveKind nested_archive_kind(std::string_view name);
 
 // The passes, each with a fresh listing; `file_count` ends as the number of files of the last
-// listing. A nested archive that cannot be unpacked whole holds the upload as a damaged
-// archive (hold_damaged_archive) and ends the passes: false.
+// listing. A nested archive that does not begin as an archive of its name's kind, or cannot be
+// unpacked whole (one that holds no member among them), holds the upload as a damaged archive
+// (hold_damaged_archive) and ends the passes: false.
 bool unpack_nested_archives(RunContext& run);
 
 // Pipeline step: unpack_nested_archives, ending the run when the upload was held.

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "platform/bios/speaker.h"
 #include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "tester/command_line.h"
 #include "tester/finish.h"
@@ -69,6 +70,12 @@ void run_tester(RunContext& run, std::string_view command_tail) {
     if (!cfg::file_exists(files, job.upload_path)) {
         job.erase_work_dir = EraseWorkDir::Keep;
         finish_run(run, " ");
+    }
+    // The upload by its full name: one relative to the current drive or directory ("NOTE.TXT",
+    // "C:NOTE.TXT", "\UP\NOTE.TXT") would name another file, or none, once the work directory
+    // is current.
+    if (const dos::Result<std::string> full = files.canonical_name(job.upload_path); full.ok()) {
+        job.upload_path = full.value;
     }
     split_upload_path(job);
     if (job.local) set_local_defaults(run);

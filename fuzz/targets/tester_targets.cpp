@@ -79,6 +79,15 @@ int identify_upload(const std::uint8_t* data, std::size_t size) {
         check(tester::identify_header(header.substr(0, tester::header_bytes)) == kind,
               "bytes past the header change the kind");
     }
+    // Whether it begins as an archive of a kind: decided by its first seven bytes, and never
+    // for a kind that is no archive.
+    for (const cfg::ArchiveKind named : {cfg::ArchiveKind::Zip, cfg::ArchiveKind::Arj,
+                                         cfg::ArchiveKind::Lzh, cfg::ArchiveKind::Gif}) {
+        const bool begins = tester::begins_as_archive(named, header);
+        check(!begins || cfg::is_archive(named), "a kind that is no archive begins");
+        check(tester::begins_as_archive(named, header.substr(0, 7)) == begins,
+              "bytes past the seventh change the start");
+    }
     return 0;
 }
 

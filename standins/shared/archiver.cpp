@@ -152,6 +152,9 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     } else if (!list_members(standin, tool, name.path(), dos_archive, members, true)) {
         return 1;
     }
+    // An unpacking that yields nothing leaves the archive's bytes to no one: lhasa "unpacks" a
+    // file that is no archive at all, and exits 0.
+    if (members.empty()) return standin.fail(dos_archive + ": no members (not an archive)");
     if (tool.refuses_links() && any_link(members)) {
         return standin.fail(dos_archive + ": holds symbolic links");
     }

@@ -137,6 +137,33 @@ TEST_P(Archivers, ExtractOverAReadOnlyFileOrAFolderFails) {
     }
 }
 
+// An unpacking that yields nothing fails: what the file holds would be left to no one (the tester
+// deletes a nested archive it unpacked). lhasa unpacks nothing from a file that is no LHA
+// archive, or from a member header it cannot read, and exits 0.
+TEST_P(Archivers, ExtractOfAFileHoldingNoMemberFails) {
+    make_sound("GOOD");
+    const std::string sound = read_file(up_host("GOOD"));
+    write_file(up_host("JUNK"), "This is a plain text file and no archive at all.\r\n");
+    // The archive's first header, then no member.
+    std::string empty;
+    if (kind().name == "ZIP") {
+        empty = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    } else if (kind().name == "ARJ") {
+        // The main header (with its CRC and an empty extended header), then the end mark.
+        const std::size_t size = std::size_t(std::uint8_t(sound[2]) | std::uint8_t(sound[3]) << 8);
+        ASSERT_EQ(sound.substr(4 + size + 4, 2), std::string(2, '\0'));
+        empty = sound.substr(0, 4 + size + 4 + 2) + std::string("\x60\xEA\0\0", 4);
+    } else {
+        empty = std::string("\x20\x00-lh5-", 7) + "but no member header follows";
+    }
+    write_file(up_host("EMPTY"), empty);
+    for (const char* archive : {"JUNK", "EMPTY"}) {
+        const Ran ran = dos(kind().reader, words(kind().extract, {up(archive)}));
+        EXPECT_GT(ran.code, 0) << archive << ": " << ran.output;
+        EXPECT_TRUE(files_below(work()).empty()) << archive;
+    }
+}
+
 // unzip and arj would take "X*" for every archive it matches: the one named is the only one
 // tested and unpacked, though another beside it is junk.
 TEST_P(Archivers, AnArchiveNamedLikeAPatternIsTheOnlyOneWorkedOn) {

@@ -168,4 +168,70 @@ TEST(PrepareWorkDirectory, AShortSettingIsNotEmptied) {
     EXPECT_EQ(f.run->files().current_directory().value, "C:\\WK");
 }
 
+// What the run must keep, inside its work directory, keeps the work directory from being used.
+TEST(WorkDirectoryConflict, WhatLiesInTheWorkDirectory) {
+    using Place = void (*)(tester::RunContext&, const std::string&);
+    const Place upload = [](tester::RunContext& run, const std::string& path) {
+        run.job.upload_path = path;
+    };
+    const Place description = [](tester::RunContext& run, const std::string& path) {
+        run.job.description_path = path;
+    };
+    const Place holding = [](tester::RunContext& run, const std::string& path) {
+        run.pcb_dat.holding_dir = path;
+    };
+    const Place upload_dir = [](tester::RunContext& run, const std::string& path) {
+        run.pcb_dat.conference_upload_dir = path;
+    };
+    const Place virus = [](tester::RunContext& run, const std::string& path) {
+        run.config.virus_dir = path;
+    };
+    const Place node = [](tester::RunContext& run, const std::string& path) {
+        run.config.node_dir = path;
+    };
+    struct Case {
+        const char* what;
+        std::string work_dir;
+        Place place;
+        std::string path;
+        std::string conflict;
+    };
+    const Case cases[] = {
+        {"the upload at the top", "C:\\WORK", upload, "C:\\WORK\\FILE.ZIP",
+         "The Upload Lies in the Work Directory!"},
+        {"the upload in a folder", "C:\\WORK", upload, "C:\\WORK\\SUB\\FILE.ZIP",
+         "The Upload Lies in the Work Directory!"},
+        {"the upload beside it", "C:\\WORK", upload, "C:\\WORKS\\FILE.ZIP", ""},
+        {"the upload, the work directory the root", "C:\\", upload, "C:\\UP\\FILE.ZIP",
+         "The Upload Lies in the Work Directory!"},
+        {"the description", "C:\\WORK", description, "C:\\WORK\\UPDESC.1",
+         "The Description File Lies in the Work Directory!"},
+        {"the holding directory itself", "C:\\WORK", holding, "C:\\WORK",
+         "The Holding DIR Lies in the Work Directory!"},
+        {"the upload directory, with its backslash", "C:\\WORK", upload_dir, "C:\\WORK\\UP\\",
+         "The Upload DIR Lies in the Work Directory!"},
+        {"the virus holding directory", "C:\\WORK", virus, "c:\\work\\.\\virus",
+         "The VIRUS Holding DIR Lies in the Work Directory!"},
+        {"the node directory", "C:\\WORK", node, "C:\\WORK\\PCB",
+         "The Node DIR Lies in the Work Directory!"},
+        {"the node directory holding the work directory", "C:\\PCB\\WORK", node, "C:\\PCB", ""},
+        {"a work directory not made yet", "C:\\NEW\\WORK", upload, "C:\\UP\\FILE.ZIP", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        for (const char* folder :
+             {"WORK/SUB", "WORKS", "WORK/UP", "WORK/VIRUS", "WORK/PCB", "PCB/WORK", "UP"}) {
+            f.tree.make_folder(folder);
+        }
+        for (const char* file : {"WORK/FILE.ZIP", "WORK/SUB/FILE.ZIP", "WORKS/FILE.ZIP",
+                                 "UP/FILE.ZIP", "WORK/UPDESC.1"}) {
+            f.tree.write_file(file, "x");
+        }
+        f.run->config.work_dir = c.work_dir;
+        c.place(*f.run, c.path);
+        EXPECT_EQ(tester::work_directory_conflict(*f.run), c.conflict);
+    }
+}
+
 }  // namespace

@@ -64,6 +64,40 @@ TEST(Identify, KindsFromTheHeader) {
     }
 }
 
+// A nested archive is unpacked only when it begins as its name's kind: nothing may stand before
+// the archive, which its archiver would skip.
+TEST(BeginsAsArchive, TheFirstHeaderAtTheFirstByte) {
+    struct Case {
+        ArchiveKind kind;
+        std::string header;
+        bool begins;
+    };
+    const Case cases[] = {
+        {ArchiveKind::Zip, bytes({'P', 'K', 3, 4}), true},
+        {ArchiveKind::Zip, bytes({'P', 'K', 5, 6}), true},
+        {ArchiveKind::Zip, bytes({'P', 'K', 7, 8}), true},
+        {ArchiveKind::Zip, "PK00PK", true},
+        {ArchiveKind::Zip, bytes({'P', 'K', 1, 2}), false},
+        {ArchiveKind::Zip, "PK", false},
+        {ArchiveKind::Zip, "MZ....PKWARE", false},
+        {ArchiveKind::Zip, bytes({0x60, 0xEA}), false},
+        {ArchiveKind::Arj, bytes({0x60, 0xEA}), true},
+        {ArchiveKind::Arj, bytes({0x60}), false},
+        {ArchiveKind::Arj, "MZ RJSX", false},
+        {ArchiveKind::Lzh, bytes({0x20, 0}) + "-lh5-", true},
+        {ArchiveKind::Lzh, bytes({0x1F, 0}) + "-lzs-", true},
+        {ArchiveKind::Lzh, bytes({0x20, 0}) + "-lh5", false},
+        {ArchiveKind::Lzh, "MZ LHA's SFX", false},
+        {ArchiveKind::Lzh, bytes({'P', 'K', 3, 4}), false},
+        {ArchiveKind::Gif, "GIF89a", false},
+        {ArchiveKind::None, bytes({'P', 'K', 3, 4}), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tester::begins_as_archive(c.kind, c.header), c.begins)
+            << static_cast<int>(c.kind) << " " << c.header;
+    }
+}
+
 cfg::TesterConfig config_with_locations() {
     cfg::TesterConfig config;
     config.zip_dir = "C:\\UTIL\\";

@@ -17,9 +17,14 @@ namespace {
 using cfg::ArchiveKind;
 using test_support::StageFixture;
 
+// The first bytes of an archive of each kind, as far as the tester looks at them.
+const std::string zip_start("PK\x03\x04", 4);
+const std::string arj_start("\x60\xEA", 2);
+const std::string lha_start("\x20\x00-lh5-", 7);
+
 struct NestedFixture : StageFixture {
     NestedFixture() {
-        tree.write_file("UP/FILE.ZIP", "PK");
+        tree.write_file("UP/FILE.ZIP", zip_start);
         set_upload("C:\\UP\\FILE.ZIP", ArchiveKind::Zip);
         run->config.zip_dir = "Z:\\";
         run->config.arj_dir = "C:\\ARJ\\";
@@ -54,9 +59,9 @@ TEST(NestedArchiveKind, LastFourCharacters) {
 TEST(CheckNestedArchives, ZipHoldingAZipHoldingAnArjTakesThreePasses) {
     NestedFixture f;
     f.tree.write_file("WORK/README.TXT", "r");
-    f.tree.write_file("WORK/INNER.ZIP", "PK");
+    f.tree.write_file("WORK/INNER.ZIP", zip_start);
     f.programs.on_command = [&](const std::string& line) {
-        if (line.ends_with("INNER.ZIP")) f.tree.write_file("WORK/DEEP.ARJ", "arj");
+        if (line.ends_with("INNER.ZIP")) f.tree.write_file("WORK/DEEP.ARJ", arj_start);
         if (line.ends_with("DEEP.ARJ")) {
             f.tree.write_file("WORK/A.TXT", "a");
             f.tree.write_file("WORK/B.TXT", "b");
@@ -88,8 +93,8 @@ TEST(CheckNestedArchives, ShortExtensionsRunNothing) {
 
 TEST(CheckNestedArchives, LowerCaseAndLongHostNamesReachTheArchiverAsDosNames) {
     NestedFixture f;
-    f.tree.write_file("WORK/inner.lzh", "lh");
-    f.tree.write_file("WORK/a name -r.zip", "PK");
+    f.tree.write_file("WORK/inner.lzh", lha_start);
+    f.tree.write_file("WORK/a name -r.zip", zip_start);
     EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     ASSERT_EQ(f.programs.commands.size(), 2u);
     std::vector<std::string> sorted = f.programs.commands;
@@ -106,7 +111,7 @@ TEST(CheckNestedArchives, LowerCaseAndLongHostNamesReachTheArchiverAsDosNames) {
 
 TEST(CheckNestedArchives, NameLikeASwitchIsGivenAsAPath) {
     NestedFixture f;
-    f.tree.write_file("WORK/-d.zip", "PK");
+    f.tree.write_file("WORK/-d.zip", zip_start);
     EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     const std::vector<std::string> expected{"Z:\\PKUNZIP.EXE -o -d .\\-D.ZIP"};
     EXPECT_EQ(f.programs.commands, expected);
@@ -116,8 +121,8 @@ TEST(CheckNestedArchives, NameLikeASwitchIsGivenAsAPath) {
 // What a nested archive keeps back would go unscanned: the upload is held as a damaged one.
 TEST(CheckNestedArchives, FailedExtractionHoldsTheUpload) {
     NestedFixture f;
-    f.tree.write_file("WORK/BROKEN.ZIP", "junk");
-    f.tree.write_file("WORK/LATER.ZIP", "PK");
+    f.tree.write_file("WORK/BROKEN.ZIP", zip_start + "junk");
+    f.tree.write_file("WORK/LATER.ZIP", zip_start);
     f.programs.on_command = [](const std::string&) { return 2; };
     EXPECT_FALSE(tester::unpack_nested_archives(*f.run));
     EXPECT_EQ(f.programs.commands.size(), 1u);  // the passes end there
@@ -129,9 +134,40 @@ TEST(CheckNestedArchives, FailedExtractionHoldsTheUpload) {
     EXPECT_EQ(f.run->job.erase_work_dir, tester::EraseWorkDir::Erase);
 }
 
+// A nested archive that does not begin as its name's kind is held unpacked: its archiver would
+// unpack nothing of it, or only an archive found past its first bytes, and it would be deleted.
+TEST(CheckNestedArchives, AnArchiveNotBeginningAsItsKindIsHeldUnpacked) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"INNER.LZH", "plain text and no archive"},
+        {"INNER.LZH", zip_start + lha_start},
+        {"INNER.ARJ", zip_start + arj_start},
+        {"INNER.ARJ", "MZ" + arj_start},
+        {"INNER.ZIP", arj_start},
+        {"INNER.ZIP", " " + zip_start},
+        {"INNER.ZIP", "PK"},
+        {"INNER.LZH", std::string("\x20\x00-lh5", 6)},
+        {"INNER.ZIP", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " holding " + c.content);
+        NestedFixture f;
+        f.tree.write_file(std::string("WORK/") + c.name, c.content);
+        EXPECT_FALSE(tester::unpack_nested_archives(*f.run));
+        EXPECT_TRUE(f.programs.commands.empty());
+        EXPECT_TRUE(f.tree.exists(std::string("WORK/") + c.name));
+        EXPECT_TRUE(f.showed("Failed Integrity Test. Moving File to Holding DIR"));
+        EXPECT_TRUE(f.tree.exists("HOLD/FILE.ZIP"));
+        EXPECT_TRUE(f.run->job.failed);
+    }
+}
+
 TEST(CheckNestedArchives, NestedArchivesInSubDirectoriesAreNotLookedFor) {
     NestedFixture f;
-    f.tree.write_file("WORK/SUB/INNER.ZIP", "PK");
+    f.tree.write_file("WORK/SUB/INNER.ZIP", zip_start);
     EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
     EXPECT_TRUE(f.programs.commands.empty());
     EXPECT_EQ(f.run->job.file_count, 0);
@@ -140,11 +176,11 @@ TEST(CheckNestedArchives, NestedArchivesInSubDirectoriesAreNotLookedFor) {
 TEST(CheckNestedArchives, ChainDeeperThanTheBoundEnds) {
     NestedFixture f;
     // Every archive holds the next one: L1.ZIP holds L2.ZIP, and so on without end.
-    f.tree.write_file("WORK/L1.ZIP", "PK");
+    f.tree.write_file("WORK/L1.ZIP", zip_start);
     f.programs.on_command = [&](const std::string& line) {
         const std::size_t at = line.rfind(" L");
         const int level = std::stoi(line.substr(at + 2));
-        f.tree.write_file("WORK/L" + std::to_string(level + 1) + ".ZIP", "PK");
+        f.tree.write_file("WORK/L" + std::to_string(level + 1) + ".ZIP", zip_start);
         return 0;
     };
     EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
@@ -158,9 +194,9 @@ TEST(CheckNestedArchives, ChainDeeperThanTheBoundEnds) {
 
 TEST(CheckNestedArchives, ArchiveHoldingItselfEnds) {
     NestedFixture f;
-    f.tree.write_file("WORK/A.ZIP", "PK");
+    f.tree.write_file("WORK/A.ZIP", zip_start);
     f.programs.on_command = [&](const std::string& line) {
-        f.tree.write_file(line.ends_with("A.ZIP") ? "WORK/B.ZIP" : "WORK/A.ZIP", "PK");
+        f.tree.write_file(line.ends_with("A.ZIP") ? "WORK/B.ZIP" : "WORK/A.ZIP", zip_start);
         return 0;
     };
     EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
@@ -175,7 +211,7 @@ TEST(CheckNestedArchives, UnpackingsEndAtTheirBound) {
         std::snprintf(name, sizeof name, "N%04d.ZIP", i);
         return std::string(name);
     };
-    for (int i = 0; i < archives; ++i) f.tree.write_file("WORK/" + archive_name(i), "PK");
+    for (int i = 0; i < archives; ++i) f.tree.write_file("WORK/" + archive_name(i), zip_start);
     f.programs.on_command = [&](const std::string& line) {
         // Each holds a text file of its own name.
         const std::string archive = line.substr(line.rfind(' ') + 1);
@@ -216,7 +252,7 @@ TEST(CheckNestedArchives, NotesAnUnpackingThatWritesOverAFile) {
         NestedFixture f;
         f.tree.write_file("WORK/README.TXT", "outer");
         f.tree.write_file("WORK/DIR/EVIL.COM", "outer");
-        f.tree.write_file("WORK/INNER.ZIP", "PK");
+        f.tree.write_file("WORK/INNER.ZIP", zip_start);
         f.programs.on_command = [&](const std::string&) {
             const std::string path = std::string("WORK/") + c.written;
             if (c.how == Write::Replace) {
