@@ -8,7 +8,6 @@
 #include "tester/file_listing.h"
 #include "tester/finish.h"
 #include "tester/identify.h"
-#include "tester/overwrite_watch.h"
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
@@ -60,8 +59,6 @@ bool unpack_nested_archives(RunContext& run) {
             show_last_status(run, "Embedded Archive Found");
             show_function(run, "Extracting Files From Embedded Archive");
             pause_ticks(run, nested_pause_ticks);
-            std::optional<OverwriteWatch> watch;
-            if (!run.job.nested_wrote_over) watch.emplace(files);
             // The listed DOS name (no blank) is all that reaches the command line. What a
             // nested archive keeps back, as the upload's own, would go unscanned: so would what
             // lies before its first header, which arj and lhasa skip to unpack an archive they
@@ -73,7 +70,6 @@ bool unpack_nested_archives(RunContext& run) {
                 hold_damaged_archive(run);
                 return false;
             }
-            if (watch && watch->written_over()) run.job.nested_wrote_over = true;
             if (cfg::file_exists(files, file.name)) remove_unpacked_file(files, file.name);
         }
         if (!found) return true;

@@ -65,9 +65,6 @@ struct UploadJob {
     // files would pass the age check with any share of old ones.
     int file_count = 1;
     int old_count = 0;
-    // A nested archive's unpacking wrote over files the upload had unpacked before it: their
-    // content is in the upload alone.
-    bool nested_wrote_over = false;
     std::string newest_date;  // MM/DD/YY, empty before the first file
     std::string oldest_date;
     // The same two dates packed as DOS dates, which compare in calendar order.

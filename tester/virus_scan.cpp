@@ -26,14 +26,6 @@ bool scanned_kind(ArchiveKind kind) {
     return kind == ArchiveKind::None || cfg::is_archive(kind);
 }
 
-// The upload itself is scanned too, from a copy in the work directory, when what was unpacked
-// cannot stand for it: a plain upload is not unpacked at all, and a nested archive may have
-// been unpacked over the upload's own files, whose content is then in the upload alone (a
-// scanner looks into the copied archive).
-bool scans_upload_itself(const UploadJob& job) {
-    return job.kind == ArchiveKind::None || job.nested_wrote_over;
-}
-
 // Where the upload is copied for the scan: under its own name, or, when an unpacked file has
 // that name, under a free one of the same extension. Empty when the upload lies in the work
 // directory already (it is scanned where it is, and never deleted); none when no name is free.
@@ -82,16 +74,19 @@ bool scan_upload(RunContext& run) {
 
     std::string copy;
     bool unscannable = false;
-    if (scans_upload_itself(job)) {
-        const std::optional<std::string> path = scan_copy_path(run);
-        if (!path) {
+    // The upload itself is scanned too, from a copy in the work directory: what was unpacked
+    // cannot stand for it. A plain upload is not unpacked at all; an archive holds bytes that
+    // no member is made of (a self-extractor's program, a comment, bytes behind its end), and
+    // a nested archive may have been unpacked over the upload's own files, whose content is
+    // then in the upload alone. A scanner looks into the copied archive.
+    const std::optional<std::string> path = scan_copy_path(run);
+    if (!path) {
+        unscannable = true;
+    } else if (!path->empty()) {
+        if (copy_file(files, job.upload_path, *path)) {
+            copy = *path;
+        } else {
             unscannable = true;
-        } else if (!path->empty()) {
-            if (copy_file(files, job.upload_path, *path)) {
-                copy = *path;
-            } else {
-                unscannable = true;
-            }
         }
     }
     // An upload that cannot be put before the scanner (unreadable, or no room for its copy)

@@ -229,46 +229,4 @@ TEST(CheckNestedArchives, UnpackingsEndAtTheirBound) {
     EXPECT_EQ(f.run->job.file_count, archives);
 }
 
-// Whether an unpacking wrote over a file the upload had unpacked before it: in the folder, in a
-// sub-folder, the nested archive itself, or a file rewritten in place. An archiver puts a
-// member in a file's place as a new file moved over it; new names alone are no overwrite.
-TEST(CheckNestedArchives, NotesAnUnpackingThatWritesOverAFile) {
-    enum class Write { New, Replace, InPlace };
-    struct Case {
-        const char* name;
-        const char* written;  // what the unpacking writes, below C:\WORK
-        Write how;
-        bool wrote_over;
-    };
-    const Case cases[] = {
-        {"a new file", "NEW.TXT", Write::New, false},
-        {"a file of the upload", "README.TXT", Write::Replace, true},
-        {"a file in a sub-folder", "DIR/EVIL.COM", Write::Replace, true},
-        {"the nested archive itself", "INNER.ZIP", Write::Replace, true},
-        {"a file rewritten in place", "README.TXT", Write::InPlace, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        NestedFixture f;
-        f.tree.write_file("WORK/README.TXT", "outer");
-        f.tree.write_file("WORK/DIR/EVIL.COM", "outer");
-        f.tree.write_file("WORK/INNER.ZIP", zip_start);
-        f.programs.on_command = [&](const std::string&) {
-            const std::string path = std::string("WORK/") + c.written;
-            if (c.how == Write::Replace) {
-                f.tree.write_file("STAGED.TMP", "nested");
-                std::rename(f.tree.host("STAGED.TMP").c_str(), f.tree.host(path).c_str());
-            } else {
-                // Past the tick of the file system's clock: a change within the tick of the
-                // file's last one could keep its change time on a kernel of coarse times.
-                if (c.how == Write::InPlace) ::usleep(20000);
-                f.tree.write_file(path, "nested");
-            }
-            return 0;
-        };
-        EXPECT_TRUE(tester::unpack_nested_archives(*f.run));
-        EXPECT_EQ(f.run->job.nested_wrote_over, c.wrote_over);
-    }
-}
-
 }  // namespace

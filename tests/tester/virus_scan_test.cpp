@@ -85,24 +85,9 @@ TEST(VirusScan, UploadLyingInTheWorkDirectoryIsScannedWhereItIsAndKept) {
     EXPECT_EQ(f.tree.read_file("WORK/FILE.TXT"), "hello");
 }
 
-TEST(VirusScan, ArchiveIsScannedWithoutACopy) {
-    ScanFixture f;
-    f.tree.write_file("UP/FILE.ZIP", "PK");
-    f.set_upload("C:\\UP\\FILE.ZIP", ArchiveKind::Zip);
-    f.enter_work_directory();
-    f.tree.write_file("WORK/A.TXT", "a");
-    bool copied = false;
-    f.programs.on_command = [&](const std::string&) {
-        copied = f.tree.exists("WORK/FILE.ZIP");
-        return 0;
-    };
-    EXPECT_TRUE(tester::scan_upload(*f.run));
-    EXPECT_FALSE(copied);
-}
-
-// After a nested archive was unpacked over files of the upload, the upload itself is scanned
-// from a copy: under its own name, or a free one when an unpacked file has that name.
-TEST(VirusScan, ArchiveWrittenOverByANestedOneIsCopiedForTheScan) {
+// An archive upload is scanned itself as well as what it unpacked, from a copy: under its own
+// name, or a free one when an unpacked file has that name.
+TEST(VirusScan, ArchiveIsCopiedForTheScanBesideWhatItUnpacked) {
     struct Case {
         bool own_name_taken;
         const char* copy;
@@ -112,7 +97,6 @@ TEST(VirusScan, ArchiveWrittenOverByANestedOneIsCopiedForTheScan) {
         ScanFixture f;
         f.tree.write_file("UP/FILE.ZIP", "PK upload");
         f.set_upload("C:\\UP\\FILE.ZIP", ArchiveKind::Zip);
-        f.run->job.nested_wrote_over = true;
         f.enter_work_directory();
         if (c.own_name_taken) f.tree.write_file("WORK/FILE.ZIP", "unpacked");
         std::string seen;
