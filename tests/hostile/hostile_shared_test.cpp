@@ -1,7 +1,7 @@
 // Uploads named like files that other callers and the sysop keep in the folders every node
-// shares: the holding directory (which holds the conference's private-upload list) and the
-// virus holding directory. A failing or infected upload never replaces such a file: it is kept
-// under a free name, which its description gives.
+// shares: the holding directory (which holds the conference's private-upload list), the virus
+// holding directory and the conference upload directory. A failing, infected or converted
+// upload never replaces such a file: it is kept under a free name, which its description gives.
 
 #include <unistd.h>
 
@@ -76,5 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Taken{"AnInfectedArj", "GAME.ARJ", ".ARJ", true, "PCB/VIRUS", "GAME1.ARJ"},
                       Taken{"AnInfectedLzh", "GAME.LZH", ".LZH", true, "PCB/VIRUS", "GAME1.LZH"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A converted upload goes into the conference upload directory beside an earlier caller's
+// upload of the same name, not over it; its description names it as kept.
+TEST_F(HostileUpload, AConvertedUploadBesideAnotherOfItsName) {
+    node.config[27] = "ARJ";
+    node.tree.write_file("PCB/UP0/GAME.ARJ", "an earlier caller's upload");
+    write_members("SRC", {{"README.TXT", "read me\r\n"}});
+    pack_folder("UP/GAME.ZIP", "SRC");
+    node.tree.write_file("PCB/UPDESC.1", "GAME.ZIP          100  12-22-26  A game\r\n");
+    run_upload("GAME.ZIP");
+    EXPECT_EQ(result(), "PASS");
+    EXPECT_EQ(node.tree.read_file("PCB/UP0/GAME.ARJ"), "an earlier caller's upload");
+    ASSERT_TRUE(node.tree.exists("PCB/UP0/GAME1.ARJ"));
+    EXPECT_EQ(node.tree.read_file("PCB/UP0/GAME1.ARJ").substr(0, 2), "\x60\xEA");  // ARJ
+    EXPECT_FALSE(node.tree.exists("UP/GAME.ZIP"));
+    EXPECT_EQ(node.tree.read_file("PCB/UPDESC.1").substr(0, 13), "GAME1.ARJ    ");
+}
 
 }  // namespace
