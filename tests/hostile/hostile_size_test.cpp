@@ -321,6 +321,7 @@ class LargeTeleDiskImage : public HostileUpload,
 TEST_P(LargeTeleDiskImage, NoProcessOfTheRunHoldsIt) {
     node.config[15] = "";  // no scanner
     node.environment["DOS_UNPACK_LIMIT"] = "128M";
+    measure_run_alone = true;
     const std::string upload = GetParam();
     {
         const std::string image = large_teledisk_image(80u << 20);
