@@ -25,8 +25,8 @@ std::string directory_part(const std::string& path) {
     return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
-// A free name beside the upload for keeping the old archive while the new one is packed;
-// empty when none is free.
+// A free name beside the upload for keeping it while its conversion claims its name; empty
+// when none is free.
 std::string set_aside_name(dos::DosFiles& files, const std::string& upload_path,
                            const std::string& new_path) {
     const std::string directory = directory_part(upload_path);
