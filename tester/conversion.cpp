@@ -10,6 +10,7 @@
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
+#include "tester/shared_folder.h"
 
 namespace tester {
 
@@ -24,8 +25,8 @@ std::string directory_part(const std::string& path) {
     return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
-// A free name beside the upload for keeping the old archive while the new one is packed;
-// empty when none is free.
+// A free name beside the upload for keeping it while its conversion claims its name; empty
+// when none is free.
 std::string set_aside_name(dos::DosFiles& files, const std::string& upload_path,
                            const std::string& new_path) {
     const std::string directory = directory_part(upload_path);
@@ -52,19 +53,53 @@ void set_file_stamp(dos::DosFiles& files, const std::string& path, dos::DosDateT
     files.close(opened.value);
 }
 
-// Into the conference upload directory (a full path only), unless the description's "/"
-// keeps the upload out of it. The archive moves only once its copy is whole.
-void move_to_conference_directory(RunContext& run, const std::string& new_name) {
-    std::string directory = run.pcb_dat.conference_upload_dir;
-    if (directory.size() < 2 || directory[1] != ':' || run.job.slash_description) return;
-    if (directory.back() != '\\') directory += '\\';
+// The name and path a new archive got in the folder it went into.
+struct Placed {
+    std::string name;
+    std::string path;
+};
+
+// Moves the packed archive into the folder of `folder_prefix` under `name`, or a free numbered
+// name when another file bears it. The upload's own name counts as free: the upload is set
+// aside for the moment of the claim and goes once its conversion bears the name, or comes
+// back when the claim failed.
+Placed claim_in(dos::DosFiles& files, const std::string& packed, const std::string& folder_prefix,
+                const std::string& name, const std::string& old_path) {
+    std::string aside;
+    if (same_file(files, folder_prefix + name, old_path)) {
+        aside = set_aside_name(files, old_path, folder_prefix + name);
+        if (!aside.empty() && files.rename(old_path, aside) != dos::error::None) aside.clear();
+    }
+    const std::string kept = move_to_free_name(files, packed, folder_prefix, name);
+    if (!aside.empty()) {
+        if (kept.empty()) {
+            files.rename(aside, old_path);
+        } else {
+            files.remove(aside);
+        }
+    }
+    if (kept.empty()) return {};
+    return {kept, folder_prefix + kept};
+}
+
+// Into the conference upload directory (a full path only) unless the description's "/" keeps
+// the archive out of it, else (or when that fails) beside the upload, under the new base.
+Placed place_archive(RunContext& run, const std::string& packed, const ConvertedNames& names,
+                     const std::string& old_path) {
     dos::DosFiles& files = run.files();
-    const std::string target = directory + new_name;
-    // A file of that name there (another upload) is not overwritten.
-    if (same_file(files, run.job.upload_path, target) || cfg::file_exists(files, target)) return;
-    if (!copy_file(files, run.job.upload_path, target)) return;
-    files.remove(run.job.upload_path);
-    run.job.upload_path = target;
+    std::string directory = run.pcb_dat.conference_upload_dir;
+    if (directory.size() >= 2 && directory[1] == ':' && !run.job.slash_description) {
+        if (directory.back() != '\\') directory += '\\';
+        const Placed placed = claim_in(files, packed, directory, names.name, old_path);
+        if (!placed.name.empty()) return placed;
+    }
+    return claim_in(files, packed, directory_part(names.path), names.name, old_path);
+}
+
+// The archive is packed in the node directory, which is this node's alone: another node
+// converting an upload of the same name at the same moment packs into its own.
+std::string packing_path(const RunContext& run) {
+    return run.config.node_dir + "\\SVRCONV." + run.config.convert_format;
 }
 
 }  // namespace
@@ -92,37 +127,26 @@ void convert_upload(RunContext& run) {
     build_archiver_commands(job, job.kind, run.config);
     const ConvertedNames names = converted_names(old_path, run.config.convert_format);
 
-    // The new archive never goes into a file that is there already (another upload, or the
-    // plain upload itself); the old archive, whose members are all in the work directory,
-    // keeps a name of its own until the new one exists, so that nothing is lost if packing
-    // fails.
     const bool replaces_archive = cfg::is_archive(old_kind);
-    const bool same_name = same_file(files, names.path, old_path);
-    bool can_pack = !cfg::file_exists(files, names.path) || (replaces_archive && same_name);
-    std::string kept;
-    if (can_pack && replaces_archive) {
-        kept = set_aside_name(files, old_path, names.path);
-        if (kept.empty() || files.rename(old_path, kept) != dos::error::None) {
-            kept.clear();
-            can_pack = false;
+    show_function(run, "Converting File to (" + names.name + ")");
+    show_last_status(run, "Compressing (" + names.name + ") in Progress!");
+    // The upload keeps its name and its bytes until its conversion is whole and has a name of
+    // its own; what an earlier run on this node left in the packing file is no part of it.
+    const std::string packing = packing_path(run);
+    if (cfg::file_exists(files, packing)) remove_unpacked_file(files, packing);
+    Placed placed;
+    if (!cfg::file_exists(files, packing)) {
+        std::string command = job.commands.add + packing;
+        if (!replaces_archive) command += " " + old_path;
+        if (run_command(run, command) == 0 && cfg::file_exists(files, packing)) {
+            if (stamp.ok()) set_file_stamp(files, packing, stamp.value);
+            placed = place_archive(run, packing, names, old_path);
         }
     }
 
-    show_function(run, "Converting File to (" + names.name + ")");
-    show_last_status(run, "Compressing (" + names.name + ") in Progress!");
-    bool packed = false;
-    if (can_pack) {
-        std::string command = job.commands.add + names.path;
-        if (!replaces_archive) command += " " + old_path;
-        packed = run_command(run, command) == 0 && cfg::file_exists(files, names.path);
-        if (stamp.ok()) set_file_stamp(files, names.path, stamp.value);
-    }
-
-    if (!packed) {
+    if (placed.name.empty()) {
         show_last_status(run, "File Conversion Failed!", true);
-        // What the archiver left is no upload; the upload goes on as it was.
-        if (can_pack) files.remove(names.path);
-        if (!kept.empty()) files.rename(kept, old_path);
+        files.remove(packing);
         job.kind = old_kind;
         job.commands = old_commands;
         // The upload goes on holding what the deny list took out of the work directory only:
@@ -137,12 +161,13 @@ void convert_upload(RunContext& run) {
     }
     job.prohibited_in_upload.clear();
 
-    files.remove(replaces_archive ? kept : old_path);
-    job.upload_path = names.path;
-    move_to_conference_directory(run, names.name);
+    // The old archive, or the plain file now packed; gone already when its conversion took
+    // its place.
+    if (!same_file(files, placed.path, old_path)) files.remove(old_path);
+    job.upload_path = placed.path;
     show_last_status(run, "File Successfully Converted");
     pause_ticks(run, conversion_pause_ticks);
-    job.upload_name = names.name;
+    job.upload_name = placed.name;
 }
 
 }  // namespace tester

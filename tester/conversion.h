@@ -18,10 +18,12 @@ struct ConvertedNames {
 ConvertedNames converted_names(std::string_view upload_path, std::string_view format);
 
 // Packs the work directory (or, for a file that is no archive, the upload itself) into an
-// archive of the target kind, with the upload's date and time to the minute, and moves it to
-// the conference upload directory unless the description asked to keep it out. The upload is
-// never lost: an old archive is set aside while packing and put back when packing fails; the
-// job then goes on with the upload as it was.
+// archive of the target kind in the node directory, with the upload's date and time to the
+// minute, and moves it into the conference upload directory unless the description asked to
+// keep it out (or that fails), else beside the upload. Those folders are shared with other
+// nodes: a file there is never replaced, the archive takes a free numbered name instead
+// (the upload's own name counts as free). The upload keeps its name and bytes until then; when
+// packing or the move fails, the job goes on with the upload as it was.
 void convert_upload(RunContext& run);
 
 }  // namespace tester

@@ -9,12 +9,15 @@
 #include "tester/copy_file.h"
 #include "tester/notice.h"
 #include "tester/run_context.h"
+#include "tester/run_output.h"
+#include "tester/shared_folder.h"
 
 namespace tester {
 
 namespace {
 
 constexpr int copy_block_bytes = 4096;
+constexpr int kept_name_pause_ticks = 18;
 
 void add_notice_to_description(dos::DosFiles& files, const std::string& path,
                                std::uint32_t size_bytes, const std::string& notice) {
@@ -51,7 +54,18 @@ void move_to_holding(RunContext& run, std::string_view directory) {
     // Without a holding directory the copy would land in the root of the current drive.
     const bool move =
         !directory.empty() && !already_there && !same_file(files, job.upload_path, target);
-    if (move && copy_file(files, job.upload_path, target)) files.remove(job.upload_path);
+    if (move) {
+        // The holding directories are shared by every node, and one of them holds the
+        // conference's private-upload list: a file there is never replaced.
+        const std::string kept =
+            move_to_free_name(files, job.upload_path, target_dir, job.upload_name);
+        if (!kept.empty() && kept != job.upload_name) {
+            show_last_status(run, "Name in use there: kept as (" + kept + ")");
+            pause_ticks(run, kept_name_pause_ticks);
+            if (!job.notice.empty()) job.notice += "\r\n";
+            job.notice += continuation_line("A file of that name was there: kept as " + kept + ".");
+        }
+    }
 
     add_notice_to_description(files, job.description_path, job.upload_size, job.notice);
     job.notice.clear();

@@ -17,11 +17,15 @@
 namespace fuzz {
 
 // The image as it is, and again with its header CRC made right, so that the fuzzer reaches
-// the comment and the tracks behind it.
+// the comment and the tracks behind it; each also read a few bytes at a time (fields then fall
+// across reads), which must not change the verdict.
 int teledisk_image(const std::uint8_t* data, std::size_t size) {
     std::string image(reinterpret_cast<const char*>(data), size);
-    check(standin::describe_verdict(standin::check_teledisk(image)) != nullptr,
-          "a verdict without a description");
+    const standin::TeleDiskVerdict whole = standin::check_teledisk(image);
+    check(standin::describe_verdict(whole) != nullptr, "a verdict without a description");
+    const std::size_t piece_bytes = 1 + size % 7;
+    standin::MemoryImage pieces(image, piece_bytes);
+    check(standin::check_teledisk(pieces) == whole, "another verdict when read in pieces");
     if (image.size() >= 12) {
         const std::uint16_t crc =
             standin::teledisk_crc(reinterpret_cast<const unsigned char*>(image.data()), 10);
@@ -29,6 +33,8 @@ int teledisk_image(const std::uint8_t* data, std::size_t size) {
         image[11] = char(crc >> 8);
         const standin::TeleDiskVerdict verdict = standin::check_teledisk(image);
         check(verdict != standin::TeleDiskVerdict::HeaderCrc, "a right header CRC refused");
+        standin::MemoryImage fixed(image, piece_bytes);
+        check(standin::check_teledisk(fixed) == verdict, "another verdict when read in pieces");
     }
     return 0;
 }

@@ -13,7 +13,7 @@ constexpr int AccessDenied = 5;  // read-only file, special file, directory
 constexpr int InvalidHandle = 6;
 constexpr int ArenaDestroyed = 7;  // the chain of memory control blocks is broken
 constexpr int InsufficientMemory = 8;
-constexpr int InvalidBlock = 9;  // not the segment of a memory block
+constexpr int InvalidBlock = 9;   // not the segment of a memory block
 constexpr int InvalidDrive = 15;  // an unmapped drive letter
 constexpr int RemoveCurrentDirectory = 16;
 constexpr int NotSameDevice = 17;   // a rename from one drive to another
@@ -21,6 +21,7 @@ constexpr int NoMoreFiles = 18;     // also a find-first that matches nothing
 constexpr int WriteProtected = 19;  // a read-only drive
 constexpr int WriteFault = 29;      // host I/O error on write
 constexpr int ReadFault = 30;       // host I/O error on read
+constexpr int FileExists = 80;      // create-new of a name that is taken
 }  // namespace error
 
 template <class T>

@@ -79,6 +79,10 @@ public:
     Result<Handle> open(std::string_view path, Access access);
     // Creates or truncates; an existing read-only file gives AccessDenied.
     Result<Handle> create(std::string_view path, std::uint8_t attributes = attr::Normal);
+    // Creates a file that must not exist yet (DOS's create-new): a name that is taken, in any
+    // case or as an alias, gives FileExists and leaves that file alone. The host creates it
+    // exclusively, so of two processes creating one name at once only one gets it.
+    Result<Handle> create_new(std::string_view path, std::uint8_t attributes = attr::Normal);
     Result<int> read(Handle handle, void* buffer, int count);
     // A full disk shows as fewer bytes written than asked. A count of 0 cuts (or extends) the
     // file at the current position, as on DOS.
@@ -131,6 +135,8 @@ public:
     void note_child_run() const;
 
 private:
+    Result<Handle> create_file(std::string_view path, std::uint8_t attributes, bool only_new);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -88,6 +88,15 @@ Result<Handle> DosFiles::open(std::string_view path, Access access) {
 }
 
 Result<Handle> DosFiles::create(std::string_view path, std::uint8_t attributes) {
+    return create_file(path, attributes, false);
+}
+
+Result<Handle> DosFiles::create_new(std::string_view path, std::uint8_t attributes) {
+    return create_file(path, attributes, true);
+}
+
+Result<Handle> DosFiles::create_file(std::string_view path, std::uint8_t attributes,
+                                     bool only_new) {
     if ((attributes & (attr::Directory | attr::Volume | 0xC0)) != 0) {
         return {0, error::AccessDenied};
     }
@@ -101,6 +110,7 @@ Result<Handle> DosFiles::create(std::string_view path, std::uint8_t attributes) 
     if (target.is_root()) return {0, error::AccessDenied};
     if (!target.exists && !is_creatable_name(target.given)) return {0, error::PathNotFound};
     if (target.info->read_only) return {0, error::WriteProtected};
+    if (only_new && target.exists) return {0, error::FileExists};
     const std::string& root = target.info->host_root;
     const HostPath where = target.path();
     const bool owner_write = (attributes & attr::ReadOnly) == 0;
@@ -132,6 +142,8 @@ Result<Handle> DosFiles::create(std::string_view path, std::uint8_t attributes) 
         if (!owner_write) impl_->host.set_owner_write(root, where, false);
     } else {
         if (const int problem = impl_->host.create(root, where, true, owner_write, file->file)) {
+            // Another process made the name meanwhile.
+            if (only_new && problem == EEXIST) return {0, error::FileExists};
             return {0, dos_error_from_host(problem, error::PathNotFound)};
         }
         if (special_bits && file->file->set_dos_attrib(bits) != 0) {

@@ -161,6 +161,24 @@ private:
 
 }  // namespace
 
+int rename_by_link(int from_folder, const char* from, int to_folder, const char* to) {
+    if (linkat(from_folder, from, to_folder, to, 0) == 0) {
+        if (unlinkat(from_folder, from, 0) == 0) return 0;
+        const int problem = errno;
+        unlinkat(to_folder, to, 0);  // the file stays under its old name alone
+        return problem;
+    }
+    const int problem = errno;
+    if (problem == EEXIST || problem == ENOENT || problem == ENOTDIR || problem == EROFS) {
+        return problem;
+    }
+    // A folder, or a file system without hard links: the name is looked at first, which leaves
+    // a moment in which another process can take it.
+    struct stat target {};
+    if (fstatat(to_folder, to, &target, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameat(from_folder, from, to_folder, to) == 0 ? 0 : errno;
+}
+
 std::string format_dos_attrib(int bits) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02x", bits & 0xFF);
@@ -561,16 +579,19 @@ int PosixHostFileSystem::rename(const std::string& root, const HostPath& from, c
     const char* from_name = from.back().c_str();
     const char* to_name = to.back().c_str();
     if (renameat2(from_fd, from_name, to_fd, to_name, RENAME_NOREPLACE) == 0) return 0;
-    const int problem = errno;
+    int problem = errno;
+    // A file system that cannot rename without replacing: a hard link claims the name just as
+    // atomically.
+    if (problem == EINVAL || problem == ENOSYS) {
+        problem = rename_by_link(from_fd, from_name, to_fd, to_name);
+    }
+    if (problem != EEXIST) return problem;
     struct stat source {};
     struct stat target {};
-    const bool same_entry = problem == EEXIST &&
-                            fstatat(from_fd, from_name, &source, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const bool same_entry = fstatat(from_fd, from_name, &source, AT_SYMLINK_NOFOLLOW) == 0 &&
                             fstatat(to_fd, to_name, &target, AT_SYMLINK_NOFOLLOW) == 0 &&
                             source.st_dev == target.st_dev && source.st_ino == target.st_ino;
-    const bool no_noreplace = problem == EINVAL || problem == ENOSYS;
-    if (no_noreplace && fstatat(to_fd, to_name, &target, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (!same_entry && !no_noreplace) return problem;
+    if (!same_entry) return EEXIST;
     return renameat(from_fd, from_name, to_fd, to_name) == 0 ? 0 : errno;
 }
 

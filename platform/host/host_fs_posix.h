@@ -102,6 +102,12 @@ private:
     bool trusted_ = false;
 };
 
+// Renames `from` in one folder to `to` in another (or the same) without ever replacing an
+// entry there: a hard link claims the new name (EEXIST when it is taken), then the old name
+// goes. For file systems whose rename cannot refuse to replace. A folder, or a file system
+// without hard links, falls back to a look at the name before a plain rename.
+int rename_by_link(int from_folder, const char* from, int to_folder, const char* to);
+
 // Samba's text of the DOS attributes: "0x" and two hex digits; parsing takes the leading
 // "0x" + hex digits of the value (newer Samba versions put more after a NUL).
 std::string format_dos_attrib(int bits);

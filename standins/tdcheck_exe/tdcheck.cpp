@@ -7,27 +7,23 @@ namespace {
 
 const std::vector<standin::CommandForm> forms = {{"", {}, 1, 1}};
 
-// The whole file through the DOS file services; false when it cannot be read.
-bool read_image(dos::DosFiles& files, const std::string& path, std::string& out, int& error) {
-    const dos::Result<dos::Handle> handle = files.open(path, dos::Access::Read);
-    if (!handle.ok()) {
-        error = handle.error;
-        return false;
+// The image through the DOS file services, read as the check goes.
+class DosImage final : public standin::ImageStream {
+public:
+    DosImage(dos::DosFiles& files, dos::Handle handle) : files_(files), handle_(handle) {}
+    ~DosImage() override { files_.close(handle_); }
+    int read(unsigned char* out, int count) override {
+        const dos::Result<int> got = files_.read(handle_, out, count);
+        if (got.ok()) return got.value;
+        error = got.error;
+        return -1;
     }
-    char buffer[16384];
-    for (;;) {
-        const dos::Result<int> got = files.read(handle.value, buffer, int(sizeof buffer));
-        if (!got.ok()) {
-            error = got.error;
-            files.close(handle.value);
-            return false;
-        }
-        if (got.value == 0) break;
-        out.append(buffer, std::size_t(got.value));
-    }
-    files.close(handle.value);
-    return true;
-}
+    int error = dos::error::None;
+
+private:
+    dos::DosFiles& files_;
+    dos::Handle handle_;
+};
 
 }  // namespace
 
@@ -37,12 +33,13 @@ int main(int argc, char** argv) {
     if (!standin::start_standin(name, argc, argv, forms, start)) return start.exit_code;
     const standin::Standin self{name, *start.dos, start.settings};
     const std::string& path = start.command.operands[0];
-    std::string image;
-    int error = 0;
-    if (!read_image(start.dos->files(), path, image, error)) {
-        return self.fail(path + ": " + standin::dos_error_text(error));
-    }
+    const dos::Result<dos::Handle> handle = start.dos->files().open(path, dos::Access::Read);
+    if (!handle.ok()) return self.fail(path + ": " + standin::dos_error_text(handle.error));
+    DosImage image(start.dos->files(), handle.value);
     const standin::TeleDiskVerdict verdict = standin::check_teledisk(image);
+    if (verdict == standin::TeleDiskVerdict::ReadFailed) {
+        return self.fail(path + ": " + standin::dos_error_text(image.error));
+    }
     if (verdict != standin::TeleDiskVerdict::Sound) {
         return self.fail(path + ": " + standin::describe_verdict(verdict));
     }

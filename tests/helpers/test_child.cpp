@@ -11,9 +11,15 @@
 //   dosattrib PATH  prints the file's user.DOSATTRIB attribute, "none", or "missing"
 //   linger          prints "child" and ends, leaving a grandchild that holds standard output
 //                   open until its standard input ends
+//   peak FILE PROGRAM ARGS...
+//                   runs PROGRAM and ends with its exit code, writing into FILE the peak
+//                   resident kilobytes of it and the children it waited for: a small process
+//                   starts it, so that what its parent holds does not count
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -100,6 +106,22 @@ int main(int argc, char** argv) {
         }
         std::printf("child\n");
         return 0;
+    }
+    if (verb == "peak" && argc > 3) {
+        const pid_t child = fork();
+        if (child < 0) return 106;
+        if (child == 0) {
+            execv(argv[3], argv + 3);
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        if (wait4(child, &status, 0, &usage) != child) return 107;
+        FILE* out = std::fopen(argv[2], "w");
+        if (!out) return 108;
+        std::fprintf(out, "%ld\n", usage.ru_maxrss);
+        std::fclose(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     if (verb == "signal" && argc > 2) {
         const int signal_number = std::atoi(argv[2]);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "tests/standins/crafted_archives.h"
 
@@ -250,7 +251,18 @@ test_support::ProgramResult HostileUpload::run_line(const std::string& tail) {
     test_support::ProgramOptions options;
     options.timeout_seconds = int(wall_limit_seconds) * 2;
     options.working_directory = start_folder;
-    const test_support::ProgramResult ran = node.run(tail, options);
+    test_support::ProgramResult ran;
+    if (measure_run_alone) {
+        const std::string peak_file = node.tree.root() + "/PEAK";
+        ran = node.run_arguments({"peak", peak_file, SIEVER_BIN_DIR "/siever", tail}, options,
+                                 SIEVER_TEST_CHILD);
+        std::ifstream peak(peak_file);
+        ran.max_rss_kb = 0;
+        peak >> ran.max_rss_kb;
+        ::unlink(peak_file.c_str());
+    } else {
+        ran = node.run(tail, options);
+    }
 
     EXPECT_EQ(ran.exit_code, 0) << ran.output;
     EXPECT_LT(ran.wall_seconds, wall_limit_seconds);

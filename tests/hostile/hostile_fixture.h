@@ -82,6 +82,10 @@ protected:
 
     test_support::PcbNode node;
     std::string marker;  // host path of the file a script of the upload would make
+    // Set: a run's peak memory counts siever and its programs only. Otherwise it counts the
+    // test's own resident memory too, which a forked child holds until it starts siever (much
+    // of it, with AddressSanitizer keeping freed memory).
+    bool measure_run_alone = false;
 
 private:
     Snapshot snapshot() const;

@@ -1,12 +1,14 @@
 // Hostile sizes and depths: decompression bombs (one at the top, one nested) against a small
 // unpacking limit, a chain of nested archives deeper than the tester's pass bound, more nested
-// archives than a run unpacks, 10,000 members, and folders nested deeper than DOS paths go (in
-// upper and in lower case).
+// archives than a run unpacks, 10,000 members, folders nested deeper than DOS paths go (in
+// upper and in lower case), and a large disk image in a small archive against a bound on every
+// process's memory.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "standins/shared/teledisk.h"
 #include "tester/nested_archives.h"
 #include "tests/hostile/hostile_fixture.h"
 #include "tests/standins/crafted_archives.h"
@@ -274,5 +276,78 @@ TEST_F(HostileUpload, LowerCaseFoldersNestedDeep) {
     EXPECT_EQ(result(), "FAIL");
     EXPECT_TRUE(node.tree.exists("PCB/VIRUS/LOWER.ZIP"));
 }
+
+}  // namespace
+
+namespace {
+
+// A sound TeleDisk image of `size_bytes` or a little more: a header without comment, then
+// tracks of 200 sectors, each with 64 KB of raw zeros, then the end mark.
+std::string large_teledisk_image(std::size_t size_bytes) {
+    const auto crc = [](const std::string& bytes) {
+        return standin::teledisk_crc(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     bytes.size());
+    };
+    std::string image = std::string("TD\x00\x00\x15\x00\x02\x00\x00\x02", 10);
+    const std::uint16_t header_crc = crc(image);
+    image.push_back(char(header_crc & 0xFF));
+    image.push_back(char(header_crc >> 8));
+    constexpr unsigned sector_data = 65535;  // the encoding byte and the data
+    image.reserve(size_bytes + 300 * (sector_data + 8));
+    for (int cylinder = 0; image.size() < size_bytes; ++cylinder) {
+        std::string track = {char(200), char(cylinder), char(0)};
+        track.push_back(char(crc(track) & 0xFF));
+        image += track;
+        for (int sector = 1; sector <= 200; ++sector) {
+            image += {char(cylinder), char(0), char(sector), char(6), char(0), char(0)};
+            image += {char(sector_data & 0xFF), char(sector_data >> 8)};
+            image.append(sector_data, '\0');  // raw encoding (0), then zeros
+        }
+    }
+    image.push_back(char(0xFF));
+    return image;
+}
+
+// Resident memory no process of a run may pass, whatever the upload holds.
+constexpr long bounded_memory_kb = 64 * 1024;
+
+// A TeleDisk image of 80 MB packed to almost nothing in a ZIP and an ARJ upload, in a ZIP
+// nested in an LHA upload (jlha would take seconds over the image itself), and uploaded as it
+// is: no process of the run holds it in memory, however large it unpacks. The scanner is left
+// out: clamscan maps what it scans, so its resident size grows with the file it reads.
+class LargeTeleDiskImage : public HostileUpload,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LargeTeleDiskImage, NoProcessOfTheRunHoldsIt) {
+    node.config[15] = "";  // no scanner
+    node.environment["DOS_UNPACK_LIMIT"] = "128M";
+    measure_run_alone = true;
+    const std::string upload = GetParam();
+    {
+        const std::string image = large_teledisk_image(80u << 20);
+        ASSERT_EQ(standin::check_teledisk(image), standin::TeleDiskVerdict::Sound);
+        write_members("BIG", {{"DISK.TD0", image}});
+    }
+    if (upload.ends_with(".TD0")) {
+        ASSERT_EQ(::rename(c("BIG/DISK.TD0").c_str(), c("UP/" + upload).c_str()), 0);
+    } else if (upload.ends_with(".LZH")) {
+        pack_folder("NEST/DISK.ZIP", "BIG");
+        ::unlink(c("BIG/DISK.TD0").c_str());
+        pack_folder("UP/" + upload, "NEST");
+    } else {
+        pack_folder("UP/" + upload, "BIG");
+        ::unlink(c("BIG/DISK.TD0").c_str());  // only the archive stays on the disk
+    }
+    const test_support::ProgramResult ran = run_upload(upload);
+    EXPECT_EQ(result(), "PASS") << ran.output;
+    EXPECT_LT(ran.max_rss_kb, bounded_memory_kb);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, LargeTeleDiskImage,
+                         ::testing::Values("DISK.ZIP", "DISK.ARJ", "DISK.LZH", "DISK.TD0"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(name.size() - 3);
+                         });
 
 }  // namespace

@@ -111,6 +111,25 @@ TEST(DosFilesResolve, CreationKeepsTheGivenNameOnlyWhenNothingMatches) {
     EXPECT_TRUE(tree.exists("work/New.Txt"));
 }
 
+// Create-new claims a name only when nothing has it: a file of the name in another case, or a
+// folder, is left as it is.
+TEST(DosFilesResolve, CreateNewNeverOpensWhatIsThere) {
+    TempDrive tree;
+    tree.write_file("work/file_id.diz", "old text");
+    auto& files = tree.files();
+    EXPECT_EQ(files.create_new("C:\\WORK\\FILE_ID.DIZ").error, error::FileExists);
+    EXPECT_EQ(files.create_new("C:\\WORK").error, error::FileExists);
+    EXPECT_EQ(tree.read_file("work/file_id.diz"), "old text");
+    EXPECT_EQ(files.create_new("D:\\NEW.TXT").error, error::WriteProtected);
+
+    auto handle = files.create_new("C:\\WORK\\NEW.TXT");
+    ASSERT_TRUE(handle.ok()) << handle.error;
+    ASSERT_EQ(files.write(handle.value, "mine", 4).value, 4);
+    files.close(handle.value);
+    EXPECT_EQ(files.create_new("C:\\WORK\\new.txt").error, error::FileExists);
+    EXPECT_EQ(tree.read_file("work/NEW.TXT"), "mine");
+}
+
 // A name's two fields are blank-padded on DOS: blanks at the end of the name or of the extension
 // (a configuration line, an environment value "SET PCBDAT=... ", a pcboard.dat line with ".@@@"
 // put behind it) name the same file, and a dot before no extension names the plain name.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "tests/support/temp_drive.h"
@@ -88,6 +89,52 @@ TEST(HostFs, CreateRenameAndAttributes) {
     EXPECT_EQ(bits, dos::no_dos_attrib);
     EXPECT_EQ(host.remove(root, {}), EISDIR);
     EXPECT_EQ(host.remove_directory(root, {}), EBUSY);
+}
+
+// Where rename cannot refuse to replace, a hard link claims the name: of threads claiming one
+// name at once exactly one gets it, and every other file stays whole under its own name.
+TEST(HostFs, RenameByLinkNeverReplaces) {
+    TempDrive tree;
+    constexpr int claimants = 8;
+    for (int i = 0; i < claimants; ++i) {
+        tree.write_file("SRC" + std::to_string(i), "file " + std::to_string(i));
+    }
+    const int folder = ::open(tree.host("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    std::atomic<bool> go{false};
+    std::vector<int> results(claimants, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < claimants; ++i) {
+        threads.emplace_back([&, i] {
+            while (!go) std::this_thread::yield();
+            const std::string name = "SRC" + std::to_string(i);
+            results[std::size_t(i)] = dos::rename_by_link(folder, name.c_str(), folder, "TARGET");
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    int winner = -1;
+    for (int i = 0; i < claimants; ++i) {
+        const std::string name = "SRC" + std::to_string(i);
+        if (results[std::size_t(i)] == 0) {
+            EXPECT_EQ(winner, -1) << "two claimed the name";
+            winner = i;
+            EXPECT_FALSE(tree.exists(name));
+        } else {
+            EXPECT_EQ(results[std::size_t(i)], EEXIST);
+            EXPECT_EQ(tree.read_file(name), "file " + std::to_string(i));
+        }
+    }
+    ASSERT_NE(winner, -1);
+    EXPECT_EQ(tree.read_file("TARGET"), "file " + std::to_string(winner));
+
+    // A folder has no hard link: it is renamed unless the name is taken.
+    tree.make_folder("DIR/SUB");
+    EXPECT_EQ(dos::rename_by_link(folder, "DIR", folder, "TARGET"), EEXIST);
+    EXPECT_EQ(dos::rename_by_link(folder, "DIR", folder, "MOVED"), 0);
+    EXPECT_TRUE(tree.exists("MOVED/SUB"));
+    EXPECT_EQ(dos::rename_by_link(folder, "NONE", folder, "OTHER"), ENOENT);
+    ::close(folder);
 }
 
 TEST(HostFs, SambaAttributeText) {

@@ -56,6 +56,24 @@ std::string teledisk_image(bool with_comment, const std::string& signature = "TD
     return image;
 }
 
+// An image whose reads fail from `fails_at` bytes on.
+class FailingAt final : public standin::ImageStream {
+public:
+    FailingAt(const std::string& image, std::size_t fails_at)
+        : image_(image, 3), fails_at_(fails_at) {}
+    int read(unsigned char* out, int count) override {
+        if (at_ >= fails_at_) return -1;
+        const int got = image_.read(out, count);
+        at_ += std::size_t(got);
+        return got;
+    }
+
+private:
+    standin::MemoryImage image_;
+    std::size_t fails_at_;
+    std::size_t at_ = 0;
+};
+
 TEST(TeleDiskCrc, MatchesTheCheckValueAndTheHeaderExample) {
     EXPECT_EQ(crc_of("123456789"), 0x0FB3);
     EXPECT_EQ(crc_of(std::string("\x54\x44\x00\x00\x15\x00\x02\x00\x00\x02", 10)), 0x7BE2);
@@ -91,6 +109,20 @@ TEST(TeleDiskCheck, VerdictsOfSoundAndDamagedImages) {
     };
     for (const Case& item : cases) {
         EXPECT_EQ(standin::check_teledisk(item.image), item.verdict) << item.what;
+        // Read as a stream in pieces of every small size, each field falls across pieces.
+        for (int piece = 1; piece <= 7; ++piece) {
+            standin::MemoryImage stream(item.image, std::size_t(piece));
+            EXPECT_EQ(standin::check_teledisk(stream), item.verdict) << item.what << " " << piece;
+        }
+    }
+}
+
+TEST(TeleDiskCheck, AFailedReadIsNoVerdictOnTheImage) {
+    const std::string sound = teledisk_image(true);
+    for (const std::size_t fails_at : {std::size_t(0), std::size_t(5), std::size_t(40)}) {
+        FailingAt stream(sound, fails_at);
+        EXPECT_EQ(standin::check_teledisk(stream), standin::TeleDiskVerdict::ReadFailed)
+            << fails_at;
     }
 }
 

@@ -240,35 +240,47 @@ TEST_F(Finishing, FailedConversionStillDeletesTheProhibitedMembers) {
 }
 
 TEST_F(Finishing, FilesAlreadyThereAreNeverPackedIntoOrOverwritten) {
-    // Another upload bears the new archive's name.
+    // Another upload bears the new archive's name: the conversion takes a free one.
     archive_upload("GAME.LZH", ArchiveKind::Lzh, "jlha a");
     stage.tree.write_file("UP/GAME.ZIP", "another upload");
-    const std::string lzh = stage.tree.read_file("UP/GAME.LZH");
     convert_to(ArchiveKind::Zip, "ZIP");
     tester::convert_upload(*stage.run);
     EXPECT_EQ(stage.tree.read_file("UP/GAME.ZIP"), "another upload");
-    EXPECT_EQ(stage.tree.read_file("UP/GAME.LZH"), lzh);
-    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP\\GAME.LZH");
-    EXPECT_EQ(stage.run->job.kind, ArchiveKind::Lzh);
-    EXPECT_TRUE(stage.screen_shows("File Conversion Failed!"));
+    EXPECT_FALSE(stage.tree.exists("UP/GAME.LZH"));
+    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP\\GAME1.ZIP");
+    EXPECT_EQ(stage.run->job.upload_name, "GAME1.ZIP");
+    EXPECT_EQ(stage.run->job.kind, ArchiveKind::Zip);
+    EXPECT_EQ(host_output(stage.tree.host("UP"), "unzip -Z1 GAME1.ZIP | sort"),
+              "PROG.EXE\nREADME.TXT\n");
+    EXPECT_TRUE(stage.screen_shows("File Successfully Converted"));
+    std::remove(stage.tree.host("UP/GAME.ZIP").c_str());
+    std::remove(stage.tree.host("UP/GAME1.ZIP").c_str());
 
-    // A plain upload that already bears the archive's name.
+    // A plain upload that already bears the archive's name: its own name is free for its
+    // conversion, which holds it.
     stage.tree.write_file("UP/NOTE.ARJ", "no archive\r\n");
     stage.set_upload("C:\\UP\\NOTE.ARJ", ArchiveKind::None);
     convert_to(ArchiveKind::Arj, "ARJ");
     tester::convert_upload(*stage.run);
-    EXPECT_EQ(stage.tree.read_file("UP/NOTE.ARJ"), "no archive\r\n");
-    EXPECT_EQ(stage.run->job.kind, ArchiveKind::None);
+    EXPECT_EQ(stage.run->job.kind, ArchiveKind::Arj);
+    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP\\NOTE.ARJ");
+    EXPECT_EQ(host_output(stage.tree.host("UP"), "ls"), "NOTE.ARJ\n");
+    EXPECT_TRUE(contains(host_output(stage.tree.host("UP"), "arj p -y NOTE.ARJ NOTE.ARJ"),
+                         "no archive\r\n"));
+    std::remove(stage.tree.host("UP/NOTE.ARJ").c_str());
 
     // The conference upload directory holds a file of that name already: the new archive
-    // stays where it was packed.
+    // goes there under a free name.
     stage.tree.write_file("PCB/PUB/FILE.ARJ", "an earlier upload");
     archive_upload("FILE.ZIP", ArchiveKind::Zip, "zip -q");
     stage.run->pcb_dat.conference_upload_dir = "C:\\PCB\\PUB\\";
     tester::convert_upload(*stage.run);
     EXPECT_EQ(stage.tree.read_file("PCB/PUB/FILE.ARJ"), "an earlier upload");
-    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP\\FILE.ARJ");
-    EXPECT_TRUE(contains(host_output(stage.tree.host("UP"), "arj l FILE.ARJ"), "README.TXT"));
+    EXPECT_EQ(stage.run->job.upload_path, "C:\\PCB\\PUB\\FILE1.ARJ");
+    EXPECT_EQ(stage.run->job.upload_name, "FILE1.ARJ");
+    EXPECT_EQ(host_output(stage.tree.host("UP"), "ls"), "");
+    EXPECT_TRUE(contains(host_output(stage.tree.host("PCB/PUB"), "arj l FILE1.ARJ"), "README.TXT"));
+    EXPECT_FALSE(stage.tree.exists("PCB/SVRCONV.ARJ")) << "the packing file is left behind";
 }
 
 TEST_F(Finishing, ArchiveRepackedUnderItsOwnName) {

@@ -52,6 +52,35 @@ TEST(MoveToHolding, MovesTheUploadKeepingItsDate) {
     EXPECT_TRUE(f.run->job.notice.empty());
 }
 
+// The holding directory is shared by every node and holds the conference's private-upload
+// list: an upload of a name that is there never replaces that file.
+TEST(MoveToHolding, AFileOfTheSameNameThereIsKept) {
+    struct Case {
+        const char* name;
+        const char* kept_as;
+    } const cases[] = {
+        {"PRIV.LST", "PRIV1.LST"},  // the private-upload list
+        {"GAME.ZIP", "GAME1.ZIP"},  // an earlier caller's held upload
+    };
+    for (const Case& c : cases) {
+        RunFixture f;
+        const std::string there = std::string("what was there as ") + c.name;
+        f.tree.write_file(std::string("HOLD/") + c.name, there);
+        f.tree.write_file(std::string("UP/") + c.name, upload);
+        f.tree.write_file("PCB/UPDESC.1", entry);
+        set_upload(*f.run, std::string("C:\\UP\\") + c.name);
+
+        tester::move_to_holding(*f.run, "C:\\HOLD");
+        EXPECT_EQ(f.tree.read_file(std::string("HOLD/") + c.name), there);
+        EXPECT_EQ(f.tree.read_file(std::string("HOLD/") + c.kept_as), upload) << c.name;
+        EXPECT_FALSE(f.tree.exists(std::string("UP/") + c.name));
+        // The notice names the file as it was kept.
+        EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"),
+                  moved_entry + std::string(31, ' ') + "| A file of that name was there: kept as " +
+                      c.kept_as + ".\r\n");
+    }
+}
+
 TEST(MoveToHolding, AlreadyInTheHoldingDirectory) {
     RunFixture f;
     f.tree.write_file("HOLD/FILE.ZIP", upload);

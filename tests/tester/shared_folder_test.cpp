@@ -1,0 +1,240 @@
+// Moving files into folders that several nodes share: a free numbered name instead of another
+// file's, claimed so that processes moving files there at the same moment never meet.
+
+#include "tester/shared_folder.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/drive_map.h"
+#include "platform/host/host_fs_posix.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NumberedName, KeepsTheExtensionWithinDosNames) {
+    struct Case {
+        const char* name;
+        int number;
+        const char* expected;
+    } const cases[] = {
+        {"GAME.ZIP", 0, "GAME.ZIP"},
+        {"GAME.ZIP", 1, "GAME1.ZIP"},
+        {"GAME.ZIP", 10, "GAME10.ZIP"},
+        {"GAMEFILE.ZIP", 1, "GAMEFIL1.ZIP"},
+        {"GAMEFILE.ZIP", 12, "GAMEFI12.ZIP"},
+        {"GAMEFILE.ZIP", 9999, "GAME9999.ZIP"},
+        {"PRIV.LST", 3, "PRIV3.LST"},
+        {"README", 2, "README2"},
+        {"A.B", 1, "A1.B"},
+        {"game.lzh", 7, "game7.lzh"},
+        {"LONGNAMEFILE.TEXT", 1, "LONGNAM1.TEX"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tester::numbered_name(c.name, c.number), c.expected) << c.name << " " << c.number;
+    }
+}
+
+// Drive C: and a second writable drive E:, both on the tree.
+class SharedFolder : public ::testing::Test {
+protected:
+    SharedFolder() {
+        ::mkdir((tree.root() + "/e").c_str(), 0777);
+        files = make_files();
+        tree.make_folder("SHARED");
+        tree.make_folder("UP");
+    }
+
+    std::unique_ptr<dos::DosFiles> make_files() {
+        std::string problem;
+        map = dos::DriveMap::parse(
+            "C=" + tree.host("") + ";E=" + tree.root() + "/e;D=" + tree.host("", 'D') + ":ro", "",
+            "", problem);
+        EXPECT_TRUE(map) << problem;
+        return std::make_unique<dos::DosFiles>(*map, host);
+    }
+
+    std::string e(const std::string& relative) const { return tree.root() + "/e/" + relative; }
+    static std::string read(const std::string& host_path) {
+        std::ifstream in(host_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void write(const std::string& host_path, const std::string& content) {
+        fs::create_directories(fs::path(host_path).parent_path());
+        std::ofstream(host_path, std::ios::binary) << content;
+    }
+    std::set<std::string> names_in(const std::string& host_folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(host_folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    test_support::TempDrive tree;
+    std::optional<dos::DriveMap> map;
+    dos::PosixHostFileSystem host;
+    std::unique_ptr<dos::DosFiles> files;
+};
+
+TEST_F(SharedFolder, AFileThereIsNeverReplaced) {
+    // From the same drive (renamed) and from another one (copied first), into a folder where
+    // the name, its first numbered name and a folder of the next are taken.
+    struct Case {
+        const char* what;
+        std::string from;  // DOS path of the file moved
+        std::string host_from;
+    } const cases[] = {
+        {"within the drive", "C:\\UP\\GAME.ZIP", tree.host("UP/GAME.ZIP")},
+        {"from another drive", "E:\\UP\\GAME.ZIP", e("UP/GAME.ZIP")},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(tree.host("SHARED"));
+        tree.write_file("SHARED/GAME.ZIP", "an earlier caller's upload");
+        tree.write_file("SHARED/game1.zip", "one in lower case");  // DOS names ignore case
+        tree.make_folder("SHARED/GAME2.ZIP");
+        write(c.host_from, "this caller's upload");
+        const fs::file_time_type stamp = fs::file_time_type::clock::now() - std::chrono::hours(48);
+        fs::last_write_time(c.host_from, stamp);
+
+        EXPECT_EQ(tester::move_to_free_name(*files, c.from, "C:\\SHARED\\", "GAME.ZIP"),
+                  "GAME3.ZIP")
+            << c.what;
+        EXPECT_EQ(tree.read_file("SHARED/GAME.ZIP"), "an earlier caller's upload") << c.what;
+        EXPECT_EQ(tree.read_file("SHARED/game1.zip"), "one in lower case") << c.what;
+        EXPECT_EQ(tree.read_file("SHARED/GAME3.ZIP"), "this caller's upload") << c.what;
+        EXPECT_FALSE(fs::exists(c.host_from)) << c.what;
+        const auto kept = fs::last_write_time(tree.host("SHARED/GAME3.ZIP"));
+        EXPECT_LE(std::chrono::abs(kept - stamp), std::chrono::seconds(2)) << c.what;
+        EXPECT_EQ(names_in(tree.host("SHARED")),
+                  (std::set<std::string>{"GAME.ZIP", "game1.zip", "GAME2.ZIP", "GAME3.ZIP"}))
+            << c.what << ": nothing else is left there";
+    }
+}
+
+TEST_F(SharedFolder, AFreeNameIsTakenAsItIs) {
+    tree.write_file("UP/PRIV.LST", "upload");
+    EXPECT_EQ(tester::move_to_free_name(*files, "C:\\UP\\PRIV.LST", "C:\\SHARED\\", "PRIV.LST"),
+              "PRIV.LST");
+    EXPECT_EQ(tree.read_file("SHARED/PRIV.LST"), "upload");
+    write(e("UP/NOTE.TXT"), "note");
+    EXPECT_EQ(tester::move_to_free_name(*files, "E:\\UP\\NOTE.TXT", "C:\\SHARED\\", "NOTE.TXT"),
+              "NOTE.TXT");
+    EXPECT_EQ(tree.read_file("SHARED/NOTE.TXT"), "note");
+}
+
+TEST_F(SharedFolder, TemporaryNamesOfOtherNodesAreLeftAlone) {
+    tree.write_file("SHARED/SVRCP000.$$$", "another node's copy on its way");
+    write(e("UP/GAME.ZIP"), "upload");
+    EXPECT_EQ(tester::move_to_free_name(*files, "E:\\UP\\GAME.ZIP", "C:\\SHARED\\", "GAME.ZIP"),
+              "GAME.ZIP");
+    EXPECT_EQ(tree.read_file("SHARED/SVRCP000.$$$"), "another node's copy on its way");
+    EXPECT_EQ(names_in(tree.host("SHARED")), (std::set<std::string>{"SVRCP000.$$$", "GAME.ZIP"}));
+}
+
+TEST_F(SharedFolder, AMoveThatCannotBeMadeLeavesTheFileWhereItWas) {
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string host_from;
+        std::string folder;
+    } const cases[] = {
+        {"no such folder", "C:\\UP\\GAME.ZIP", tree.host("UP/GAME.ZIP"), "C:\\NONE\\"},
+        {"no such folder on another drive", "E:\\UP\\GAME.ZIP", e("UP/GAME.ZIP"), "C:\\NONE\\"},
+        {"a read-only drive", "C:\\UP\\GAME.ZIP", tree.host("UP/GAME.ZIP"), "D:\\"},
+    };
+    for (const Case& c : cases) {
+        write(c.host_from, "upload");
+        EXPECT_EQ(tester::move_to_free_name(*files, c.from, c.folder, "GAME.ZIP"), "") << c.what;
+        EXPECT_EQ(read(c.host_from), "upload") << c.what;
+    }
+    EXPECT_TRUE(names_in(tree.host("", 'D')).empty());
+
+    // Only files move: not a link (nor what it leads to), not a folder.
+    tree.write_file("ELSEWHERE.TXT", "another file");
+    ASSERT_EQ(::symlink(tree.host("ELSEWHERE.TXT").c_str(), tree.host("UP/LINK.ZIP").c_str()), 0);
+    tree.make_folder("UP/DIR.ZIP/INSIDE");
+    EXPECT_EQ(tester::move_to_free_name(*files, "C:\\UP\\LINK.ZIP", "C:\\SHARED\\", "LINK.ZIP"),
+              "");
+    EXPECT_EQ(tester::move_to_free_name(*files, "C:\\UP\\DIR.ZIP", "C:\\SHARED\\", "DIR.ZIP"), "");
+    EXPECT_TRUE(fs::is_symlink(tree.host("UP/LINK.ZIP")));
+    EXPECT_TRUE(tree.exists("UP/DIR.ZIP/INSIDE"));
+    EXPECT_TRUE(names_in(tree.host("SHARED")).empty());
+}
+
+// Nodes moving files of one name into one folder at the same moment, from the same drive and
+// from another: every file arrives whole under a name of its own.
+TEST_F(SharedFolder, NodesMovingAtOnceNeverMeet) {
+    constexpr int nodes = 6;
+    constexpr int rounds = 25;
+    for (int node = 0; node < nodes; ++node) {
+        for (int round = 0; round < rounds; ++round) {
+            const std::string name =
+                "N" + std::to_string(node) + "/R" + std::to_string(round) + ".ZIP";
+            const std::string content =
+                "upload of node " + std::to_string(node) + " round " + std::to_string(round);
+            if (node % 2 == 0) {
+                tree.write_file(name, content);
+            } else {
+                write(e(name), content);
+            }
+        }
+    }
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int node = 0; node < nodes; ++node) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(start[1]);
+            char go = 0;
+            if (::read(start[0], &go, 1) != 0) ::_exit(2);  // all start when the pipe closes
+            std::unique_ptr<dos::DosFiles> own = make_files();
+            const std::string drive = node % 2 == 0 ? "C:" : "E:";
+            for (int round = 0; round < rounds; ++round) {
+                const std::string from =
+                    drive + "\\N" + std::to_string(node) + "\\R" + std::to_string(round) + ".ZIP";
+                if (tester::move_to_free_name(*own, from, "C:\\SHARED\\", "GAME.ZIP").empty()) {
+                    ::_exit(1);
+                }
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a move failed";
+    }
+    std::set<std::string> contents;
+    for (const std::string& name : names_in(tree.host("SHARED"))) {
+        EXPECT_TRUE(name.starts_with("GAME")) << name << " is left there";
+        contents.insert(tree.read_file("SHARED/" + name));
+    }
+    EXPECT_EQ(contents.size(), std::size_t(nodes * rounds)) << "uploads were lost";
+    for (int node = 0; node < nodes; ++node) {
+        for (int round = 0; round < rounds; ++round) {
+            EXPECT_TRUE(contents.count("upload of node " + std::to_string(node) + " round " +
+                                       std::to_string(round)));
+        }
+    }
+}
+
+}  // namespace
