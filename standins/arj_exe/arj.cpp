@@ -7,8 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <string_view>
-
 #include "standins/shared/archive_alias.h"
 #include "standins/shared/archiver.h"
 
@@ -32,6 +30,7 @@ public:
     std::vector<standin::Member> parse_list(const std::string& output) const override {
         return standin::parse_arj_listing(output);
     }
+    standin::Landing landing() const override { return standin::Landing::Arj; }
     // With -r a file name would also pick up files of that name in every sub-folder: it is
     // given only for everything and for folders.
     standin::HostCommand add(const std::string& archive, const std::string& folder,
@@ -62,19 +61,9 @@ public:
     // at once rather than at the time limit.
     bool rejects_some_members() const override { return true; }
     std::string member_problem(const std::string& stored) const override {
-        std::string_view name = stored;
-        for (;;) {
-            if (name.starts_with("/")) {
-                name.remove_prefix(1);
-            } else if (name.starts_with("./")) {
-                name.remove_prefix(2);
-            } else if (name.starts_with("../")) {
-                name.remove_prefix(3);
-            } else {
-                break;
-            }
-        }
-        return name.starts_with(".") ? "arj cannot work on a name beginning with a dot" : "";
+        return standin::arj_kept_name(stored).starts_with(".")
+                   ? "arj cannot work on a name beginning with a dot"
+                   : "";
     }
     // -p: the name is matched with its whole path, not wherever it occurs.
     standin::HostCommand remove(const std::string& archive,

@@ -36,6 +36,7 @@ public:
     std::vector<standin::Member> parse_list(const std::string& output) const override {
         return standin::parse_lhasa_listing(output);
     }
+    standin::Landing landing() const override { return standin::Landing::Lhasa; }
     standin::HostCommand add(const std::string& archive, const std::string&,
                              const std::vector<std::string>& names) const override {
         standin::HostCommand command = standin::host_command("jlha", {"a", archive});

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "standins/shared/archive_alias.h"
+#include "standins/shared/host_tree.h"
 #include "standins/shared/safe_unpack.h"
 
 namespace standin {
@@ -135,8 +136,6 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     if (here.ok() && standin.dos.on_read_only_drive(here.value)) {
         return standin.fail(here.value + ": the drive is read-only");
     }
-    // Two members of one name on DOS: the later is written over the earlier, which then goes
-    // unscanned although a caller can keep it.
     std::vector<Member> members;
     if (std::optional<std::vector<Member>> read = tool.read_members(name.path())) {
         members = std::move(*read);
@@ -147,13 +146,20 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
         return standin.fail(dos_archive + ": holds symbolic links");
     }
     if (!workable_members(standin, tool, dos_archive, members)) return 1;
-    if (const std::optional<std::string> repeated = repeated_name(members)) {
-        return standin.fail(dos_archive + ": holds " + *repeated + " more than once");
+    // Two members in one place on DOS: the later is written over the earlier, which then goes
+    // unscanned although a caller can keep it. Nor may anything land outside, or inside a link,
+    // or where the scanner does not reach.
+    const std::string folder = standin.dos.current_folder();
+    const std::size_t longest =
+        longest_scanned_path - std::min(longest_scanned_path, folder.size() + 1);
+    if (const std::string problem = landing_problem(members, tool.landing(), longest);
+        !problem.empty()) {
+        return standin.fail(dos_archive + ": " + problem);
     }
     HostCommand command = tool.extract(name.path());
     command.timeout_s = standin.settings.child_timeout_s;
     const UnpackOutcome outcome =
-        unpack_safely(command, standin.dos.current_folder(), standin.settings.unpack_limit_bytes);
+        unpack_safely(command, folder, standin.settings.unpack_limit_bytes);
     switch (outcome.end) {
         case UnpackEnd::Done:
             return 0;
@@ -161,7 +167,11 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
             return standin.fail(dos_archive + ": unpacking stopped at DOS_UNPACK_LIMIT");
         case UnpackEnd::NamesMet:
             return standin.fail(dos_archive +
-                                ": holds names equal but for case (one would overwrite another)");
+                                ": holds names that DOS takes for one (equal but for case or "
+                                "blanks; one would overwrite another)");
+        case UnpackEnd::OutOfReach:
+            return standin.fail(dos_archive +
+                                ": a member's path is too long for the scanner to reach");
         case UnpackEnd::NotLanded:
             return standin.fail(
                 dos_archive +
@@ -244,12 +254,12 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
     for (const std::string& dos_member : dos_members) {
         std::vector<Member> members;
         if (!list_members(standin, tool, name.path(), dos_archive, members)) return 1;
-        const std::optional<std::string> stored = find_member(members, dos_member);
+        const std::optional<std::string> stored = find_member(members, dos_member, tool.landing());
         if (!stored) return standin.fail(dos_member + ": not in " + dos_archive);
         if (const std::string problem = tool.operand_problem(*stored, true); !problem.empty()) {
             return standin.fail(*stored + ": " + problem);
         }
-        const int before = count_named(members, *stored);
+        const int before = count_landing_with(members, *stored, tool.landing());
         const HostOutcome outcome = standin.run(tool.remove(name.path(), *stored));
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
             return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
@@ -261,7 +271,7 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
         }
         // Judged from what the unpacking program now sees.
         if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
-        if (count_named(members, *stored) >= before) {
+        if (count_landing_with(members, *stored, tool.landing()) >= before) {
             return standin.fail(dos_member + ": was not deleted");
         }
     }

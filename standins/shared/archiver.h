@@ -34,6 +34,8 @@ public:
     virtual std::optional<std::vector<Member>> read_members(const std::string& /*archive*/) const {
         return std::nullopt;
     }
+    // Where the program writes each member it unpacks.
+    virtual Landing landing() const = 0;
     // `names` empty: everything below `folder` (unless names_everything()).
     virtual HostCommand add(const std::string& archive, const std::string& folder,
                             const std::vector<std::string>& names) const = 0;

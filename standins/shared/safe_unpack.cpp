@@ -78,18 +78,21 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     command.watch = [&](int pid) { return watch.within(pid); };
     outcome.host = run_host_command(command);
     // A file cut at the size limit ends the program by a signal: the settling counts again.
-    // Two members whose names are equal but for case would be one file on DOS, the later one
-    // written over the other: no scan would see the first.
-    const SettledTree settled = watch.over() ? SettledTree{room, false} : settle_tree(target);
+    // Two members whose names DOS takes for one would be one file on DOS, the later one written
+    // over the other: no scan would see the first. Nor would it see a file past its reach.
+    const SettledTree settled =
+        watch.over() ? SettledTree{room, false, false} : settle_tree(target, folder.size());
     const bool over = settled.bytes >= room;
-    if (over || settled.names_met) {
+    if (over || settled.names_met || settled.out_of_reach) {
         // The folder was empty before: removing all below it keeps nothing of this unpacking.
         if (direct) {
             remove_below(folder);
         } else {
             remove_tree(target);
         }
-        outcome.end = over ? UnpackEnd::OverLimit : UnpackEnd::NamesMet;
+        outcome.end = over                ? UnpackEnd::OverLimit
+                      : settled.names_met ? UnpackEnd::NamesMet
+                                          : UnpackEnd::OutOfReach;
         return outcome;
     }
     // What cannot land is not written, as on DOS; it is reported, not lost unnoticed: its

@@ -3,10 +3,11 @@
 // stops at the unpack limit. Into an empty current directory the host program unpacks straight;
 // into one that holds entries it unpacks into a fresh private staging folder inside it, whose
 // contents are then moved into place as DOS lands files over a folder. Either way what it wrote
-// is cleaned (no links, no special files, no execute bits). Members whose names are equal but
-// for case, which DOS would write one over the other, fail the unpacking. The limit counts
-// everything below the current directory, so archives unpacked one inside the other cannot add
-// up past it.
+// is cleaned (no links, no special files, no execute bits) and given the names DOS would give it.
+// Members whose names DOS takes for one (equal but for case, or for the blanks DOS drops), which
+// DOS would write one over the other, fail the unpacking, and so does a file the scanner would
+// not reach. The limit counts everything below the current directory, so archives unpacked one
+// inside the other cannot add up past it.
 
 #include <cstdint>
 #include <string>
@@ -16,13 +17,14 @@
 namespace standin {
 
 enum class UnpackEnd {
-    Done,       // the host program succeeded
-    Failed,     // it failed (its outcome says how); what it unpacked was kept
-    OverLimit,  // the limit was reached: nothing of this unpacking was kept
-    NamesMet,   // two members' names are equal but for case: nothing of it was kept
-    NotLanded,  // a member could not be written where an entry of its name is (a read-only
-                // file, an entry of another kind); the rest was kept
-    NoRoom      // no staging folder could be made
+    Done,        // the host program succeeded
+    Failed,      // it failed (its outcome says how); what it unpacked was kept
+    OverLimit,   // the limit was reached: nothing of this unpacking was kept
+    NamesMet,    // two members' names are one name to DOS: nothing of it was kept
+    OutOfReach,  // a file's host path is longer than the scanner reaches: nothing of it was kept
+    NotLanded,   // a member could not be written where an entry of its name is (a read-only
+                 // file, an entry of another kind); the rest was kept
+    NoRoom       // no staging folder could be made
 };
 
 struct UnpackOutcome {

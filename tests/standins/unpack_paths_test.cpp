@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "standins/shared/host_tree.h"
 #include "standins/shared/safe_unpack.h"
 #include "tests/standins/crafted_archives.h"
 #include "tests/standins/standin_fixture.h"
@@ -163,6 +164,50 @@ TEST_P(UnpackPaths, NamesEqualButForCaseFailTheUnpacking) {
     // Names that only look alike are no problem.
     EXPECT_EQ(unpack("echo 1 > DUP.TXT && echo 2 > DUP.TX && mkdir DUP").end,
               standin::UnpackEnd::Done);
+}
+
+// What lands takes the names a DOS program writing it would have given: the blanks DOS drops
+// at the end of a name or its extension go, and so does a dot before no extension. Names that
+// DOS takes for one fail the unpacking, keeping nothing of it.
+TEST_P(UnpackPaths, NamesTakeTheirDosForm) {
+    const standin::UnpackOutcome outcome = unpack(
+        "echo 1 > 'EVIL .COM' && mkdir 'SUB ' && echo 2 > 'SUB /TWO.TXT ' && "
+        "echo 3 > THREE. && echo 4 > 'in side.txt'");
+    ASSERT_EQ(outcome.end, standin::UnpackEnd::Done);
+    EXPECT_EQ(unpacked(),
+              (std::vector<std::string>{"EVIL.COM", "SUB/TWO.TXT", "THREE", "in side.txt"}));
+    expect_keep_untouched();
+    for (const char* script :
+         {"echo 1 > EVIL.COM && echo 2 > 'EVIL.COM '", "echo 1 > 'EVIL .COM' && echo 2 > evil.com",
+          "mkdir D && echo 1 > 'D/X.' && echo 2 > D/X", "echo 1 > '. '"}) {
+        SCOPED_TRACE(script);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        if (GetParam() == Landing::Staged) write_file(work(keep_name), keep_text);
+        EXPECT_EQ(unpack(script).end, standin::UnpackEnd::NamesMet);
+        EXPECT_EQ(unpacked(), std::vector<std::string>{});
+        expect_keep_untouched();
+    }
+}
+
+// clamscan passes over a file whose host path is longer than 4,095 bytes without a word: such a
+// file fails the unpacking, keeping nothing of it, whichever way it landed.
+TEST_P(UnpackPaths, AFilePastTheScannersReachFailsTheUnpacking) {
+    const std::size_t room = standin::longest_scanned_path - work().string().size() - 1;
+    for (const std::size_t length : {room, room + 1}) {
+        SCOPED_TRACE(length);
+        std::string folder;
+        while (length - folder.size() > 201) folder += std::string(200, 'D') + "/";
+        const std::string name = std::string(length - folder.size(), 'f');
+        const standin::UnpackOutcome outcome =
+            unpack("mkdir -p " + folder + " && echo far > " + folder + name + " && echo 1 > ONE");
+        EXPECT_EQ(outcome.end,
+                  length == room ? standin::UnpackEnd::Done : standin::UnpackEnd::OutOfReach);
+        EXPECT_EQ(unpacked().size(), length == room ? 2u : 0u);
+        expect_keep_untouched();
+        fs::remove_all(work("D" + std::string(199, 'D')));
+        fs::remove(work("ONE"));
+    }
 }
 
 using UnpackIntoEmptyFolder = StandinTest;
