@@ -5,6 +5,7 @@
 
 #include "fuzz/targets/fuzz_targets.h"
 #include "platform/host/child_process_posix.h"
+#include "standins/shared/arj_headers.h"
 #include "standins/shared/command_forms.h"
 #include "standins/shared/lha_layout.h"
 #include "standins/shared/members.h"
@@ -82,6 +83,20 @@ int archive_listing(const std::uint8_t* data, std::size_t size) {
             check(standin::count_landing_with(members, member.name, rule) == 1,
                   "two members landing in one place pass");
         }
+    }
+    return 0;
+}
+
+// The input is an uploaded ARJ archive, whose headers tell its folders, links and special files.
+int arj_headers(const std::uint8_t* data, std::size_t size) {
+    static test_support::TempDrive tree;
+    tree.write_file("UP.ARJ", std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::optional<std::vector<standin::Member>> members =
+        standin::read_arj_members(tree.host("UP.ARJ"));
+    if (!members) return 0;
+    for (const standin::Member& member : *members) {
+        check(!(member.is_link && member.special), "a member both a link and a special file");
+        check(member.is_link == member.target.has_value(), "a link without its target");
     }
     return 0;
 }

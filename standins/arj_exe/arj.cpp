@@ -9,6 +9,7 @@
 
 #include "standins/shared/archive_alias.h"
 #include "standins/shared/archiver.h"
+#include "standins/shared/arj_headers.h"
 
 namespace {
 
@@ -30,7 +31,21 @@ public:
     std::vector<standin::Member> parse_list(const std::string& output) const override {
         return standin::parse_arj_listing(output);
     }
+    std::optional<std::vector<standin::Member>> header_members(
+        const std::string& archive) const override {
+        return standin::read_arj_members(archive);
+    }
     standin::Landing landing() const override { return standin::Landing::Arj; }
+    // arj makes the links and special files it unpacks (and refuses links that point up or
+    // from the root, failing): -# picks the others by their numbers.
+    std::optional<standin::HostCommand> extract_only(
+        const std::string& archive, const std::vector<std::size_t>& numbers) const override {
+        standin::HostCommand command =
+            standin::host_command("arj", {"x", "-y", "-#", "--", archive});
+        for (const std::size_t number : numbers)
+            command.arguments.push_back(std::to_string(number));
+        return command;
+    }
     // With -r a file name would also pick up files of that name in every sub-folder: it is
     // given only for everything and for folders.
     standin::HostCommand add(const std::string& archive, const std::string& folder,

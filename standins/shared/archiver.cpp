@@ -97,8 +97,50 @@ bool workable_members(const Standin& standin, const ArchiveTool& tool,
     return true;
 }
 
-bool any_link(const std::vector<Member>& members) {
-    return std::any_of(members.begin(), members.end(), [](const Member& m) { return m.is_link; });
+// The headers name the members the listing names, in its order (a folder's '/' aside, which
+// the listing of an archive made on DOS does not show).
+bool same_members(const std::vector<Member>& headers, const std::vector<Member>& listed) {
+    const auto bare = [](std::string_view name) {
+        return name.ends_with('/') ? name.substr(0, name.size() - 1) : name;
+    };
+    return headers.size() == listed.size() &&
+           std::equal(
+               headers.begin(), headers.end(), listed.begin(),
+               [&](const Member& a, const Member& b) { return bare(a.name) == bare(b.name); });
+}
+
+// What the unpacking runs, and the links it writes itself.
+struct UnpackPlan {
+    HostCommand command;
+    std::vector<LinkFile> links;
+};
+
+// No link is ever made: where the headers tell the members and the program can pick them, it
+// unpacks all but the links and special files, and each link is written as a file holding its
+// target's text; otherwise what the program makes of a link is turned into such a file once it
+// has ended (and nothing can land inside a link meanwhile: see landing_problem).
+UnpackPlan plan_unpacking(const ArchiveTool& tool, const std::string& archive,
+                          const std::vector<Member>& members, bool from_headers) {
+    UnpackPlan plan;
+    std::vector<std::size_t> picked;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Member& member = members[i];
+        if (member.is_link && member.target) {
+            const std::optional<std::string> landed = landed_path(member.name, tool.landing());
+            if (landed && !landed->empty()) plan.links.push_back({*landed, *member.target});
+        } else if (!member.special) {
+            picked.push_back(i + 1);
+        }
+    }
+    std::optional<HostCommand> only;
+    if (from_headers && picked.size() < members.size()) only = tool.extract_only(archive, picked);
+    if (!only) {
+        plan.links.clear();
+        plan.command = tool.extract(archive);
+    } else if (!picked.empty()) {
+        plan.command = std::move(*only);
+    }
+    return plan;
 }
 
 }  // namespace
@@ -111,15 +153,10 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
     const HostOutcome outcome = standin.run(tool.test(name.path()));
     if (!host_succeeded(outcome))
         return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
-    if (tool.refuses_links() || tool.test_needs_members()) {
+    if (tool.test_needs_members()) {
         std::vector<Member> members;
         if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
-        if (tool.refuses_links() && any_link(members)) {
-            return standin.fail(dos_archive + ": holds symbolic links");
-        }
-        if (tool.test_needs_members() && members.empty()) {
-            return standin.fail(dos_archive + ": no members (not an archive)");
-        }
+        if (members.empty()) return standin.fail(dos_archive + ": no members (not an archive)");
     }
     std::string problem;
     if (!tool.sound_layout(name.path(), problem)) return standin.fail(dos_archive + ": " + problem);
@@ -142,9 +179,9 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     } else if (!list_members(standin, tool, name.path(), dos_archive, members, true)) {
         return 1;
     }
-    if (tool.refuses_links() && any_link(members)) {
-        return standin.fail(dos_archive + ": holds symbolic links");
-    }
+    std::optional<std::vector<Member>> headers = tool.header_members(name.path());
+    const bool from_headers = headers && same_members(*headers, members);
+    if (from_headers) members = std::move(*headers);
     if (!workable_members(standin, tool, dos_archive, members)) return 1;
     // Two members in one place on DOS: the later is written over the earlier, which then goes
     // unscanned although a caller can keep it. Nor may anything land outside, or inside a link,
@@ -156,10 +193,10 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
         !problem.empty()) {
         return standin.fail(dos_archive + ": " + problem);
     }
-    HostCommand command = tool.extract(name.path());
-    command.timeout_s = standin.settings.child_timeout_s;
+    UnpackPlan plan = plan_unpacking(tool, name.path(), members, from_headers);
+    plan.command.timeout_s = standin.settings.child_timeout_s;
     const UnpackOutcome outcome =
-        unpack_safely(command, folder, standin.settings.unpack_limit_bytes);
+        unpack_safely(plan.command, folder, standin.settings.unpack_limit_bytes, plan.links);
     switch (outcome.end) {
         case UnpackEnd::Done:
             return 0;

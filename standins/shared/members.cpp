@@ -48,10 +48,28 @@ std::vector<Member> parse_zip_names(const std::string& listing) {
 
 std::vector<Member> parse_arj_listing(const std::string& listing) {
     static const std::regex entry("^[0-9]{3,}\\) (.+)$");
+    // Version, host, sizes, ratio, date and time, then the mode of a member made on UNIX.
+    static const std::regex mode(
+        "^ *[0-9]+ +\\S+ +[0-9]+ +[0-9]+ +\\S+ +\\S+ +\\S+ +([-du])[-r][-w][-xsS][-r][-w][-xsS][-r]"
+        "[-w][-xtT] ");
+    static const std::regex link("^    (SymLink|HardLink) -> ");
     std::vector<Member> members;
+    bool after_entry = false;
     std::smatch match;
     for (const std::string& line : lines_of(listing)) {
-        if (std::regex_match(line, match, entry)) members.push_back({match[1].str(), false});
+        if (std::regex_match(line, match, entry)) {
+            members.push_back({match[1].str()});
+            after_entry = true;
+            continue;
+        }
+        if (after_entry && std::regex_search(line, match, mode)) {
+            if (match[1] == "d" && members.back().name.back() != '/') members.back().name += '/';
+            members.back().special = match[1] == "u";
+        } else if (!members.empty() && members.back().special && std::regex_search(line, link)) {
+            members.back().special = false;
+            members.back().is_link = true;
+        }
+        after_entry = false;
     }
     return members;
 }

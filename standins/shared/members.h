@@ -13,11 +13,18 @@ namespace standin {
 struct Member {
     std::string name;  // as stored, '/' between folders; a folder ends in '/'
     bool is_link = false;
+    // A link's target, when the archive's own headers told it (the program's listing shows it
+    // for the eye only).
+    std::optional<std::string> target = std::nullopt;
+    // A FIFO or a device: it holds no bytes, and nothing of it is made.
+    bool special = false;
 };
 
 // `unzip -Z1`: one name a line.
 std::vector<Member> parse_zip_names(const std::string& listing);
-// `arj v`: "001) path" lines.
+// `arj v`: "001) path" lines, each followed by a line whose mode (made on UNIX) tells a folder
+// ("d"), and a special file ("u"), of which a link shows "SymLink -> target" or
+// "HardLink -> target" on a line of its own.
 std::vector<Member> parse_arj_listing(const std::string& listing);
 // `lhasa l`: the lines between the two dashed rules; a link shows its mode and "name -> target".
 std::vector<Member> parse_lhasa_listing(const std::string& listing);

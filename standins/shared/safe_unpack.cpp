@@ -50,7 +50,7 @@ private:
 }  // namespace
 
 UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
-                            std::uint64_t limit_bytes) {
+                            std::uint64_t limit_bytes, const std::vector<LinkFile>& links) {
     UnpackOutcome outcome;
     // Nothing there for the members to land over: the host program may write straight here.
     const bool direct = folder_is_empty(folder);
@@ -76,7 +76,15 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     command.working_dir = target;
     command.file_size_limit = room;  // no single file can pass the limit
     command.watch = [&](int pid) { return watch.within(pid); };
-    outcome.host = run_host_command(command);
+    if (command.program.empty()) {
+        outcome.host.end = HostEnd::Exited;
+    } else {
+        outcome.host = run_host_command(command);
+    }
+    bool links_landed = true;
+    for (const LinkFile& link : links) {
+        if (!watch.over()) links_landed &= write_new_file(target, link.path, link.text);
+    }
     // A file cut at the size limit ends the program by a signal: the settling counts again.
     // Two members whose names DOS takes for one would be one file on DOS, the later one written
     // over the other: no scan would see the first. Nor would it see a file past its reach.
@@ -97,7 +105,7 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     }
     // What cannot land is not written, as on DOS; it is reported, not lost unnoticed: its
     // content, still in the archive, would never be scanned.
-    const bool landed = direct || merge_tree(target, folder);
+    const bool landed = (direct || merge_tree(target, folder)) && links_landed;
     if (!direct) remove_tree(target);
     if (!landed) {
         outcome.end = UnpackEnd::NotLanded;

@@ -1,5 +1,6 @@
 // Members placed where the scanner would not see them as they are: past the scanner's reach,
-// over another member, outside the work directory. At the top of the upload and in nested archives,
+// over another member, outside the work directory, written through a link; and links, which DOS
+// has not, as an archiver on DOS lands them. At the top of the upload and in nested archives,
 // for every kind: archives made by the host archivers where they write such names, byte by byte
 // where they do not.
 
@@ -235,6 +236,70 @@ INSTANTIATE_TEST_SUITE_P(
                       Over{"ArjBlankAtTheEnd", "OVER.ARJ", "", "EICAR.COM "},
                       Over{"LzhBlankBeforeTheDot", "OVER.LZH", "", "EICAR .COM"},
                       Over{"BlankInANestedZip", "OVER.ARJ", "INNER.ZIP", "EICAR.COM "}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// DOS has no links: a link member lands as a plain file holding its target's text, as an archiver
+// on DOS writes it, and that text is scanned like any file. An archive the host archiver tests
+// clean is never failed for holding a link, whatever it points at; and no member may land
+// through one.
+struct Link {
+    const char* label;
+    const char* upload;
+    const char* nested;  // holds the members; empty: the upload does
+    std::vector<CraftedMember> members;
+    const char* verdict;  // "PASS", or the folder the upload is moved to
+};
+
+void PrintTo(const Link& link, std::ostream* out) {
+    *out << link.label;
+}
+
+class LinkMembers : public HostileUpload, public ::testing::WithParamInterface<Link> {};
+
+TEST_P(LinkMembers, LandAsFilesHoldingTheirTargets) {
+    const Link& link = GetParam();
+    const std::string upload = link.upload;
+    const std::string nested = link.nested;
+    if (nested.empty()) {
+        node.tree.write_file("UP/" + upload, crafted(upload, link.members));
+    } else {
+        node.tree.write_file(
+            "UP/" + upload,
+            crafted(upload, {{"README.TXT", clean}, {nested, crafted(nested, link.members)}}));
+    }
+    run_upload(upload);
+    if (std::string(link.verdict) == "PASS") {
+        EXPECT_EQ(result(), "PASS");
+        EXPECT_TRUE(node.tree.exists("UP/" + upload));
+    } else {
+        EXPECT_EQ(result(), "FAIL");
+        EXPECT_TRUE(node.tree.exists(std::string("PCB/") + link.verdict + "/" + upload));
+    }
+}
+
+const std::vector<CraftedMember> pointing_out = {
+    {"README.TXT", clean}, {"PASSWD", "/etc/passwd", 0120777}, {"UP", "../../..", 0120777}};
+const std::vector<CraftedMember> virus_as_target = {{"README.TXT", clean},
+                                                    {"EICAR.COM", hostile::eicar, 0120777}};
+const std::vector<CraftedMember> through_a_link = {
+    {"L", "SUB", 0120777}, {"SUB/EICAR.COM", hostile::eicar}, {"L/EICAR.COM", clean}};
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileUpload, LinkMembers,
+    ::testing::Values(
+        Link{"ZipPointingOut", "LINKS.ZIP", "", pointing_out, "PASS"},
+        Link{"ArjPointingOut", "LINKS.ARJ", "", pointing_out, "PASS"},
+        Link{"LzhPointingOut", "LINKS.LZH", "", pointing_out, "PASS"},
+        Link{"LzhInAZipPointingOut", "LINKS.ZIP", "INNER.LZH", pointing_out, "PASS"},
+        Link{"ArjInAnLzhPointingOut", "LINKS.LZH", "INNER.ARJ", pointing_out, "PASS"},
+        Link{"ZipVirusAsTarget", "LINKS.ZIP", "", virus_as_target, "VIRUS"},
+        Link{"ArjVirusAsTarget", "LINKS.ARJ", "", virus_as_target, "VIRUS"},
+        Link{"LzhVirusAsTarget", "LINKS.LZH", "", virus_as_target, "VIRUS"},
+        Link{"ZipInAnArjVirusAsTarget", "LINKS.ARJ", "INNER.ZIP", virus_as_target, "VIRUS"},
+        Link{"ZipThroughALink", "LINKS.ZIP", "", through_a_link, "HOLD0"},
+        Link{"ArjThroughALink", "LINKS.ARJ", "", through_a_link, "HOLD0"},
+        Link{"LzhThroughALink", "LINKS.LZH", "", through_a_link, "HOLD0"},
+        Link{"ArjInAZipThroughALink", "LINKS.ZIP", "INNER.ARJ", through_a_link, "HOLD0"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

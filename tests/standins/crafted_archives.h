@@ -79,12 +79,12 @@ inline std::uint16_t crc16_lha(const std::string& data) {
 }
 
 // An LHA archive of level-2 headers with Unix modes. A link is a "-lhd-" entry named
-// "name|target"; a '/' in the name is stored as a folder part.
+// "name|target", as LHa for UNIX stores one; a '/' in that text is stored as a folder part.
 inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
     std::string out;
     for (const CraftedMember& member : members) {
         const bool link = (member.mode & 0170000) == 0120000;
-        std::string name = member.name;
+        std::string name = link ? member.name + "|" + member.data : member.name;
         std::string folder;
         const std::size_t slash = name.rfind('/');
         if (slash != std::string::npos) {
@@ -94,7 +94,6 @@ inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
             }
             name = name.substr(slash + 1);
         }
-        if (link) name += "|" + member.data;
         const std::string data = link ? std::string() : member.data;
         std::string extended;
         const auto add = [&](int type, const std::string& bytes) {

@@ -1,7 +1,8 @@
 // Where the archiver stand-ins land members, as each host archiver resolves a name: never two on
 // one place, never outside the current directory or inside a link, never past the scanner's
-// reach; and names in the form DOS gives them. For every kind, with archives made byte by byte (the
-// host archivers clean the names they pack) and by the host archivers where they can make them.
+// reach; names in the form DOS gives them; and links, which DOS has not, as plain files holding
+// their targets' text. For every kind, with archives made byte by byte (the host archivers clean
+// the names they pack) and by the host archivers where they can make them.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -42,6 +43,58 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Standin, Landing, ::testing::ValuesIn(archive_kinds()),
                          [](const auto& info) { return info.param.name; });
+
+// DOS has no links: a link member lands as a plain file holding its target's text, as a DOS
+// archiver writes it. Its target, here a file outside, is never followed nor changed. The host
+// archiver tests such an archive clean, and so does the stand-in.
+TEST_P(Landing, ALinkLandsAsAFileHoldingItsTarget) {
+    const fs::path outside = root_ / "OUTSIDE.TXT";
+    write_file(outside, "outside\n");
+    fs::permissions(outside, fs::perms(0600));
+    const struct stat outside_before = stat_of(outside);
+    const std::string long_target = "far/" + std::string(60, 't');
+    std::vector<CraftedMember> members = {{"README.TXT", "read me\n"},
+                                          {"ABSOLUTE", outside.string(), 0120777},
+                                          {"UP", "../../..", 0120777},
+                                          {"SUB/LONG", long_target, 0120777},
+                                          {"SUB/NEAR", "../README.TXT", 0120777}};
+    if (kind().name == "ARJ") {
+        members.push_back({"HARD", "README.TXT", arj_hard_link});
+        members.push_back({"PIPE", "", 0010644});
+    }
+    // arj unpacks what is no link by its number: one after the links too.
+    members.push_back({"AFTER.TXT", "after\n"});
+    write_file(c("UP") / ("LINKS" + kind().extension), crafted(kind(), members));
+    const Ran tested = test("LINKS");
+    EXPECT_EQ(tested.code, 0) << tested.output;
+    const Ran ran = unpack("LINKS", members);
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(unsafe_entry(work()), "");
+    std::vector<std::string> expected = {"ABSOLUTE", "AFTER.TXT", "README.TXT",
+                                         "SUB/LONG", "SUB/NEAR",  "UP"};
+    if (kind().name == "ARJ") expected.insert(expected.begin() + 2, "HARD");
+    EXPECT_EQ(dos_view(files_below(work())), expected) << ran.output;
+    const auto text_of = [&](const std::string& name) {
+        for (const std::string& file : files_below(work())) {
+            if (dos_view({file})[0] == name) return read_file(work(file));
+        }
+        return std::string("(missing)");
+    };
+    EXPECT_EQ(text_of("ABSOLUTE"), outside.string());
+    EXPECT_EQ(text_of("UP"), "../../..");
+    EXPECT_EQ(text_of("SUB/LONG"), long_target);
+    EXPECT_EQ(text_of("SUB/NEAR"), "../README.TXT");
+    EXPECT_EQ(text_of("AFTER.TXT"), "after\n");
+    EXPECT_EQ(text_of("README.TXT"), "read me\n");
+    if (kind().name == "ARJ") {
+        EXPECT_EQ(text_of("HARD"), "README.TXT");
+    }
+    const struct stat outside_after = stat_of(outside);
+    EXPECT_EQ(outside_after.st_mode, outside_before.st_mode);
+    EXPECT_EQ(outside_after.st_mtim.tv_nsec, outside_before.st_mtim.tv_nsec);
+    EXPECT_EQ(outside_after.st_mtim.tv_sec, outside_before.st_mtim.tv_sec);
+    EXPECT_EQ(read_file(outside), "outside\n");
+}
 
 // A member whose path goes through a link, or lands where a file is: the link would take it
 // wherever it points (over the file SUB/X, unseen, here), so nothing of the archive is unpacked.

@@ -250,6 +250,43 @@ TEST(StandinMembers, ListingsOfTheHostArchivers) {
     EXPECT_EQ(lha_members[2].name, "sub/x.sh");
 }
 
+// arj's listing of an archive made on UNIX shows each member's mode: folders, and special files,
+// of which links show their target.
+TEST(StandinMembers, ArjListingTellsFoldersLinksAndSpecialFiles) {
+    const std::string arj =
+        "------------ ---------- ---------- ----- ----------------- -------------- -----\n"
+        "001) D\n"
+        " 11 UNIX              0          0 0.000 16-11-07 22:28:16 drwxr-xr-x ---   0  \n"
+        "002) S\n"
+        " 11 UNIX              0          0 0.000 26-12-31 20:27:32 urw-r--r-- ---   0  \n"
+        "                                   DTA   26-12-31 20:27:32\n"
+        "                                   DTC   26-12-31 20:27:32\n"
+        "    SymLink -> /etc/passwd\n"
+        "003) P\n"
+        " 11 UNIX              0          0 0.000 26-12-31 20:33:22 urw-r--r-- ---   0  \n"
+        "    FIFO pipe\n"
+        "004) D/F\n"
+        " 11 UNIX              2          2 1.000 26-12-31 20:33:22 -rw-r--r-- ---  +0  \n"
+        "005) H\n"
+        " 11 UNIX              0          0 0.000 26-12-31 20:28:35 urw-r--r-- ---   0  \n"
+        "    HardLink -> D/F\n"
+        "006) DOS.TXT\n"
+        " 11 MS-DOS            4          4 1.000 24-01-01 00:00:00                  0  \n"
+        "------------ ---------- ---------- -----\n"
+        "     6 files          2          2 1.000 \n";
+    const std::vector<standin::Member> members = standin::parse_arj_listing(arj);
+    ASSERT_EQ(members.size(), 6u);
+    EXPECT_EQ(members[0].name, "D/");
+    EXPECT_TRUE(members[1].is_link && !members[1].special);
+    EXPECT_EQ(members[1].target, std::nullopt) << "the listing's text is for the eye only";
+    EXPECT_TRUE(members[2].special && !members[2].is_link);
+    EXPECT_EQ(members[3].name, "D/F");
+    EXPECT_FALSE(members[3].is_link || members[3].special);
+    EXPECT_TRUE(members[4].is_link);
+    EXPECT_EQ(members[5].name, "DOS.TXT");
+    EXPECT_FALSE(members[5].is_link || members[5].special);
+}
+
 TEST(StandinZipComment, DosLinesAreHandedToZipSoTheyComeOutUnchanged) {
     EXPECT_EQ(standin::zip_comment_input("one\r\ntwo\r\n"), "one\ntwo\n\n");
     EXPECT_EQ(standin::zip_comment_input("one\r\n.\r\nthree"), "one\n.\r\nthree\n");

@@ -92,9 +92,11 @@ TEST_P(UnpackPaths, WhatIsUnpackedIsMadeHarmless) {
     EXPECT_EQ(mode_of(work("dir")), 0755u);
     EXPECT_EQ(mode_of(work("dir/deep")), 0755u);
     EXPECT_EQ(read_file(work("dir/deep/in.txt")), "in\n");
-    for (const char* gone : {"link", "dir/up", "fifo"}) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(work(gone)))) << gone;
-    }
+    // A link becomes a plain file holding its target's text; a FIFO is never made.
+    EXPECT_EQ(read_file(work("link")), "/");
+    EXPECT_EQ(read_file(work("dir/up")), "../..");
+    EXPECT_EQ(mode_of(work("link")), 0644u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work("fifo"))));
     // Of two names of one file no other link may stay; whatever stays has one name only.
     for (const std::string& file : unpacked()) EXPECT_EQ(fs::hard_link_count(work(file)), 1u);
     expect_keep_untouched();
@@ -262,7 +264,9 @@ TEST_P(UnpackPaths, PkunzipGivesTheSameDosViewEitherWay) {
     for (const std::string& file : unpacked()) {
         EXPECT_TRUE(seen.emplace(dos_view({file})[0], read_file(work(file))).second) << file;
     }
-    EXPECT_EQ(seen, (std::map<std::string, std::string>{{"READ.ME", "first\n"},
+    // The link lands as DOS archivers land it: a file holding its target's text.
+    EXPECT_EQ(seen, (std::map<std::string, std::string>{{"LINK", "/"},
+                                                        {"READ.ME", "first\n"},
                                                         {"TOOLS/DATA.BIN", "data\n"},
                                                         {"TOOLS/RUN.EXE", "MZ\n"}}));
     EXPECT_EQ(unsafe_entry(work()), "");
