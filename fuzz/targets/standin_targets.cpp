@@ -6,6 +6,7 @@
 #include "fuzz/targets/fuzz_targets.h"
 #include "platform/host/child_process_posix.h"
 #include "standins/shared/arj_layout.h"
+#include "standins/shared/arj_headers.h"
 #include "standins/shared/command_forms.h"
 #include "standins/shared/lha_layout.h"
 #include "standins/shared/members.h"
@@ -49,19 +50,61 @@ int archive_listing(const std::uint8_t* data, std::size_t size) {
     const std::string listing(end == std::string_view::npos ? std::string_view{}
                                                             : rest.substr(end + 1));
     std::vector<standin::Member> members;
+    standin::Landing rule = standin::Landing::Unzip;
     switch (data[0] % 3) {
         case 0:
             members = standin::parse_zip_names(listing);
             break;
         case 1:
             members = standin::parse_arj_listing(listing);
+            rule = standin::Landing::Arj;
             break;
         default:
             members = standin::parse_lhasa_listing(listing);
+            rule = standin::Landing::Lhasa;
             break;
     }
-    const std::optional<std::string> found = standin::find_member(members, dos_name);
-    if (found) check(standin::has_member(members, *found), "a found member that is not listed");
+    const std::optional<std::string> found = standin::find_member(members, dos_name, rule);
+    if (found) {
+        check(standin::has_member(members, *found), "a found member that is not listed");
+        check(standin::count_landing_with(members, *found, rule) >= 1,
+              "a found member that lands nowhere");
+    }
+    // Where members land: never through an empty, "." or ".." step; and when the unpacking may
+    // go on, each file on a place of its own.
+    const std::string problem = standin::landing_problem(members, rule, 4095);
+    for (std::size_t i = 0; i < members.size() && i < 256; ++i) {
+        const standin::Member& member = members[i];
+        const std::optional<std::string> landed = standin::landed_path(member.name, rule);
+        if (!landed) {
+            check(!problem.empty(), "a member landing outside passes");
+            continue;
+        }
+        const std::string steps = "/" + *landed + "/";
+        check(landed->empty() || (steps.find("//") == std::string::npos &&
+                                  steps.find("/./") == std::string::npos &&
+                                  steps.find("/../") == std::string::npos),
+              "a landed path with a step that is no name");
+        if (problem.empty() && !member.name.ends_with('/') &&
+            !standin::dos_place(*landed).empty()) {
+            check(standin::count_landing_with(members, member.name, rule) == 1,
+                  "two members landing in one place pass");
+        }
+    }
+    return 0;
+}
+
+// The input is an uploaded ARJ archive, whose headers tell its folders, links and special files.
+int arj_headers(const std::uint8_t* data, std::size_t size) {
+    static test_support::TempDrive tree;
+    tree.write_file("UP.ARJ", std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::optional<std::vector<standin::Member>> members =
+        standin::read_arj_members(tree.host("UP.ARJ"));
+    if (!members) return 0;
+    for (const standin::Member& member : *members) {
+        check(!(member.is_link && member.special), "a member both a link and a special file");
+        check(member.is_link == member.target.has_value(), "a link without its target");
+    }
     return 0;
 }
 

@@ -7,11 +7,10 @@
 
 #include <sys/stat.h>
 
-#include <string_view>
-
 #include "standins/shared/archive_alias.h"
 #include "standins/shared/archiver.h"
 #include "standins/shared/arj_layout.h"
+#include "standins/shared/arj_headers.h"
 
 namespace {
 
@@ -32,6 +31,21 @@ public:
     }
     std::vector<standin::Member> parse_list(const std::string& output) const override {
         return standin::parse_arj_listing(output);
+    }
+    std::optional<std::vector<standin::Member>> header_members(
+        const std::string& archive) const override {
+        return standin::read_arj_members(archive);
+    }
+    standin::Landing landing() const override { return standin::Landing::Arj; }
+    // arj makes the links and special files it unpacks (and refuses links that point up or
+    // from the root, failing): -# picks the others by their numbers.
+    std::optional<standin::HostCommand> extract_only(
+        const std::string& archive, const std::vector<std::size_t>& numbers) const override {
+        standin::HostCommand command =
+            standin::host_command("arj", {"x", "-y", "-#", "--", archive});
+        for (const std::size_t number : numbers)
+            command.arguments.push_back(std::to_string(number));
+        return command;
     }
     // With -r a file name would also pick up files of that name in every sub-folder: it is
     // given only for everything and for folders.
@@ -63,19 +77,9 @@ public:
     // at once rather than at the time limit.
     bool rejects_some_members() const override { return true; }
     std::string member_problem(const std::string& stored) const override {
-        std::string_view name = stored;
-        for (;;) {
-            if (name.starts_with("/")) {
-                name.remove_prefix(1);
-            } else if (name.starts_with("./")) {
-                name.remove_prefix(2);
-            } else if (name.starts_with("../")) {
-                name.remove_prefix(3);
-            } else {
-                break;
-            }
-        }
-        return name.starts_with(".") ? "arj cannot work on a name beginning with a dot" : "";
+        return standin::arj_kept_name(stored).starts_with(".")
+                   ? "arj cannot work on a name beginning with a dot"
+                   : "";
     }
     bool sound_layout(const std::string& archive, std::string& problem) const override {
         return arj::nothing_behind_end(archive, problem);

@@ -4,8 +4,8 @@
 //   LHA.EXE t -m ARCHIVE               test
 //   LHA.EXE d -m ARCHIVE MEMBER...     delete members
 // jlha exits with 0 whatever happened: its work is judged from lhasa's listing. lhasa passes a
-// file that is no archive at all, so a test also needs a member; and it would make links, so an
-// archive holding one is refused.
+// file that is no archive at all, so a test also needs a member. The links lhasa makes become
+// plain files once it has ended.
 
 #include "standins/shared/archiver.h"
 #include "standins/shared/lha_layout.h"
@@ -36,6 +36,7 @@ public:
     std::vector<standin::Member> parse_list(const std::string& output) const override {
         return standin::parse_lhasa_listing(output);
     }
+    standin::Landing landing() const override { return standin::Landing::Lhasa; }
     standin::HostCommand add(const std::string& archive, const std::string&,
                              const std::vector<std::string>& names) const override {
         standin::HostCommand command = standin::host_command("jlha", {"a", archive});
@@ -50,7 +51,6 @@ public:
     }
     bool exit_code_counts() const override { return false; }
     bool test_needs_members() const override { return true; }
-    bool refuses_links() const override { return true; }
     bool sound_layout(const std::string& archive, std::string& problem) const override {
         return lha::layout_complete(archive, problem);
     }

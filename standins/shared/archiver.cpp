@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "standins/shared/archive_alias.h"
+#include "standins/shared/host_tree.h"
 #include "standins/shared/safe_unpack.h"
 
 namespace standin {
@@ -102,8 +103,50 @@ void pass_on(const HostOutcome& outcome) {
     if (outcome.output_cut) std::fputs("...\n", stderr);
 }
 
-bool any_link(const std::vector<Member>& members) {
-    return std::any_of(members.begin(), members.end(), [](const Member& m) { return m.is_link; });
+// The headers name the members the listing names, in its order (a folder's '/' aside, which
+// the listing of an archive made on DOS does not show).
+bool same_members(const std::vector<Member>& headers, const std::vector<Member>& listed) {
+    const auto bare = [](std::string_view name) {
+        return name.ends_with('/') ? name.substr(0, name.size() - 1) : name;
+    };
+    return headers.size() == listed.size() &&
+           std::equal(
+               headers.begin(), headers.end(), listed.begin(),
+               [&](const Member& a, const Member& b) { return bare(a.name) == bare(b.name); });
+}
+
+// What the unpacking runs, and the links it writes itself.
+struct UnpackPlan {
+    HostCommand command;
+    std::vector<LinkFile> links;
+};
+
+// No link is ever made: where the headers tell the members and the program can pick them, it
+// unpacks all but the links and special files, and each link is written as a file holding its
+// target's text; otherwise what the program makes of a link is turned into such a file once it
+// has ended (and nothing can land inside a link meanwhile: see landing_problem).
+UnpackPlan plan_unpacking(const ArchiveTool& tool, const std::string& archive,
+                          const std::vector<Member>& members, bool from_headers) {
+    UnpackPlan plan;
+    std::vector<std::size_t> picked;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Member& member = members[i];
+        if (member.is_link && member.target) {
+            const std::optional<std::string> landed = landed_path(member.name, tool.landing());
+            if (landed && !landed->empty()) plan.links.push_back({*landed, *member.target});
+        } else if (!member.special) {
+            picked.push_back(i + 1);
+        }
+    }
+    std::optional<HostCommand> only;
+    if (from_headers && picked.size() < members.size()) only = tool.extract_only(archive, picked);
+    if (!only) {
+        plan.links.clear();
+        plan.command = tool.extract(archive);
+    } else if (!picked.empty()) {
+        plan.command = std::move(*only);
+    }
+    return plan;
 }
 
 }  // namespace
@@ -119,15 +162,10 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
     if (!host_succeeded(outcome) && !tool.only_harmless_warnings(outcome, name.path())) {
         return standin.fail_host(dos_archive + ": " + command.program, outcome);
     }
-    if (tool.refuses_links() || tool.test_needs_members()) {
+    if (tool.test_needs_members()) {
         std::vector<Member> members;
         if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
-        if (tool.refuses_links() && any_link(members)) {
-            return standin.fail(dos_archive + ": holds symbolic links");
-        }
-        if (tool.test_needs_members() && members.empty()) {
-            return standin.fail(dos_archive + ": no members (not an archive)");
-        }
+        if (members.empty()) return standin.fail(dos_archive + ": no members (not an archive)");
     }
     std::string problem;
     if (!tool.sound_layout(name.path(), problem)) return standin.fail(dos_archive + ": " + problem);
@@ -144,8 +182,6 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     if (here.ok() && standin.dos.on_read_only_drive(here.value)) {
         return standin.fail(here.value + ": the drive is read-only");
     }
-    // Two members of one name on DOS: the later is written over the earlier, which then goes
-    // unscanned although a caller can keep it.
     std::vector<Member> members;
     if (std::optional<std::vector<Member>> read = tool.read_members(name.path())) {
         members = std::move(*read);
@@ -155,22 +191,31 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
     // An unpacking that yields nothing leaves the archive's bytes to no one: lhasa "unpacks" a
     // file that is no archive at all, and exits 0.
     if (members.empty()) return standin.fail(dos_archive + ": no members (not an archive)");
-    if (tool.refuses_links() && any_link(members)) {
-        return standin.fail(dos_archive + ": holds symbolic links");
-    }
+    std::optional<std::vector<Member>> headers = tool.header_members(name.path());
+    const bool from_headers = headers && same_members(*headers, members);
+    if (from_headers) members = std::move(*headers);
     if (!workable_members(standin, tool, dos_archive, members)) return 1;
-    if (const std::optional<std::string> repeated = repeated_name(members)) {
-        return standin.fail(dos_archive + ": holds " + *repeated + " more than once");
+    // Two members in one place on DOS: the later is written over the earlier, which then goes
+    // unscanned although a caller can keep it. Nor may anything land outside, or inside a link,
+    // or where the scanner does not reach.
+    const std::string folder = standin.dos.current_folder();
+    const std::size_t longest =
+        longest_scanned_path - std::min(longest_scanned_path, folder.size() + 1);
+    if (const std::string problem = landing_problem(members, tool.landing(), longest);
+        !problem.empty()) {
+        return standin.fail(dos_archive + ": " + problem);
     }
     // A nested archive is unpacked without a test first: what a test checks beyond the host
     // program holds here too.
-    std::string problem;
-    if (!tool.sound_layout(name.path(), problem)) return standin.fail(dos_archive + ": " + problem);
-    HostCommand command = tool.extract(name.path());
-    command.timeout_s = standin.settings.child_timeout_s;
+    std::string layout_problem;
+    if (!tool.sound_layout(name.path(), layout_problem)) {
+        return standin.fail(dos_archive + ": " + layout_problem);
+    }
+    UnpackPlan plan = plan_unpacking(tool, name.path(), members, from_headers);
+    plan.command.timeout_s = standin.settings.child_timeout_s;
     const UnpackOutcome outcome =
-        unpack_safely(command, standin.dos.current_folder(), standin.settings.unpack_limit_bytes);
-    if (command.capture_output) pass_on(outcome.host);
+        unpack_safely(plan.command, folder, standin.settings.unpack_limit_bytes, plan.links);
+    if (plan.command.capture_output) pass_on(outcome.host);
     switch (outcome.end) {
         case UnpackEnd::Done:
             return 0;
@@ -178,7 +223,11 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
             return standin.fail(dos_archive + ": unpacking stopped at DOS_UNPACK_LIMIT");
         case UnpackEnd::NamesMet:
             return standin.fail(dos_archive +
-                                ": holds names equal but for case (one would overwrite another)");
+                                ": holds names that DOS takes for one (equal but for case or "
+                                "blanks; one would overwrite another)");
+        case UnpackEnd::OutOfReach:
+            return standin.fail(dos_archive +
+                                ": a member's path is too long for the scanner to reach");
         case UnpackEnd::NotLanded:
             return standin.fail(
                 dos_archive +
@@ -191,7 +240,7 @@ int extract_archive(const Standin& standin, const ArchiveTool& tool,
             if (tool.only_harmless_warnings(outcome.host, name.path())) return 0;
             break;
     }
-    return standin.fail_host(dos_archive + ": " + command.program, outcome.host);
+    return standin.fail_host(dos_archive + ": " + plan.command.program, outcome.host);
 }
 
 int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
@@ -263,12 +312,12 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
     for (const std::string& dos_member : dos_members) {
         std::vector<Member> members;
         if (!list_members(standin, tool, name.path(), dos_archive, members)) return 1;
-        const std::optional<std::string> stored = find_member(members, dos_member);
+        const std::optional<std::string> stored = find_member(members, dos_member, tool.landing());
         if (!stored) return standin.fail(dos_member + ": not in " + dos_archive);
         if (const std::string problem = tool.operand_problem(*stored, true); !problem.empty()) {
             return standin.fail(*stored + ": " + problem);
         }
-        const int before = count_named(members, *stored);
+        const int before = count_landing_with(members, *stored, tool.landing());
         const HostOutcome outcome = standin.run(tool.remove(name.path(), *stored));
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
             return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
@@ -280,7 +329,7 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
         }
         // Judged from what the unpacking program now sees.
         if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
-        if (count_named(members, *stored) >= before) {
+        if (count_landing_with(members, *stored, tool.landing()) >= before) {
             return standin.fail(dos_member + ": was not deleted");
         }
     }

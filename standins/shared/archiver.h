@@ -34,6 +34,21 @@ public:
     virtual std::optional<std::vector<Member>> read_members(const std::string& /*archive*/) const {
         return std::nullopt;
     }
+    // The members as the archive's own headers tell them (folders, links and their targets,
+    // special files), where they say more than the listing; none when they cannot be read. They
+    // stand for the listing only when they name the same members in the same order.
+    virtual std::optional<std::vector<Member>> header_members(
+        const std::string& /*archive*/) const {
+        return std::nullopt;
+    }
+    // Where the program writes each member it unpacks.
+    virtual Landing landing() const = 0;
+    // Unpacks only the members at these places of the listing (1 for the first); none when the
+    // program cannot pick members so.
+    virtual std::optional<HostCommand> extract_only(
+        const std::string& /*archive*/, const std::vector<std::size_t>& /*numbers*/) const {
+        return std::nullopt;
+    }
     // `names` empty: everything below `folder` (unless names_everything()).
     virtual HostCommand add(const std::string& archive, const std::string& folder,
                             const std::vector<std::string>& names) const = 0;
@@ -53,8 +68,6 @@ public:
     virtual bool exit_code_counts() const { return true; }
     // A test that exits 0 must also list at least one member.
     virtual bool test_needs_members() const { return false; }
-    // Archives holding link entries are neither passed nor unpacked.
-    virtual bool refuses_links() const { return false; }
     // The archive is one the program emptied, which its lister refuses to list.
     virtual bool holds_no_members(const std::string& /*archive*/) const { return false; }
     // Why the program cannot be handed `name` (a file to add, or with `deleting` a member to

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
 
 namespace standin {
 
@@ -160,12 +162,56 @@ mode_t wanted_mode(const struct stat& info) {
     return S_ISDIR(info.st_mode) ? mode_t(0755) : mode_t((info.st_mode & 0666) | 0400);
 }
 
-// One walk over an unpacked folder: makes each entry harmless and counts the bytes of its
-// files; notes in `names_met` when two entries of one folder are equal but for case.
-std::uint64_t settle_below(int folder_fd, bool& names_met) {
+// Writes `text` into a new file `name` of the folder; false when it cannot be made.
+bool write_new(int folder_fd, const std::string& name, const std::string& text) {
+    const int fd = ::openat(folder_fd, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    return ::close(fd) == 0 && done == text.size();
+}
+
+// A link as a DOS archiver lands it, which knows no links: a plain file holding the text of its
+// target. The link is read, never followed.
+bool link_to_file(int folder_fd, const std::string& name) {
+    char target[4096];
+    const ssize_t length = ::readlinkat(folder_fd, name.c_str(), target, sizeof target);
+    if (length < 0 || ::unlinkat(folder_fd, name.c_str(), 0) != 0) return false;
+    return write_new(folder_fd, name, std::string(target, std::size_t(length)));
+}
+
+// One walk over an unpacked folder whose host path, where it lands, is `path_length` bytes long:
+// makes each entry harmless and gives it its DOS form, counts the bytes of its files and notes
+// what DOS would write over another and what the scanner would not reach.
+std::uint64_t settle_below(int folder_fd, std::size_t path_length, SettledTree& settled) {
     std::uint64_t total = 0;
     std::unordered_map<std::string, std::string> seen;  // DOS spelling to host name
-    for_each_entry(folder_fd, [&](const std::string& name, const struct stat& info) {
+    for_each_entry(folder_fd, [&](const std::string& host_name, const struct stat& listed) {
+        std::string name = host_name;
+        const std::string padded = dos::drop_name_padding(host_name);
+        if (padded != host_name) {
+            // DOS means "." or "..", or an entry holds the name DOS gives: one over the other.
+            if (padded == "." || padded == ".." ||
+                ::renameat2(folder_fd, host_name.c_str(), folder_fd, padded.c_str(),
+                            RENAME_NOREPLACE) != 0) {
+                settled.names_met = true;
+                return;
+            }
+            name = padded;
+        }
+        struct stat info = listed;
+        if (S_ISLNK(info.st_mode) &&
+            (!link_to_file(folder_fd, name) ||
+             ::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)) {
+            remove_entry(folder_fd, name, info);
+            return;
+        }
+        const std::size_t length = path_length + 1 + name.size();
         if (S_ISDIR(info.st_mode)) {
             const int sub = open_unpacked_folder(folder_fd, name);
             if (sub < 0) {
@@ -173,18 +219,19 @@ std::uint64_t settle_below(int folder_fd, bool& names_met) {
                 return;
             }
             if ((info.st_mode & 07777) != wanted_mode(info)) ::fchmod(sub, wanted_mode(info));
-            total += settle_below(sub, names_met);
+            total += settle_below(sub, length, settled);
             ::close(sub);
         } else if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
             if ((info.st_mode & 07777) != wanted_mode(info)) {
                 ::fchmodat(folder_fd, name.c_str(), wanted_mode(info), 0);
             }
             total += std::uint64_t(info.st_size);
+            if (length > longest_scanned_path) settled.out_of_reach = true;
         } else {
             remove_entry(folder_fd, name, info);
             return;
         }
-        if (!seen.emplace(dos::upper_dos(name), name).second) names_met = true;
+        if (!seen.emplace(dos::upper_dos(name), name).second) settled.names_met = true;
     });
     return total;
 }
@@ -218,10 +265,37 @@ void remove_tree(const std::string& path) {
     });
 }
 
-SettledTree settle_tree(const std::string& folder) {
+SettledTree settle_tree(const std::string& folder, std::size_t landing_length) {
     SettledTree settled;
-    with_folder(folder, [&](int fd) { settled.bytes = settle_below(fd, settled.names_met); });
+    with_folder(folder, [&](int fd) { settled.bytes = settle_below(fd, landing_length, settled); });
     return settled;
+}
+
+bool write_new_file(const std::string& folder, const std::string& relative,
+                    const std::string& text) {
+    bool written = false;
+    with_folder(folder, [&](int root) {
+        int at = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+        std::size_t start = 0;
+        for (std::size_t slash = relative.find('/'); at >= 0 && slash != std::string::npos;
+             slash = relative.find('/', start)) {
+            const std::string step = relative.substr(start, slash - start);
+            start = slash + 1;
+            if (step.empty()) continue;
+            if (step == "." || step == "..") {
+                ::close(at);
+                return;
+            }
+            ::mkdirat(at, step.c_str(), 0755);
+            const int next = ::openat(at, step.c_str(), folder_flags);
+            ::close(at);
+            at = next;
+        }
+        if (at < 0) return;
+        written = write_new(at, relative.substr(start), text);
+        ::close(at);
+    });
+    return written;
 }
 
 bool folder_is_empty(const std::string& folder) {

@@ -13,17 +13,32 @@ std::uint64_t tree_bytes(const std::string& folder);
 // Removes `path` and everything below it (a link itself, never its target).
 void remove_tree(const std::string& path);
 
+// clamscan reaches a file by a path of at most this many bytes (the folder it was handed, as
+// handed, and the names below it) and passes over a longer one without a word.
+constexpr std::size_t longest_scanned_path = 4095;
+
 struct SettledTree {
     std::uint64_t bytes = 0;  // of the regular files
-    // Two entries of one folder have names equal but for case: on DOS one of them would have
-    // been written over the other.
+    // Two entries of one folder have names DOS takes for one (equal but for case, or for the
+    // blanks DOS drops): on DOS one of them would have been written over the other.
     bool names_met = false;
+    // A file whose path, where it lands, is longer than the scanner reaches.
+    bool out_of_reach = false;
 };
 
-// Makes an unpacked tree harmless, in one walk: links, special files (FIFOs, devices, sockets)
-// and files that have other hard links are removed, every execute bit of a file is cleared (a
-// mode is changed only when it differs), folders get rwxr-xr-x.
-SettledTree settle_tree(const std::string& folder);
+// Makes an unpacked tree harmless and DOS-like, in one walk: a link becomes a plain file holding
+// the text of its target (it is never followed); special files (FIFOs, devices, sockets) and
+// files that have other hard links are removed; a name that DOS pads ("EVIL .COM", "EVIL.COM ",
+// "X.") takes the form DOS gives it; every execute bit of a file is cleared (a mode is changed
+// only when it differs), folders get rwxr-xr-x. `landing_length` is the length of the host path
+// of the folder the tree lands in, which the scanner is handed.
+SettledTree settle_tree(const std::string& folder, std::size_t landing_length);
+
+// Writes `text` as a new plain file at `relative` below `folder`, making the folders on its way;
+// nothing on the way is followed if it is a link. False when the file cannot be made (an entry
+// is there already).
+bool write_new_file(const std::string& folder, const std::string& relative,
+                    const std::string& text);
 
 // The folder has no entries at all (false when it cannot be read).
 bool folder_is_empty(const std::string& folder);

@@ -50,7 +50,7 @@ private:
 }  // namespace
 
 UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
-                            std::uint64_t limit_bytes) {
+                            std::uint64_t limit_bytes, const std::vector<LinkFile>& links) {
     UnpackOutcome outcome;
     // Nothing there for the members to land over: the host program may write straight here.
     const bool direct = folder_is_empty(folder);
@@ -76,25 +76,36 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     command.working_dir = target;
     command.file_size_limit = room;  // no single file can pass the limit
     command.watch = [&](int pid) { return watch.within(pid); };
-    outcome.host = run_host_command(command);
+    if (command.program.empty()) {
+        outcome.host.end = HostEnd::Exited;
+    } else {
+        outcome.host = run_host_command(command);
+    }
+    bool links_landed = true;
+    for (const LinkFile& link : links) {
+        if (!watch.over()) links_landed &= write_new_file(target, link.path, link.text);
+    }
     // A file cut at the size limit ends the program by a signal: the settling counts again.
-    // Two members whose names are equal but for case would be one file on DOS, the later one
-    // written over the other: no scan would see the first.
-    const SettledTree settled = watch.over() ? SettledTree{room, false} : settle_tree(target);
+    // Two members whose names DOS takes for one would be one file on DOS, the later one written
+    // over the other: no scan would see the first. Nor would it see a file past its reach.
+    const SettledTree settled =
+        watch.over() ? SettledTree{room, false, false} : settle_tree(target, folder.size());
     const bool over = settled.bytes >= room;
-    if (over || settled.names_met) {
+    if (over || settled.names_met || settled.out_of_reach) {
         // The folder was empty before: removing all below it keeps nothing of this unpacking.
         if (direct) {
             remove_below(folder);
         } else {
             remove_tree(target);
         }
-        outcome.end = over ? UnpackEnd::OverLimit : UnpackEnd::NamesMet;
+        outcome.end = over                ? UnpackEnd::OverLimit
+                      : settled.names_met ? UnpackEnd::NamesMet
+                                          : UnpackEnd::OutOfReach;
         return outcome;
     }
     // What cannot land is not written, as on DOS; it is reported, not lost unnoticed: its
     // content, still in the archive, would never be scanned.
-    const bool landed = direct || merge_tree(target, folder);
+    const bool landed = (direct || merge_tree(target, folder)) && links_landed;
     if (!direct) remove_tree(target);
     if (!landed) {
         outcome.end = UnpackEnd::NotLanded;

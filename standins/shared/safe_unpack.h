@@ -3,26 +3,30 @@
 // stops at the unpack limit. Into an empty current directory the host program unpacks straight;
 // into one that holds entries it unpacks into a fresh private staging folder inside it, whose
 // contents are then moved into place as DOS lands files over a folder. Either way what it wrote
-// is cleaned (no links, no special files, no execute bits). Members whose names are equal but
-// for case, which DOS would write one over the other, fail the unpacking. The limit counts
-// everything below the current directory, so archives unpacked one inside the other cannot add
-// up past it.
+// is cleaned (links become plain files holding their targets' text; no special files, no execute
+// bits) and given the names DOS would give it.
+// Members whose names DOS takes for one (equal but for case, or for the blanks DOS drops), which
+// DOS would write one over the other, fail the unpacking, and so does a file the scanner would
+// not reach. The limit counts everything below the current directory, so archives unpacked one
+// inside the other cannot add up past it.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "standins/shared/host_runner.h"
 
 namespace standin {
 
 enum class UnpackEnd {
-    Done,       // the host program succeeded
-    Failed,     // it failed (its outcome says how); what it unpacked was kept
-    OverLimit,  // the limit was reached: nothing of this unpacking was kept
-    NamesMet,   // two members' names are equal but for case: nothing of it was kept
-    NotLanded,  // a member could not be written where an entry of its name is (a read-only
-                // file, an entry of another kind); the rest was kept
-    NoRoom      // no staging folder could be made
+    Done,        // the host program succeeded
+    Failed,      // it failed (its outcome says how); what it unpacked was kept
+    OverLimit,   // the limit was reached: nothing of this unpacking was kept
+    NamesMet,    // two members' names are one name to DOS: nothing of it was kept
+    OutOfReach,  // a file's host path is longer than the scanner reaches: nothing of it was kept
+    NotLanded,   // a member could not be written where an entry of its name is (a read-only
+                 // file, an entry of another kind); the rest was kept
+    NoRoom       // no staging folder could be made
 };
 
 struct UnpackOutcome {
@@ -30,9 +34,17 @@ struct UnpackOutcome {
     HostOutcome host;
 };
 
+// A member that the host program does not write itself: a link, landed as a plain file holding
+// the text of its target.
+struct LinkFile {
+    std::string path;  // landed, relative to the current directory
+    std::string text;
+};
+
 // Runs `command` with its working folder set to `folder` (the host folder of the current
-// directory) when that is empty, else to the staging folder below it.
+// directory) when that is empty, else to the staging folder below it, and writes `links` beside
+// what it unpacked. A command without a program runs nothing.
 UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
-                            std::uint64_t limit_bytes);
+                            std::uint64_t limit_bytes, const std::vector<LinkFile>& links = {});
 
 }  // namespace standin

@@ -15,6 +15,7 @@ public:
     HostCommand extract(const std::string& archive) const override;
     HostCommand list(const std::string& archive) const override;
     std::vector<Member> parse_list(const std::string& output) const override;
+    Landing landing() const override { return Landing::Unzip; }
     std::optional<std::vector<Member>> read_members(const std::string& archive) const override;
     bool holds_no_members(const std::string& archive) const override;
     bool sound_layout(const std::string& archive, std::string& problem) const override;

@@ -114,12 +114,12 @@ inline std::uint16_t crc16_lha(const std::string& data) {
 }
 
 // An LHA archive of level-2 headers with Unix modes. A link is a "-lhd-" entry named
-// "name|target"; a '/' in the name is stored as a folder part.
+// "name|target", as LHa for UNIX stores one; a '/' in that text is stored as a folder part.
 inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
     std::string out;
     for (const CraftedMember& member : members) {
         const bool link = (member.mode & 0170000) == 0120000;
-        std::string name = member.name;
+        std::string name = link ? member.name + "|" + member.data : member.name;
         std::string folder;
         const std::size_t slash = name.rfind('/');
         if (slash != std::string::npos) {
@@ -129,7 +129,6 @@ inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
             }
             name = name.substr(slash + 1);
         }
-        if (link) name += "|" + member.data;
         const std::string data = link ? std::string() : member.data;
         std::string extended;
         const auto add = [&](int type, const std::string& bytes) {
@@ -156,6 +155,71 @@ inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
     }
     out.push_back('\0');
     return out;
+}
+
+// An ARJ archive made "on UNIX", its members stored, with any name: arj itself cleans the names
+// it packs and cannot store a link pointing up or from the root. Modes choose the kind: 040755
+// a folder, 0120777 a symbolic link, 0100000 | 1 << 30 a hard link (`data` the target), 010644
+// a FIFO.
+constexpr std::uint32_t arj_hard_link = 0100000u | (1u << 30);
+
+inline std::string arj_header(const std::string& basic, const std::vector<std::string>& extended) {
+    std::string out = "\x60\xEA";
+    put_le(out, basic.size(), 2);
+    out += basic;
+    put_le(out, crc32_of(basic), 4);
+    for (const std::string& data : extended) {
+        put_le(out, data.size(), 2);
+        out += data;
+        put_le(out, crc32_of(data), 4);
+    }
+    put_le(out, 0, 2);
+    return out;
+}
+
+inline std::string crafted_arj(const std::vector<CraftedMember>& members) {
+    const std::uint32_t dos_stamp = (44u << 25) | (1u << 21) | (1u << 16);  // 2024-01-01
+    // First header size, versions, host (UNIX), flags, method or security, file type, reserved.
+    const auto fixed = [&](int type, std::uint32_t packed, std::uint32_t crc, std::uint16_t mode) {
+        std::string basic = {30, 11, 1, 2, 0x10, 0, char(type), 0};
+        put_le(basic, dos_stamp, 4);
+        put_le(basic, packed, 4);
+        put_le(basic, packed, 4);
+        put_le(basic, crc, 4);
+        put_le(basic, 0, 2);
+        put_le(basic, mode, 2);
+        put_le(basic, 0, 2);
+        return basic;
+    };
+    std::string out = arj_header(fixed(2, 0, 0, 0) + std::string("CRAFTED.ARJ\0\0", 13), {});
+    for (const CraftedMember& member : members) {
+        const std::uint32_t kind = member.mode & 0170000;
+        const bool folder = kind == 0040000;
+        const bool link = kind == 0120000 || member.mode == arj_hard_link;
+        const bool fifo = kind == 0010000;
+        const std::string data = folder || link || fifo ? std::string() : member.data;
+        std::vector<std::string> extended;
+        if (link || fifo) {
+            // 'U', a reserved byte, then the kind (0 a FIFO, 1 hard, 2 symbolic) in the top three
+            // bits and the target's length in the other five, or 31 and the length in two bytes.
+            std::string special = {'U', 0};
+            const int type = fifo ? 0 : kind == 0120000 ? 2 : 1;
+            if (member.data.size() < 31) {
+                special.push_back(char(type << 5 | int(member.data.size())));
+            } else {
+                special.push_back(char(type << 5 | 31));
+                put_le(special, member.data.size(), 2);
+            }
+            extended.push_back(special + member.data);
+        }
+        const int type = folder ? 3 : link || fifo ? 6 : 0;
+        out += arj_header(fixed(type, std::uint32_t(data.size()), crc32_of(data),
+                                std::uint16_t(member.mode & 0777)) +
+                              member.name + std::string(2, '\0'),
+                          extended) +
+               data;
+    }
+    return out + std::string("\x60\xEA\0\0", 4);
 }
 
 }  // namespace standin_test

@@ -54,27 +54,51 @@ protected:
     }
 };
 
+// A member inside a link would be written wherever the link points: such an archive is refused
+// before anything is written. Without it, what tries to land outside lands inside, and the links
+// land as plain files holding their targets' text.
 TEST_F(HostileArchives, ZipMembersStayInsideAndNothingIsExecutableOrALink) {
     write_file(c("UP/EVIL.ZIP"), crafted_zip(escaping_members(true)));
     const std::vector<std::string> before = outside_work();
-    const Ran ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\EVIL.ZIP"});
+    Ran ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\EVIL.ZIP"});
+    EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_NE(ran.output.find("link/through.txt would land inside link"), std::string::npos)
+        << ran.output;
+    expect_contained(before);
+    EXPECT_TRUE(files_below(work()).empty());
+
+    std::vector<CraftedMember> members = escaping_members(true);
+    std::erase_if(members, [](const CraftedMember& m) { return m.name == "link/through.txt"; });
+    write_file(c("UP/EVIL.ZIP"), crafted_zip(members));
+    ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\EVIL.ZIP"});
     expect_contained(before);
     EXPECT_EQ(read_file(work("SUB/ok.txt")), "fine\n") << ran.output;
     EXPECT_TRUE(fs::is_regular_file(work("run.sh"))) << "kept, without its execute bit";
     EXPECT_FALSE(fs::is_symlink(work("link")));
+    EXPECT_EQ(read_file(work("link")), root_.string());
+    EXPECT_EQ(read_file(work("updir")), "../..");
 }
 
-TEST_F(HostileArchives, LhaWithALinkIsRefusedByTestAndUnpacking) {
+// The same for LHA, whose test passes an archive holding links: lhasa finds it sound.
+TEST_F(HostileArchives, LhaLinksLandAsFilesAndNothingInsideThem) {
     write_file(c("UP/EVIL.LZH"), crafted_lha(escaping_members(true)));
     const std::vector<std::string> before = outside_work();
     Ran ran = dos("LHA.EXE", {"t", "-m", "C:\\UP\\EVIL.LZH"});
-    EXPECT_GT(ran.code, 0) << ran.output;
-    EXPECT_NE(ran.output.find("symbolic links"), std::string::npos) << ran.output;
+    EXPECT_EQ(ran.code, 0) << ran.output;
     ran = dos("LHA.EXE", {"x", "-m1", "C:\\UP\\EVIL.LZH"});
     EXPECT_GT(ran.code, 0) << ran.output;
-    EXPECT_NE(ran.output.find("symbolic links"), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("would land inside link"), std::string::npos) << ran.output;
     expect_contained(before);
     EXPECT_TRUE(files_below(work()).empty());
+
+    std::vector<CraftedMember> members = escaping_members(true);
+    std::erase_if(members, [](const CraftedMember& m) { return m.name == "link/through.txt"; });
+    write_file(c("UP/EVIL.LZH"), crafted_lha(members));
+    ran = dos("LHA.EXE", {"x", "-m1", "C:\\UP\\EVIL.LZH"});
+    expect_contained(before);
+    EXPECT_EQ(read_file(work("SUB/ok.txt")), "fine\n") << ran.output;
+    EXPECT_FALSE(fs::is_symlink(work("link")));
+    EXPECT_EQ(read_file(work("link")), root_.string());
 }
 
 TEST_F(HostileArchives, LhaMembersStayInsideAndNothingIsExecutable) {

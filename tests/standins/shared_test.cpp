@@ -74,44 +74,152 @@ TEST(StandinCommandForms, ExactSwitchSetsInAnyOrderAndCase) {
 }
 
 TEST(StandinMembers, DosNamesFindTheStoredMember) {
+    using standin::Landing;
     const std::vector<standin::Member> members = {
         {"readme.txt"}, {"Sub/Inner.Doc"}, {"sub/"}, {"long file name.text"}, {"FILE_ID.DIZ"}};
-    EXPECT_EQ(standin::find_member(members, "README.TXT"), "readme.txt");
-    EXPECT_EQ(standin::find_member(members, "SUB\\INNER.DOC"), "Sub/Inner.Doc");
-    EXPECT_EQ(standin::find_member(members, "file_id.diz"), "FILE_ID.DIZ");
-    EXPECT_EQ(standin::find_member(members, "INNER.DOC"), std::nullopt) << "folders count";
-    EXPECT_EQ(standin::find_member(members, "SUB"), std::nullopt) << "a folder is no file";
-    EXPECT_EQ(standin::find_member(members, "NONE.TXT"), std::nullopt);
+    EXPECT_EQ(standin::find_member(members, "README.TXT", Landing::Unzip), "readme.txt");
+    EXPECT_EQ(standin::find_member(members, "SUB\\INNER.DOC", Landing::Unzip), "Sub/Inner.Doc");
+    EXPECT_EQ(standin::find_member(members, "file_id.diz", Landing::Unzip), "FILE_ID.DIZ");
+    EXPECT_EQ(standin::find_member(members, "INNER.DOC", Landing::Unzip), std::nullopt)
+        << "folders count";
+    EXPECT_EQ(standin::find_member(members, "SUB", Landing::Unzip), std::nullopt)
+        << "a folder is no file";
+    EXPECT_EQ(standin::find_member(members, "NONE.TXT", Landing::Unzip), std::nullopt);
     // A name that is no DOS name is known by the alias its unpacked file is listed under.
     const std::vector<std::string> top = {"readme.txt", "long file name.text", "FILE_ID.DIZ"};
     const std::string alias = dos::folder_dos_names(top)[1];
     EXPECT_NE(alias.find('~'), std::string::npos) << alias;
-    EXPECT_EQ(standin::find_member(members, alias), "long file name.text");
+    EXPECT_EQ(standin::find_member(members, alias, Landing::Unzip), "long file name.text");
 }
 
-// Members that land on one file, one written over the other: the first of them that repeats.
-TEST(StandinMembers, RepeatedNamesAreThoseThatLandTogether) {
+// A member is found by where it landed, in the form DOS gave its name: what the tester lists in
+// the work directory is what it asks an archiver to delete.
+TEST(StandinMembers, MembersAreFoundWhereTheyLanded) {
+    using standin::Landing;
     struct Case {
-        std::vector<std::string> names;
-        std::optional<std::string> repeated;
+        const char* stored;
+        Landing rule;
+        const char* dos_name;  // as listed once unpacked; empty: found under no DOS name
     };
     const Case cases[] = {
-        {{"A.TXT", "B.TXT", "SUB/A.TXT"}, std::nullopt},
-        {{"A.TXT", "A.TXT"}, "A.TXT"},
-        {{"EVIL.COM", "evil.com"}, "evil.com"},
-        {{"SUB/", "SUB/", "SUB/X"}, std::nullopt},  // a folder listed twice
-        {{"./EVIL.COM", "EVIL.COM"}, "EVIL.COM"},
-        {{"../EVIL.COM", "EVIL.COM"}, "EVIL.COM"},
-        {{"A/../EVIL.COM", "A/EVIL.COM"}, "A/EVIL.COM"},
-        {{"A//EVIL.COM", "A/./EVIL.COM"}, "A/./EVIL.COM"},
-        {{"A\\EVIL.COM", "a/evil.com"}, "a/evil.com"},
-        {{"EVIL.COM ", "EVIL.COM"}, std::nullopt},  // two host names, two DOS names
+        {"SUB/../EVIL.COM", Landing::Arj, "EVIL.COM"},
+        {"SUB/../EVIL.COM", Landing::Lhasa, "EVIL.COM"},
+        {"SUB/../EVIL.COM", Landing::Unzip, "SUB\\EVIL.COM"},
+        {"../../EVIL.COM", Landing::Arj, "EVIL.COM"},
+        {"./-X.EXE", Landing::Lhasa, ".\\-X.EXE"},
+        {"A/B/../../EVIL.COM", Landing::Arj, "EVIL.COM"},
+        {"EVIL .COM", Landing::Unzip, "EVIL.COM"},
+        {"EVIL.COM ", Landing::Arj, "EVIL.COM"},
+        {"evil.", Landing::Lhasa, "EVIL"},
+        {"SUB /EVIL.COM", Landing::Unzip, "SUB\\EVIL.COM"},
+        {"A/../../EVIL.COM", Landing::Arj, ""},  // lands outside: nowhere to find
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::vector<standin::Member> members = {{"OTHER.TXT"}, {c.stored}};
+        const std::optional<std::string> found =
+            standin::find_member(members, *c.dos_name ? c.dos_name : "EVIL.COM", c.rule);
+        if (*c.dos_name) {
+            EXPECT_EQ(found, c.stored);
+            EXPECT_EQ(standin::count_landing_with(members, c.stored, c.rule), 1);
+        } else {
+            EXPECT_EQ(found, std::nullopt);
+        }
+    }
+}
+
+// Where each archiver writes a member, as measured: unzip drops the ".." steps, arj hands the
+// name to the system past a leading run of "/", "./" and "../", lhasa folds them.
+TEST(StandinMembers, EachArchiverLandsNamesItsOwnWay) {
+    using standin::Landing;
+    struct Case {
+        const char* stored;
+        std::optional<std::string> unzip, arj, lhasa;
+    };
+    const Case cases[] = {
+        {"A/../X", "A/X", "X", "X"},
+        {"./X", "X", "X", "X"},
+        {"A/./X", "A/X", "A/X", "A/X"},
+        {"A//X", "A/X", "A/X", "A/X"},
+        {"../X", "X", "X", "X"},
+        {"/X", "X", "X", "X"},
+        {"A/../../X", "A/X", std::nullopt, "X"},
+        {"B/C/../../../X", "B/C/X", std::nullopt, "X"},
+        {"D/..", "D/__", "", ""},
+        {"..", "__", std::nullopt, ""},
+        {"H/../", "H", "", ""},
+        {"E\\F", "E\\F", "E\\F", "E\\F"},
+        {"SUB/", "SUB", "SUB", "SUB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(standin::landed_path(c.stored, Landing::Unzip), c.unzip) << c.stored;
+        EXPECT_EQ(standin::landed_path(c.stored, Landing::Arj), c.arj) << c.stored;
+        EXPECT_EQ(standin::landed_path(c.stored, Landing::Lhasa), c.lhasa) << c.stored;
+    }
+    EXPECT_EQ(standin::dos_place("sub /Evil .com"), "SUB\\EVIL.COM");
+    EXPECT_EQ(standin::dos_place("A\\b/x."), "A\\B\\X");
+    EXPECT_EQ(standin::dos_place("A/B\\..\\C"), "A\\C");
+}
+
+// Members that cannot each land on a place of their own: the first of them named.
+TEST(StandinMembers, MembersThatCannotLandOnTheirOwn) {
+    using standin::Landing;
+    struct Case {
+        std::vector<std::string> names;
+        Landing rule;
+        std::string problem;
+    };
+    const std::size_t room = 100;
+    const std::string long_name = std::string(60, 'D') + "/" + std::string(40, 'x');
+    const Case cases[] = {
+        {{"A.TXT", "B.TXT", "SUB/A.TXT"}, Landing::Unzip, ""},
+        {{"A.TXT", "A.TXT"}, Landing::Unzip, "holds A.TXT more than once"},
+        {{"EVIL.COM", "evil.com"}, Landing::Unzip, "holds evil.com more than once"},
+        {{"SUB/", "SUB/", "SUB/X"}, Landing::Unzip, ""},  // a folder listed twice
+        {{"./EVIL.COM", "EVIL.COM"}, Landing::Unzip, "holds EVIL.COM more than once"},
+        {{"../EVIL.COM", "EVIL.COM"}, Landing::Unzip, "holds EVIL.COM more than once"},
+        {{"A/../EVIL.COM", "A/EVIL.COM"}, Landing::Unzip, "holds A/EVIL.COM more than once"},
+        {{"A/../EVIL.COM", "A/EVIL.COM"}, Landing::Arj, ""},
+        {{"EVIL.COM", "SUB/../EVIL.COM"}, Landing::Arj, "holds SUB/../EVIL.COM more than once"},
+        {{"EVIL.COM", "SUB/../EVIL.COM"}, Landing::Unzip, ""},
+        {{"EVIL.COM", "A/B/../../EVIL.COM"},
+         Landing::Lhasa,
+         "holds A/B/../../EVIL.COM more than once"},
+        {{"A//EVIL.COM", "A/./EVIL.COM"}, Landing::Unzip, "holds A/./EVIL.COM more than once"},
+        {{"A\\EVIL.COM", "a/evil.com"}, Landing::Unzip, "holds a/evil.com more than once"},
+        // Names DOS takes for one.
+        {{"EVIL.COM ", "EVIL.COM"}, Landing::Unzip, "holds EVIL.COM more than once"},
+        {{"EVIL.COM", "EVIL .COM"}, Landing::Arj, "holds EVIL .COM more than once"},
+        {{"EVIL", "evil."}, Landing::Lhasa, "holds evil. more than once"},
+        {{"SUB /A.TXT", "sub/a.txt"}, Landing::Unzip, "holds sub/a.txt more than once"},
+        {{"EVIL.COM", "EVIL.CO M"}, Landing::Unzip, ""},
+        // Out of the current directory.
+        {{"A/../../UP.TXT"},
+         Landing::Arj,
+         "A/../../UP.TXT would land outside the current directory"},
+        // Inside a member that is no folder, in either order; a folder there is no problem.
+        {{"L", "L/X"}, Landing::Unzip, "L/X would land inside L, which is no folder"},
+        {{"L/X", "l"}, Landing::Lhasa, "L/X would land inside l, which is no folder"},
+        {{"L", "L/"}, Landing::Unzip, "L/ would land where L lands, which is no folder"},
+        {{"L/", "L/X", "L/Y/Z"}, Landing::Unzip, ""},
+        {{"L", "SUB/../L/X"}, Landing::Arj, "SUB/../L/X would land inside L, which is no folder"},
+        // Past the scanner's reach.
+        {{long_name},
+         Landing::Unzip,
+         long_name + ": its path is too long for the scanner to reach"},
+        {{long_name.substr(1)}, Landing::Unzip, ""},
+        {{"A/../" + long_name.substr(1)}, Landing::Arj, ""},
     };
     for (const Case& c : cases) {
         std::vector<standin::Member> members;
         for (const std::string& name : c.names) members.push_back({name});
-        EXPECT_EQ(standin::repeated_name(members), c.repeated) << c.names.front();
+        EXPECT_EQ(standin::landing_problem(members, c.rule, room), c.problem)
+            << ::testing::PrintToString(c.names);
     }
+    // A link is no folder either.
+    std::vector<standin::Member> linked = {{"L"}, {"L/X"}};
+    linked[0].is_link = true;
+    EXPECT_NE(standin::landing_problem(linked, Landing::Lhasa, room), "");
 }
 
 TEST(StandinMembers, ListingsOfTheHostArchivers) {
@@ -140,6 +248,43 @@ TEST(StandinMembers, ListingsOfTheHostArchivers) {
     EXPECT_EQ(lha_members[1].name, "my file.txt");
     EXPECT_FALSE(lha_members[1].is_link);
     EXPECT_EQ(lha_members[2].name, "sub/x.sh");
+}
+
+// arj's listing of an archive made on UNIX shows each member's mode: folders, and special files,
+// of which links show their target.
+TEST(StandinMembers, ArjListingTellsFoldersLinksAndSpecialFiles) {
+    const std::string arj =
+        "------------ ---------- ---------- ----- ----------------- -------------- -----\n"
+        "001) D\n"
+        " 11 UNIX              0          0 0.000 16-11-07 22:28:16 drwxr-xr-x ---   0  \n"
+        "002) S\n"
+        " 11 UNIX              0          0 0.000 26-12-31 20:27:32 urw-r--r-- ---   0  \n"
+        "                                   DTA   26-12-31 20:27:32\n"
+        "                                   DTC   26-12-31 20:27:32\n"
+        "    SymLink -> /etc/passwd\n"
+        "003) P\n"
+        " 11 UNIX              0          0 0.000 26-12-31 20:33:22 urw-r--r-- ---   0  \n"
+        "    FIFO pipe\n"
+        "004) D/F\n"
+        " 11 UNIX              2          2 1.000 26-12-31 20:33:22 -rw-r--r-- ---  +0  \n"
+        "005) H\n"
+        " 11 UNIX              0          0 0.000 26-12-31 20:28:35 urw-r--r-- ---   0  \n"
+        "    HardLink -> D/F\n"
+        "006) DOS.TXT\n"
+        " 11 MS-DOS            4          4 1.000 24-01-01 00:00:00                  0  \n"
+        "------------ ---------- ---------- -----\n"
+        "     6 files          2          2 1.000 \n";
+    const std::vector<standin::Member> members = standin::parse_arj_listing(arj);
+    ASSERT_EQ(members.size(), 6u);
+    EXPECT_EQ(members[0].name, "D/");
+    EXPECT_TRUE(members[1].is_link && !members[1].special);
+    EXPECT_EQ(members[1].target, std::nullopt) << "the listing's text is for the eye only";
+    EXPECT_TRUE(members[2].special && !members[2].is_link);
+    EXPECT_EQ(members[3].name, "D/F");
+    EXPECT_FALSE(members[3].is_link || members[3].special);
+    EXPECT_TRUE(members[4].is_link);
+    EXPECT_EQ(members[5].name, "DOS.TXT");
+    EXPECT_FALSE(members[5].is_link || members[5].special);
 }
 
 TEST(StandinZipComment, DosLinesAreHandedToZipSoTheyComeOutUnchanged) {

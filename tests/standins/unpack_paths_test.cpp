@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "standins/shared/host_tree.h"
 #include "standins/shared/safe_unpack.h"
 #include "tests/standins/crafted_archives.h"
 #include "tests/standins/standin_fixture.h"
@@ -91,9 +92,11 @@ TEST_P(UnpackPaths, WhatIsUnpackedIsMadeHarmless) {
     EXPECT_EQ(mode_of(work("dir")), 0755u);
     EXPECT_EQ(mode_of(work("dir/deep")), 0755u);
     EXPECT_EQ(read_file(work("dir/deep/in.txt")), "in\n");
-    for (const char* gone : {"link", "dir/up", "fifo"}) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(work(gone)))) << gone;
-    }
+    // A link becomes a plain file holding its target's text; a FIFO is never made.
+    EXPECT_EQ(read_file(work("link")), "/");
+    EXPECT_EQ(read_file(work("dir/up")), "../..");
+    EXPECT_EQ(mode_of(work("link")), 0644u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work("fifo"))));
     // Of two names of one file no other link may stay; whatever stays has one name only.
     for (const std::string& file : unpacked()) EXPECT_EQ(fs::hard_link_count(work(file)), 1u);
     expect_keep_untouched();
@@ -165,6 +168,50 @@ TEST_P(UnpackPaths, NamesEqualButForCaseFailTheUnpacking) {
               standin::UnpackEnd::Done);
 }
 
+// What lands takes the names a DOS program writing it would have given: the blanks DOS drops
+// at the end of a name or its extension go, and so does a dot before no extension. Names that
+// DOS takes for one fail the unpacking, keeping nothing of it.
+TEST_P(UnpackPaths, NamesTakeTheirDosForm) {
+    const standin::UnpackOutcome outcome = unpack(
+        "echo 1 > 'EVIL .COM' && mkdir 'SUB ' && echo 2 > 'SUB /TWO.TXT ' && "
+        "echo 3 > THREE. && echo 4 > 'in side.txt'");
+    ASSERT_EQ(outcome.end, standin::UnpackEnd::Done);
+    EXPECT_EQ(unpacked(),
+              (std::vector<std::string>{"EVIL.COM", "SUB/TWO.TXT", "THREE", "in side.txt"}));
+    expect_keep_untouched();
+    for (const char* script :
+         {"echo 1 > EVIL.COM && echo 2 > 'EVIL.COM '", "echo 1 > 'EVIL .COM' && echo 2 > evil.com",
+          "mkdir D && echo 1 > 'D/X.' && echo 2 > D/X", "echo 1 > '. '"}) {
+        SCOPED_TRACE(script);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        if (GetParam() == Landing::Staged) write_file(work(keep_name), keep_text);
+        EXPECT_EQ(unpack(script).end, standin::UnpackEnd::NamesMet);
+        EXPECT_EQ(unpacked(), std::vector<std::string>{});
+        expect_keep_untouched();
+    }
+}
+
+// clamscan passes over a file whose host path is longer than 4,095 bytes without a word: such a
+// file fails the unpacking, keeping nothing of it, whichever way it landed.
+TEST_P(UnpackPaths, AFilePastTheScannersReachFailsTheUnpacking) {
+    const std::size_t room = standin::longest_scanned_path - work().string().size() - 1;
+    for (const std::size_t length : {room, room + 1}) {
+        SCOPED_TRACE(length);
+        std::string folder;
+        while (length - folder.size() > 201) folder += std::string(200, 'D') + "/";
+        const std::string name = std::string(length - folder.size(), 'f');
+        const standin::UnpackOutcome outcome =
+            unpack("mkdir -p " + folder + " && echo far > " + folder + name + " && echo 1 > ONE");
+        EXPECT_EQ(outcome.end,
+                  length == room ? standin::UnpackEnd::Done : standin::UnpackEnd::OutOfReach);
+        EXPECT_EQ(unpacked().size(), length == room ? 2u : 0u);
+        expect_keep_untouched();
+        fs::remove_all(work("D" + std::string(199, 'D')));
+        fs::remove(work("ONE"));
+    }
+}
+
 using UnpackIntoEmptyFolder = StandinTest;
 
 // A mode that is right already is left alone: no change of its status time.
@@ -217,7 +264,9 @@ TEST_P(UnpackPaths, PkunzipGivesTheSameDosViewEitherWay) {
     for (const std::string& file : unpacked()) {
         EXPECT_TRUE(seen.emplace(dos_view({file})[0], read_file(work(file))).second) << file;
     }
-    EXPECT_EQ(seen, (std::map<std::string, std::string>{{"READ.ME", "first\n"},
+    // The link lands as DOS archivers land it: a file holding its target's text.
+    EXPECT_EQ(seen, (std::map<std::string, std::string>{{"LINK", "/"},
+                                                        {"READ.ME", "first\n"},
                                                         {"TOOLS/DATA.BIN", "data\n"},
                                                         {"TOOLS/RUN.EXE", "MZ\n"}}));
     EXPECT_EQ(unsafe_entry(work()), "");

@@ -97,6 +97,66 @@ TEST_P(ContentOfKind, DenyListDeletesFromTheArchive) {
     EXPECT_EQ(console().find("Killed"), std::string::npos);
 }
 
+// The deny list meets the members as they landed, in the form DOS gives their names: "EVIL .COM"
+// and "EVIL.COM " are EVIL.COM on DOS, and so is an ARJ or LHA member stored as
+// "SUB/../EVIL.COM", which lands at the top. Each is deleted from the upload, by the name it is
+// stored under; so also from the work directory before a conversion.
+struct Twin {
+    std::string kind;
+    std::string stored;  // the member's name in the archive
+    bool converted;      // the upload is to be converted to another kind
+};
+
+void PrintTo(const Twin& twin, std::ostream* out) {
+    *out << twin.kind << " \"" << twin.stored << "\"" << (twin.converted ? " converted" : "");
+}
+
+class DenyListTwins : public Content, public ::testing::WithParamInterface<Twin> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DenyListTwins,
+    ::testing::Values(Twin{"ZIP", "EVIL .COM", false}, Twin{"ZIP", "EVIL.COM ", false},
+                      Twin{"ARJ", "EVIL .COM", false}, Twin{"ARJ", "SUB/../EVIL.COM", false},
+                      Twin{"LHA", "EVIL.COM ", false}, Twin{"LHA", "SUB/../EVIL.COM", false},
+                      Twin{"ARJ", "SUB/../EVIL.COM", true}, Twin{"ZIP", "EVIL .COM", true}));
+
+TEST_P(DenyListTwins, DeletesTheMemberThatLandedAsTheListedName) {
+    const Twin& twin = GetParam();
+    config[21] = "C:\\PCB\\DENY.LST";
+    if (twin.converted) {
+        config[27] = twin.kind == "ZIP" ? "ARJ" : "ZIP";
+        tree.make_folder("PCB/UP0");
+    }
+    tree.write_file("PCB/DENY.LST", "EVIL.COM\r\n");
+    member("README.TXT", "read me");
+    member(twin.stored.starts_with("SUB/") ? "EVIL.COM" : twin.stored, "MZ");
+    if (twin.stored.starts_with("SUB/")) test_support::fs::create_directories(source() / "SUB");
+    const std::string name = "FILE" + test_support::archive_kind(twin.kind).extension;
+    const std::string archive = tree.host("UP/" + name);
+    // Named on their lines, so that each is stored as written.
+    const standin_test::Ran packed =
+        twin.kind == "ZIP"
+            ? standin_test::host_tool("zip", {"-q", archive, "README.TXT", twin.stored}, source())
+        : twin.kind == "ARJ"
+            ? standin_test::host_tool("arj", {"a", "-y", archive, "README.TXT", twin.stored},
+                                      source())
+            : standin_test::host_tool("jlha", {"a", archive, "README.TXT", twin.stored}, source());
+    ASSERT_EQ(packed.code, 0) << packed.output;
+    std::vector<std::string> stored = {"README.TXT", twin.stored};
+    std::sort(stored.begin(), stored.end());
+    ASSERT_EQ(members(twin.kind, "UP/" + name), stored);
+    tree.write_file("PCB/UPDESC.1", listing_entry(name, "A caller's description"));
+    const ProgramResult result = run(upload_line_for(name));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    if (!twin.converted) {
+        EXPECT_EQ(members(twin.kind, "UP/" + name), std::vector<std::string>{"README.TXT"});
+        return;
+    }
+    const std::string target = config[27] == "ZIP" ? "ZIP" : "ARJ";
+    const std::string converted = "PCB/UP0/FILE" + test_support::archive_kind(target).extension;
+    EXPECT_EQ(members(target, converted), std::vector<std::string>{"README.TXT"});
+}
+
 TEST_F(Content, ZipHoldingAZipHoldingAnArj) {
     config[33] = "Y";  // the summary line tells the number of files
     member("A.TXT", "a", 1, "deep");

@@ -1,0 +1,231 @@
+#include "standins/shared/arj_headers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace standin {
+
+namespace {
+
+constexpr std::string_view header_id = "\x60\xEA";
+constexpr std::size_t longest_basic_header = 2600;  // arj reads no larger one
+constexpr std::size_t fixed_part = 30;              // of a basic header, before its extra data
+constexpr std::uint64_t main_header_search_bytes = 1 << 20;  // past a self-extractor's program
+
+// Basic header fields.
+constexpr std::size_t at_flags = 4;
+constexpr std::size_t at_file_type = 6;
+constexpr std::size_t at_compressed_size = 12;
+constexpr std::size_t at_original_size = 16;
+constexpr std::size_t at_last_chapter = 29;  // of the main header
+
+constexpr std::uint8_t volume_flag = 0x04;   // continued in the next volume
+constexpr std::uint8_t extfile_flag = 0x08;  // begun in the previous volume
+
+enum FileType : std::uint8_t {
+    Binary = 0,
+    Text = 1,
+    MainHeader = 2,
+    Folder = 3,
+    UnixSpecial = 6,
+};
+
+// In a special file's extended header ('U'): its kind in the top three bits of the third byte,
+// the length of its data in the rest, or (all five bits set) in the two bytes after it.
+constexpr std::uint8_t hard_link = 1;
+constexpr std::uint8_t symbolic_link = 2;
+constexpr std::uint8_t long_data = 0x1F;
+
+std::uint32_t le(std::string_view bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = (value << 8) | std::uint8_t(bytes[at + i]);
+    return value;
+}
+
+std::uint32_t crc32_of(std::string_view bytes) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> out{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t crc = i;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+            out[i] = crc;
+        }
+        return out;
+    }();
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : bytes) crc = table[(crc ^ std::uint8_t(c)) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+class Archive {
+public:
+    explicit Archive(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {
+        struct stat info {};
+        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+            size_ = std::uint64_t(info.st_size);
+        }
+    }
+    ~Archive() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    std::uint64_t size() const { return size_; }
+
+    // Reads `count` bytes at `at`; false unless all of them came.
+    bool read(std::uint64_t at, std::size_t count, std::string& out) const {
+        if (at > size_ || count > size_ - at) return false;
+        out.resize(count);
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, out.data() + done, count - done, off_t(at + done));
+            if (n <= 0) return false;
+            done += std::size_t(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+struct Header {
+    std::string basic;  // empty for the end mark
+    std::vector<std::string> extended;
+    std::uint64_t data_at = 0;  // just after the headers
+};
+
+// The header at `at`, each part checked against its CRC; none when it is not there whole.
+std::optional<Header> header_at(const Archive& archive, std::uint64_t at) {
+    std::string bytes;
+    if (!archive.read(at, 4, bytes) || std::string_view(bytes).substr(0, 2) != header_id) {
+        return std::nullopt;
+    }
+    Header header;
+    const std::size_t basic_size = le(bytes, 2, 2);
+    if (basic_size == 0) {
+        header.data_at = at + 4;
+        return header;
+    }
+    if (basic_size < fixed_part || basic_size > longest_basic_header ||
+        !archive.read(at + 4, basic_size + 4, bytes) ||
+        crc32_of(std::string_view(bytes).substr(0, basic_size)) != le(bytes, basic_size, 4)) {
+        return std::nullopt;
+    }
+    header.basic = bytes.substr(0, basic_size);
+    std::uint64_t next = at + 4 + basic_size + 4;
+    for (;;) {
+        if (!archive.read(next, 2, bytes)) return std::nullopt;
+        const std::size_t size = le(bytes, 0, 2);
+        next += 2;
+        if (size == 0) break;
+        if (!archive.read(next, size + 4, bytes) ||
+            crc32_of(std::string_view(bytes).substr(0, size)) != le(bytes, size, 4)) {
+            return std::nullopt;
+        }
+        header.extended.push_back(bytes.substr(0, size));
+        next += size + 4;
+    }
+    header.data_at = next;
+    return header;
+}
+
+// The first place where a main header reads whole, as arj looks for it.
+std::optional<Header> main_header(const Archive& archive) {
+    const std::uint64_t end = std::min(archive.size(), main_header_search_bytes);
+    std::string window;
+    if (!archive.read(0, std::size_t(end), window)) return std::nullopt;
+    for (std::size_t at = window.find(header_id); at != std::string::npos;
+         at = window.find(header_id, at + 1)) {
+        std::optional<Header> header = header_at(archive, at);
+        if (header && header->basic.size() > at_file_type &&
+            std::uint8_t(header->basic[at_file_type]) == MainHeader) {
+            return header;
+        }
+    }
+    return std::nullopt;
+}
+
+// A special file's kind and data from its 'U' extended header.
+bool read_special(const std::vector<std::string>& extended, Member& member) {
+    for (const std::string& data : extended) {
+        if (data.size() < 3 || data[0] != 'U') continue;
+        const std::uint8_t kind = std::uint8_t(data[2]) >> 5;
+        std::size_t length = std::uint8_t(data[2]) & long_data;
+        std::size_t start = 3;
+        if (length == long_data) {
+            if (data.size() < 5) return false;
+            length = le(data, 3, 2);
+            start = 5;
+        }
+        if (data.size() - start < length) return false;
+        if (kind == hard_link || kind == symbolic_link) {
+            member.is_link = true;
+            member.target = data.substr(start, length);
+        } else {
+            member.special = true;
+        }
+        return true;
+    }
+    member.special = true;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<Member>> read_arj_members(const std::string& path) {
+    const Archive archive(path);
+    const std::optional<Header> main = main_header(archive);
+    if (!main || main->basic.size() <= at_last_chapter ||
+        (std::uint8_t(main->basic[at_flags]) & volume_flag) != 0 ||
+        main->basic[at_last_chapter] != 0) {
+        return std::nullopt;
+    }
+    std::vector<Member> members;
+    for (std::uint64_t at = main->data_at;;) {
+        const std::optional<Header> header = header_at(archive, at);
+        if (!header) return std::nullopt;
+        if (header->basic.empty()) return members;
+        const std::string_view basic = header->basic;
+        const std::size_t first_size = std::uint8_t(basic[0]);
+        const std::size_t name_end = basic.find('\0', first_size);
+        if (first_size < fixed_part || first_size > basic.size() ||
+            name_end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        if ((std::uint8_t(basic[at_flags]) & (volume_flag | extfile_flag)) != 0)
+            return std::nullopt;
+        const std::uint64_t compressed = le(basic, at_compressed_size, 4);
+        if (compressed > archive.size() - header->data_at) return std::nullopt;
+        Member member{std::string(basic.substr(first_size, name_end - first_size))};
+        switch (std::uint8_t(basic[at_file_type])) {
+            case Binary:
+            case Text:
+                break;
+            case Folder:
+                if (member.name.empty() || member.name.back() != '/') member.name += '/';
+                break;
+            case UnixSpecial:
+                // Its data, if any, would be written by arj, yet by nothing here.
+                if (compressed != 0 || le(basic, at_original_size, 4) != 0 ||
+                    !read_special(header->extended, member)) {
+                    return std::nullopt;
+                }
+                break;
+            default:
+                return std::nullopt;
+        }
+        members.push_back(std::move(member));
+        at = header->data_at + compressed;
+    }
+}
+
+}  // namespace standin
