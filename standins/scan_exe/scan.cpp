@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
     // still passes one (its time limit among them) is reported as found. So is an encrypted
     // archive, which it cannot look into either (one the tester did not unpack: in a folder, past
     // its passes); for ARJ, whose encrypted members clamscan skips without an alert, a container
-    // rule (garbled.cdb) finds them wherever clamscan meets them.
+    // rule (garbled.cdb) finds them wherever clamscan meets them. clamscan keeps no cache of the
+    // files it found clean: it would take any later file with the same MD5 and size for clean,
+    // and an upload can hold two such files, one of them infected.
     const std::string database = signature_database();
     const std::string problem = database_problem(database);
     if (!problem.empty()) {
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
         "clamscan",
         {"--no-summary", "-d", database, "-d", *rule, "-r", "--max-dir-recursion=100000",
          "--max-filesize=2047M", "--max-scansize=2047M", "--max-files=4294967295",
-         "--alert-exceeds-max=yes", "--alert-encrypted-archive=yes", "--"});
+         "--alert-exceeds-max=yes", "--alert-encrypted-archive=yes", "--disable-cache", "--"});
     for (const std::string& word : start.command.operands) {
         if (word.size() > 1 && word[0] == '/') continue;  // a switch
         const std::string folder = pattern_folder(word);

@@ -13,6 +13,28 @@ std::string eicar() {
            "FILE!$H+H*";
 }
 
+// Two files of 128 bytes with the same MD5 (the collision Wang et al. published in 2004);
+// samemd5.hsb knows the second by its SHA-256.
+std::string md5_twin(int which) {
+    const char* const hex[2] = {
+        "d131dd02c5e6eec4693d9a0698aff95c2fcab50712467eab4004583eb8fb7f8955ad340609f4b30283e4888325"
+        "f1415a"
+        "085125e8f7cdc99fd91dbd7280373c5bd8823e3156348f5bae6dacd436c919c6dd53e23487da03fd02396306d2"
+        "48cda0"
+        "e99f33420f577ee8ce54b67080280d1ec69821bcb6a8839396f965ab6ff72a70",
+        "d131dd02c5e6eec4693d9a0698aff95c2fcab58712467eab4004583eb8fb7f8955ad340609f4b30283e4888325"
+        "71415a"
+        "085125e8f7cdc99fd91dbdf280373c5bd8823e3156348f5bae6dacd436c919c6dd53e2b487da03fd02396306d2"
+        "48cda0"
+        "e99f33420f577ee8ce54b67080a80d1ec69821bcb6a8839396f9652b6ff72a70"};
+    const std::string text = hex[which];
+    std::string out;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        out.push_back(char(std::stoi(text.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
 class Scan : public StandinTest {
 protected:
     Ran scan(const std::string& pattern) const {
@@ -104,6 +126,28 @@ TEST_F(Scan, DosScanDbNamesAnotherDatabase) {
     const Ran ran = scan("C:\\WORK\\*.*");
     EXPECT_GT(ran.code, 0);
     EXPECT_NE(ran.output.find("Test.Mine"), std::string::npos) << ran.output;
+}
+
+// A file is scanned even when a clean file with the same MD5 and size came before it: in a ZIP
+// left packed in a folder, the clean twin first. (clamscan keeps the MD5 of every file it found
+// clean and, unless told otherwise, skips any later file that has it.)
+TEST_F(Scan, AFileWithTheMd5OfACleanOneIsScannedAllTheSame) {
+    fs::create_directories(root_ / "db");
+    for (const char* name : {"eicar.hdb", "samemd5.hsb"}) {
+        fs::copy_file(fs::path(SIEVER_DOS_DIR) / name, root_ / "db" / name);
+    }
+    extra_environment_ = {"DOS_SCAN_DB=" + (root_ / "db").string()};
+    write_file(root_ / "src" / "CLEAN.BIN", md5_twin(0));
+    write_file(root_ / "src" / "KNOWN.BIN", md5_twin(1));
+    fs::create_directories(work("SUB"));
+    ASSERT_EQ(
+        host_tool("zip", {"-q", "-0", work("SUB/TWINS.ZIP").string(), "CLEAN.BIN", "KNOWN.BIN"},
+                  root_ / "src")
+            .code,
+        0);
+    const Ran ran = scan("C:\\WORK\\*.*");
+    EXPECT_EQ(ran.code, 1) << ran.output;
+    EXPECT_NE(ran.output.find("Siever.Probe.SameMd5"), std::string::npos) << ran.output;
 }
 
 }  // namespace
