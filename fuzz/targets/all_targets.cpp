@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 28> targets{{
+    static constexpr std::array<Target, 29> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -36,6 +36,7 @@ std::span<const Target> all_targets() {
         {"identify_upload", identify_upload},
         {"standin_command", standin_command},
         {"arj_headers", arj_headers},
+        {"clamd_answer", clamd_answer},
     }};
     return targets;
 }

@@ -1,10 +1,11 @@
-// What the stand-ins read from a DOS program's input: a TeleDisk image, and the member listings
-// the host archivers print for an archive someone uploaded.
+// What the stand-ins read from a DOS program's input: a TeleDisk image, the member listings
+// the host archivers print for an archive someone uploaded, and clamd's answers.
 #include <string>
 #include <string_view>
 
 #include "fuzz/targets/fuzz_targets.h"
 #include "platform/host/child_process_posix.h"
+#include "standins/scan_exe/clamd_client.h"
 #include "standins/shared/arj_layout.h"
 #include "standins/shared/arj_headers.h"
 #include "standins/shared/command_forms.h"
@@ -133,6 +134,26 @@ int standin_command(const std::uint8_t* data, std::size_t size) {
               "an operand count the form does not allow");
     } else {
         check(!problem.empty(), "a refused command without a reason");
+    }
+    return 0;
+}
+
+// The input is what a clamd answered. Only its two answers of a scan count as one: OK is clean,
+// a name and FOUND is found; everything else fails the scan, with a reason.
+int clamd_answer(const std::uint8_t* data, std::size_t size) {
+    const std::string_view answer(reinterpret_cast<const char*>(data), size);
+    const scan_exe::DaemonAnswer read = scan_exe::read_answer(answer);
+    switch (read.verdict) {
+        case scan_exe::Verdict::Clean:
+            check(answer == "stream: OK", "clean without OK");
+            break;
+        case scan_exe::Verdict::Found:
+            check(!read.text.empty() && answer == "stream: " + read.text + " FOUND",
+                  "found without the name it gave");
+            break;
+        case scan_exe::Verdict::Failed:
+            check(!read.text.empty(), "a failure without a reason");
+            break;
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 // SCAN.EXE PATTERN [/SWITCH...]: scans the folder of each pattern (or the file or folder named)
-// and everything below it with ClamAV's clamscan; 0 when clean, above 0 when something was found
-// or the scan failed. The switches of the sysop's parameters line (/A, /SUB, /NOMEM, ...) are
-// accepted: the scan is always recursive over every file. The signatures are DOS_SCAN_DB (a host
-// file), else eicar.hdb beside the stand-in.
+// and everything below it with ClamAV; 0 when clean, above 0 when something was found or the
+// scan failed. The switches of the sysop's parameters line (/A, /SUB, /NOMEM, ...) are accepted:
+// the scan is always recursive over every file. When DOS_SCAN_CLAMD names the socket of a running
+// clamd, the files are streamed to it (daemon_scan.h); otherwise clamscan scans them, with the
+// signatures of DOS_SCAN_DB (a host file or folder), else eicar.hdb beside the stand-in.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "standins/scan_exe/daemon_scan.h"
 #include "standins/shared/settings.h"
 #include "standins/shared/standin.h"
 
@@ -90,6 +93,24 @@ int main(int argc, char** argv) {
     standin::StandinStart start;
     if (!standin::start_standin(name, argc, argv, {}, start)) return start.exit_code;
     const standin::Standin self{name, *start.dos, start.settings};
+    std::vector<std::string> targets;
+    for (const std::string& word : start.command.operands) {
+        if (word.size() > 1 && word[0] == '/') continue;  // a switch
+        const std::string folder = pattern_folder(word);
+        const dos::Result<std::string> host = start.dos->host_path(folder);
+        struct stat info {};
+        if (!host.ok() || ::stat(host.value.c_str(), &info) != 0) {
+            return self.fail(
+                word + ": " +
+                standin::dos_error_text(host.ok() ? dos::error::PathNotFound : host.error));
+        }
+        targets.push_back(host.value);
+    }
+    if (targets.empty()) return self.fail("nothing to scan");
+    const char* clamd_socket = std::getenv("DOS_SCAN_CLAMD");
+    if (clamd_socket != nullptr && *clamd_socket != '\0') {
+        return scan_exe::scan_through_daemon(self, clamd_socket, targets);
+    }
     // clamscan takes for clean what lies past its limits: folders deeper than 15, files over
     // 100 MB, containers over 400 MB or of more than 10,000 files. An upload can nest its
     // folders far deeper, unpack to files far larger and hold far more: the limits go up to
@@ -97,7 +118,9 @@ int main(int argc, char** argv) {
     // still passes one (its time limit among them) is reported as found. So is an encrypted
     // archive, which it cannot look into either (one the tester did not unpack: in a folder, past
     // its passes); for ARJ, whose encrypted members clamscan skips without an alert, a container
-    // rule (garbled.cdb) finds them wherever clamscan meets them.
+    // rule (garbled.cdb) finds them wherever clamscan meets them. clamscan keeps no cache of the
+    // files it found clean: it would take any later file with the same MD5 and size for clean,
+    // and an upload can hold two such files, one of them infected.
     const std::string database = signature_database();
     const std::string problem = database_problem(database);
     if (!problem.empty()) {
@@ -110,20 +133,8 @@ int main(int argc, char** argv) {
         "clamscan",
         {"--no-summary", "-d", database, "-d", *rule, "-r", "--max-dir-recursion=100000",
          "--max-filesize=2047M", "--max-scansize=2047M", "--max-files=4294967295",
-         "--alert-exceeds-max=yes", "--alert-encrypted-archive=yes", "--"});
-    for (const std::string& word : start.command.operands) {
-        if (word.size() > 1 && word[0] == '/') continue;  // a switch
-        const std::string folder = pattern_folder(word);
-        const dos::Result<std::string> host = start.dos->host_path(folder);
-        struct stat info {};
-        if (!host.ok() || ::stat(host.value.c_str(), &info) != 0) {
-            return self.fail(
-                word + ": " +
-                standin::dos_error_text(host.ok() ? dos::error::PathNotFound : host.error));
-        }
-        command.arguments.push_back(host.value);
-    }
-    if (command.arguments.back() == "--") return self.fail("nothing to scan");
+         "--alert-exceeds-max=yes", "--alert-encrypted-archive=yes", "--disable-cache", "--"});
+    command.arguments.insert(command.arguments.end(), targets.begin(), targets.end());
     const standin::HostOutcome outcome = self.run(command);
     if (!standin::host_succeeded(outcome)) return self.fail_host("clamscan", outcome);
     return 0;

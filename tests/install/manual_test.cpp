@@ -31,10 +31,10 @@ std::set<std::string> settings_named(const std::string& text) {
 
 // Every setting of the hosted platform's contract.
 const std::set<std::string> contract = {
-    "DOS_DRIVES",       "DOS_CWD",     "DOS_PATH",         "DOS_TIMER_SPEED", "DOS_TICKS",
-    "DOS_VIDEO",        "DOS_COM1",    "DOS_COM2",         "DOS_COM3",        "DOS_COM4",
-    "DOS_FOSSIL",       "DOS_XMS",     "DOS_EMS",          "DOS_SPEAKER_LOG", "DOS_CONSOLE_LOG",
-    "DOS_UNPACK_LIMIT", "DOS_SCAN_DB", "DOS_CHILD_TIMEOUT"};
+    "DOS_DRIVES",       "DOS_CWD",     "DOS_PATH",       "DOS_TIMER_SPEED",  "DOS_TICKS",
+    "DOS_VIDEO",        "DOS_COM1",    "DOS_COM2",       "DOS_COM3",         "DOS_COM4",
+    "DOS_FOSSIL",       "DOS_XMS",     "DOS_EMS",        "DOS_SPEAKER_LOG",  "DOS_CONSOLE_LOG",
+    "DOS_UNPACK_LIMIT", "DOS_SCAN_DB", "DOS_SCAN_CLAMD", "DOS_CHILD_TIMEOUT"};
 
 TEST(Manual, GuideAndManualPageNameEverySettingAndNoOther) {
     const std::string readme = source_file("README.md");
