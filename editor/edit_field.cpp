@@ -36,7 +36,7 @@ void fit_backslash(std::string& value, bool trailing_backslash) {
 }  // namespace
 
 int edit_field(Editor& editor, const FieldSpec& spec) {
-    std::string& value = editor.state.lines[std::size_t(spec.line - 1)];
+    std::string& value = cfg::line_text(editor.state.lines, spec.line);
     for (;;) {
         value = cfg::trim_trailing_blanks(value);
         if (int(value.size()) < spec.width) value.resize(std::size_t(spec.width), ' ');
