@@ -83,7 +83,6 @@ const PipelineStep* pipeline_steps(int& count) {
 
 void run_pipeline(RunContext& run) {
     for (const PipelineStep& step : steps) {
-        if (!step.operation) continue;
         if (run.job.test_only && !step.in_test_only_run) continue;
         if (!step.runs_when(run)) continue;
         step.operation(run);

@@ -9,7 +9,6 @@ struct RunContext;
 struct PipelineStep {
     int number;
     const char* name;
-    // Null for a stage that is not part of the tester yet: it is skipped.
     void (*operation)(RunContext&);
     bool (*runs_when)(RunContext&);
     bool in_test_only_run;
