@@ -6,6 +6,7 @@
 
 #include "common/config_number.h"
 #include "common/text.h"
+#include "platform/dos/dos_text.h"
 
 namespace cfg {
 
@@ -130,7 +131,7 @@ ArchiveKind read_convert_target(std::string_view line) {
 
 std::int32_t read_gif_threshold(std::string_view line) {
     if (line.empty()) return 0;
-    const std::string text = upper_cased(line);
+    const std::string text = dos::upper_dos(line);
     const std::string_view view(text);
     const std::size_t p1 = find_x_after(view, 0);
     const std::int32_t width = read_config_number(view.substr(0, p1));

@@ -1,8 +1,8 @@
 #include "tester/link/async_port.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/dos/dos_text.h"
 #include "platform/hardware/interrupt_controllers.h"
 #include "platform/hardware/uart_registers.h"
 
@@ -294,7 +294,7 @@ void AsyncPort::async_set_dtr(int flag) {
 void AsyncPort::async_set_flow(std::string_view text) {
     if (!require_open()) return;
     if (text.empty()) return;
-    switch (std::toupper(static_cast<unsigned char>(text.front()))) {
+    switch (dos::upper_dos(text.front())) {
         case 'N':
             current().flow = AsyncFlow::None;
             return;
