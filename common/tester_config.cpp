@@ -137,6 +137,7 @@ std::int32_t read_gif_threshold(std::string_view line) {
     const std::int32_t width = read_config_number(view.substr(0, p1));
     const std::int32_t height = read_config_number(view.substr(p1));
     const std::size_t p2 = find_x_after(view, p1);
+    // Without a second X, p2 is 0 and the colours are read from the whole text (640x480: 640).
     const std::int32_t colours = read_config_number(view.substr(p2));
     return width * height + colours;
 }

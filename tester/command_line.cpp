@@ -50,6 +50,7 @@ bool apply_command_line(std::string_view tail, UploadJob& job) {
     const std::array<std::string, 4> tokens = split_command_tokens(line);
     job.config_path = tokens[0];
     job.upload_path = tokens[1];
+    // Any word beginning with T is TEST ("T", "TRY"); anything else, UPLOAD included, is not.
     job.test_only = !tokens[2].empty() && tokens[2][0] == 'T';
     job.description_path = tokens[3];
     return true;

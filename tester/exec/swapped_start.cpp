@@ -140,7 +140,8 @@ bool SwappedStart::save_to_xms() {
 
     r = {};
     r.set_ah(mem::xms_function::Allocate);
-    r.dx = std::uint16_t(state_.total_size / 64 + 1);  // kilobytes
+    // Kilobytes, one more than the whole ones even when the size is a whole number of them.
+    r.dx = std::uint16_t(state_.total_size / 64 + 1);
     if (!call_xms(r)) return false;
     state_.handle = r.dx;
     state_.medium = SwapMedium::Xms;
@@ -193,7 +194,8 @@ bool SwappedStart::save_to_ems() {
 
     r = {};
     r.set_ah(mem::ems_function::Allocate);
-    r.bx = std::uint16_t(state_.total_size / 1024 + 1);  // pages of 16 KB
+    // Pages of 16 KB, one more than the whole ones even when the size fills them exactly.
+    r.bx = std::uint16_t(state_.total_size / 1024 + 1);
     if (!call_ems(r)) return false;
     state_.handle = r.dx;
     state_.medium = SwapMedium::Ems;
