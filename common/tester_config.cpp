@@ -6,6 +6,7 @@
 
 #include "common/config_number.h"
 #include "common/text.h"
+#include "platform/dos/dos_text.h"
 
 namespace cfg {
 
@@ -13,9 +14,6 @@ namespace {
 
 constexpr char cr = '\r';
 constexpr char lf = '\n';
-
-// Lines the editor always resets to a single blank (1-based).
-constexpr int blank_lines[] = {11, 13};
 
 struct TextField {
     int line;
@@ -31,29 +29,42 @@ struct NumberField {
 };
 
 constexpr TextField text_fields[] = {
-    {1, &TesterConfig::node_dir},        {2, &TesterConfig::work_dir},
-    {4, &TesterConfig::virus_dir},       {5, &TesterConfig::zip_dir},
-    {7, &TesterConfig::lha_dir},         {9, &TesterConfig::arj_dir},
-    {14, &TesterConfig::tdcheck_path},   {16, &TesterConfig::scanner_path},
-    {17, &TesterConfig::scanner_params}, {21, &TesterConfig::ad_file},
-    {22, &TesterConfig::deny_list_path}, {28, &TesterConfig::convert_format},
-    {30, &TesterConfig::comment_file},   {31, &TesterConfig::footer_file},
-    {35, &TesterConfig::gif_minimum},    {36, &TesterConfig::driver_letter},
+    {line::node_dir, &TesterConfig::node_dir},
+    {line::work_dir, &TesterConfig::work_dir},
+    {line::virus_dir, &TesterConfig::virus_dir},
+    {line::zip_dir, &TesterConfig::zip_dir},
+    {line::lha_dir, &TesterConfig::lha_dir},
+    {line::arj_dir, &TesterConfig::arj_dir},
+    {line::tdcheck_path, &TesterConfig::tdcheck_path},
+    {line::scanner_path, &TesterConfig::scanner_path},
+    {line::scanner_params, &TesterConfig::scanner_params},
+    {line::ad_file, &TesterConfig::ad_file},
+    {line::deny_list_path, &TesterConfig::deny_list_path},
+    {line::convert_format, &TesterConfig::convert_format},
+    {line::comment_file, &TesterConfig::comment_file},
+    {line::footer_file, &TesterConfig::footer_file},
+    {line::gif_minimum, &TesterConfig::gif_minimum},
+    {line::driver_letter, &TesterConfig::driver_letter},
 };
 
 constexpr FlagField flag_fields[] = {
-    {6, &TesterConfig::accept_zip},       {8, &TesterConfig::accept_lha},
-    {10, &TesterConfig::accept_arj},      {12, &TesterConfig::accept_gif},
-    {15, &TesterConfig::accept_teledisk}, {18, &TesterConfig::swap},
-    {20, &TesterConfig::accept_others},   {27, &TesterConfig::create_file_id},
-    {29, &TesterConfig::convert_others},  {34, &TesterConfig::add_summary},
+    {line::accept_zip, &TesterConfig::accept_zip},
+    {line::accept_lha, &TesterConfig::accept_lha},
+    {line::accept_arj, &TesterConfig::accept_arj},
+    {line::accept_gif, &TesterConfig::accept_gif},
+    {line::accept_teledisk, &TesterConfig::accept_teledisk},
+    {line::swap, &TesterConfig::swap},
+    {line::accept_others, &TesterConfig::accept_others},
+    {line::create_file_id, &TesterConfig::create_file_id},
+    {line::convert_others, &TesterConfig::convert_others},
+    {line::add_summary, &TesterConfig::add_summary},
 };
 
 constexpr NumberField number_fields[] = {
-    {19, &TesterConfig::max_age_days},
-    {24, &TesterConfig::uart_base},
-    {25, &TesterConfig::uart_irq},
-    {26, &TesterConfig::max_old_percent},
+    {line::max_age_days, &TesterConfig::max_age_days},
+    {line::uart_base, &TesterConfig::uart_base},
+    {line::uart_irq, &TesterConfig::uart_irq},
+    {line::max_old_percent, &TesterConfig::max_old_percent},
 };
 
 // Position (1-based) of the first 'X' after 1-based position `after`, or 0.
@@ -101,7 +112,7 @@ std::string format_config_lines(const ConfigLines& lines) {
     for (int number = 1; number <= config_line_count; ++number) {
         bool blank = false;
         for (const int reset : blank_lines) blank = blank || reset == number;
-        text += blank ? std::string(" ") : lines[number - 1];
+        text += blank ? std::string(" ") : line_text(lines, number);
         text += "\r\n";
     }
     return text;
@@ -120,12 +131,13 @@ ArchiveKind read_convert_target(std::string_view line) {
 
 std::int32_t read_gif_threshold(std::string_view line) {
     if (line.empty()) return 0;
-    const std::string text = upper_cased(line);
+    const std::string text = dos::upper_dos(line);
     const std::string_view view(text);
     const std::size_t p1 = find_x_after(view, 0);
     const std::int32_t width = read_config_number(view.substr(0, p1));
     const std::int32_t height = read_config_number(view.substr(p1));
     const std::size_t p2 = find_x_after(view, p1);
+    // Without a second X, p2 is 0 and the colours are read from the whole text (640x480: 640).
     const std::int32_t colours = read_config_number(view.substr(p2));
     return width * height + colours;
 }
@@ -136,10 +148,12 @@ DriverKind read_driver_kind(std::string_view line) {
 
 TesterConfig interpret_config_lines(const ConfigLines& lines) {
     TesterConfig config;
-    for (const TextField& f : text_fields) config.*f.field = lines[f.line - 1];
-    for (const FlagField& f : flag_fields) config.*f.field = read_config_flag(lines[f.line - 1]);
+    for (const TextField& f : text_fields) config.*f.field = line_text(lines, f.line);
+    for (const FlagField& f : flag_fields) {
+        config.*f.field = read_config_flag(line_text(lines, f.line));
+    }
     for (const NumberField& f : number_fields) {
-        config.*f.field = read_config_number(lines[f.line - 1]);
+        config.*f.field = read_config_number(line_text(lines, f.line));
     }
     config.convert_to = read_convert_target(config.convert_format);
     if (config.convert_to == ArchiveKind::None) config.convert_others = false;

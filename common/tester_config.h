@@ -1,63 +1,59 @@
 #pragma once
 // The tester's configuration file: 36 lines of CP437 text, each ended by CR LF, a setting known
-// only by its line number. TesterConfig holds the lines the tester uses and the values derived
-// from them. The functions here work on bytes and lines only; config_file.h reads and writes
-// the file through the DOS file services.
+// only by its line number (config_lines.h). TesterConfig holds the lines the tester uses and the
+// values derived from them. The functions here work on bytes and lines only; config_file.h reads
+// and writes the file through the DOS file services.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/archive_kind.h"
+#include "common/config_lines.h"
 
 namespace cfg {
 
-constexpr int config_line_count = 36;
-
-// The lines of the file in order: lines[0] is line 1.
-using ConfigLines = std::array<std::string, config_line_count>;
-
 enum class DriverKind { Uart = 0, Fossil = 1 };
 
+// The settings, one field per line that holds one, named as its line (cfg::line).
 struct TesterConfig {
-    std::string node_dir;              // 1
-    std::string work_dir;              // 2
-    std::string virus_dir;             // 4
-    std::string zip_dir;               // 5
-    bool accept_zip = false;           // 6
-    std::string lha_dir;               // 7
-    bool accept_lha = false;           // 8
-    std::string arj_dir;               // 9
-    bool accept_arj = false;           // 10
-    bool accept_gif = false;           // 12
-    std::string tdcheck_path;          // 14
-    bool accept_teledisk = false;      // 15
-    std::string scanner_path;          // 16
-    std::string scanner_params;        // 17
-    bool swap = false;                 // 18
-    std::int16_t max_age_days = 0;     // 19
-    bool accept_others = false;        // 20
-    std::string ad_file;               // 21
-    std::string deny_list_path;        // 22
-    std::int16_t uart_base = 0;        // 24
-    std::int16_t uart_irq = 0;         // 25
-    std::int16_t max_old_percent = 0;  // 26
-    bool create_file_id = false;       // 27
-    std::string convert_format;        // 28
-    bool convert_others = false;       // 29 (forced off when there is no conversion target)
-    std::string comment_file;          // 30
-    std::string footer_file;           // 31
-    bool add_summary = false;          // 34
-    std::string gif_minimum;           // 35
-    std::string driver_letter;         // 36
+    std::string node_dir;
+    std::string work_dir;
+    std::string virus_dir;
+    std::string zip_dir;
+    bool accept_zip = false;
+    std::string lha_dir;
+    bool accept_lha = false;
+    std::string arj_dir;
+    bool accept_arj = false;
+    bool accept_gif = false;
+    std::string tdcheck_path;
+    bool accept_teledisk = false;
+    std::string scanner_path;
+    std::string scanner_params;
+    bool swap = false;
+    std::int16_t max_age_days = 0;
+    bool accept_others = false;
+    std::string ad_file;
+    std::string deny_list_path;
+    std::int16_t uart_base = 0;
+    std::int16_t uart_irq = 0;
+    std::int16_t max_old_percent = 0;
+    bool create_file_id = false;
+    std::string convert_format;
+    bool convert_others = false;  // forced off when there is no conversion target
+    std::string comment_file;
+    std::string footer_file;
+    bool add_summary = false;
+    std::string gif_minimum;
+    std::string driver_letter;
 
     // Derived while reading.
-    ArchiveKind convert_to = ArchiveKind::None;  // from line 28: None, Zip, Arj or Lzh
-    std::int32_t gif_threshold = 0;              // from line 35
-    bool teledisk_test = false;                  // line 14 not empty
+    ArchiveKind convert_to = ArchiveKind::None;  // from convert_format: None, Zip, Arj or Lzh
+    std::int32_t gif_threshold = 0;              // from gif_minimum
+    bool teledisk_test = false;                  // tdcheck_path not empty
     bool gif_test = false;                       // accept_gif
-    DriverKind driver_kind = DriverKind::Uart;   // from line 36
+    DriverKind driver_kind = DriverKind::Uart;   // from driver_letter
 };
 
 // Counts lines as the tester's check does: every CR is a line end; a last line without one
@@ -82,7 +78,7 @@ int count_config_lines_in(std::string_view bytes);
 ConfigLines split_config_lines(std::string_view bytes);
 
 // The file text the editor writes: all 36 lines as they stand, each followed by CR LF, except
-// lines 11 and 13, which are always a single blank.
+// the blank lines (11 and 13), which are always a single blank.
 std::string format_config_lines(const ConfigLines& lines);
 
 // Y/N setting: on only when the first character is an upper-case Y.

@@ -1,19 +1,19 @@
 #pragma once
-// Small operations on CP437 byte texts shared by both programs.
+// Small operations on CP437 byte texts shared by both programs. Upper-casing and trimming are
+// the platform's (platform/dos/dos_text.h).
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_text.h"
+
 namespace cfg {
 
-// Upper-cases a to z only; every other byte, 80h and above included, stays.
-std::string upper_cased(std::string_view text);
-
-// Removes blanks (20h) at the end; other bytes, NUL and tab included, stay.
-std::string trim_trailing_blanks(std::string_view text);
-// Removes blanks (20h) at both ends.
-std::string trim_blanks(std::string_view text);
+// dos::upper_dos under the name some of the tester's stages still call it by.
+inline std::string upper_cased(std::string_view text) {
+    return dos::upper_dos(text);
+}
 
 // The first `count` lines of a text file: each line runs up to its CR, and one LF after the CR
 // is skipped. Lines past the end of the text are empty.

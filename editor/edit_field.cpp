@@ -1,10 +1,10 @@
-#include "common/text.h"
 #include "editor/field_check.h"
 #include "editor/field_input.h"
 #include "editor/help.h"
 #include "editor/screen_cells.h"
 #include "editor/screen_images.h"
 #include "editor/screen_services.h"
+#include "platform/dos/dos_text.h"
 #include "platform/machine.h"
 
 namespace editor {
@@ -36,9 +36,9 @@ void fit_backslash(std::string& value, bool trailing_backslash) {
 }  // namespace
 
 int edit_field(Editor& editor, const FieldSpec& spec) {
-    std::string& value = editor.state.lines[std::size_t(spec.line - 1)];
+    std::string& value = cfg::line_text(editor.state.lines, spec.line);
     for (;;) {
-        value = cfg::trim_trailing_blanks(value);
+        value = dos::trim_trailing_blanks(value, dos::blanks_only);
         if (int(value.size()) < spec.width) value.resize(std::size_t(spec.width), ' ');
 
         LineInput input;
@@ -52,7 +52,7 @@ int edit_field(Editor& editor, const FieldSpec& spec) {
             key = edit_line(editor, input, value);
         }
 
-        value = cfg::trim_trailing_blanks(value);
+        value = dos::trim_trailing_blanks(value, dos::blanks_only);
         if (key == key_code::escape) return key;
         fit_backslash(value, spec.trailing_backslash);
         if (!check_field(editor, spec.kind, value)) return key;

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/text.h"
 #include "editor/field_input.h"
 #include "editor/screen_cells.h"
 #include "platform/bios/video.h"
+#include "platform/dos/dos_text.h"
 #include "platform/machine.h"
 
 namespace editor {
@@ -28,9 +28,8 @@ CursorShape mode_shape(AdapterKind adapter, bool insert) {
 }
 
 std::uint8_t fitted_character(int key, bool upper) {
-    const auto character = std::uint8_t(key);
-    if (upper && character >= 'a' && character <= 'z') return std::uint8_t(character - 'a' + 'A');
-    return character;
+    const auto character = char(std::uint8_t(key));
+    return std::uint8_t(upper ? dos::upper_dos(character) : character);
 }
 
 // The cells after `at` move one place left; a blank enters the last one.
@@ -41,16 +40,16 @@ void delete_at(std::string& text, int at) {
 
 // The cursor's place for End: just after the last non-blank cell, kept inside the field.
 int end_position(const std::string& text) {
-    const std::size_t last = text.find_last_not_of(' ');
-    if (last == std::string::npos) return 0;
-    return std::min(int(last) + 1, int(text.size()) - 1);
+    const int used = int(dos::trim_trailing_blanks(text, dos::blanks_only).size());
+    if (used == 0) return 0;
+    return std::min(used, int(text.size()) - 1);
 }
 
 }  // namespace
 
 int edit_line(Editor& editor, LineInput& input, std::string& value) {
     bios::Video& video = editor.machine.video();
-    std::string text = input.upper ? cfg::upper_cased(value) : value;
+    std::string text = input.upper ? dos::upper_dos(value) : value;
     const int length = int(text.size());
     const int last = length - 1;
 
@@ -130,7 +129,7 @@ int edit_line(Editor& editor, LineInput& input, std::string& value) {
                 break;
             case key_code::alt_r: {
                 std::string original =
-                    input.upper ? cfg::upper_cased(input.original) : input.original;
+                    input.upper ? dos::upper_dos(input.original) : input.original;
                 original.resize(std::size_t(length), ' ');
                 text = original;
                 break;

@@ -5,6 +5,7 @@
 #include "platform/bios/ticks.h"
 #include "platform/bios/video.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_text.h"
 #include "platform/machine.h"
 
 namespace editor {
@@ -95,9 +96,8 @@ bool check_field(Editor& editor, FieldKind kind, const std::string& value) {
 void ensure_directory(Editor& editor, const std::string& path) {
     if (path.size() < shortest_created) return;
     dos::DosFiles& files = editor.machine.files();
-    const char letter = path[0];
+    const char letter = dos::upper_dos(path[0]);
     if (letter >= 'A' && letter <= 'Z') files.set_current_drive(letter - 'A');
-    if (letter >= 'a' && letter <= 'z') files.set_current_drive(letter - 'a');
     if (files.change_directory(path) == dos::error::None) return;
 
     open_message_area(editor);

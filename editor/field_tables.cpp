@@ -4,44 +4,106 @@ namespace editor {
 
 namespace {
 
+namespace line = cfg::line;
 using K = FieldKind;
 
-// page, row, line, width, help item, kind, trailing backslash, numeric, upper
 constexpr FieldSpec page1[] = {
-    {1, 4, 1, 30, 2, K::Directory, false, false, true},
-    {1, 5, 2, 30, 3, K::Directory, false, false, true},
-    {1, 6, 4, 30, 5, K::Directory, false, false, true},
-    {1, 7, 5, 30, 6, K::ProgramDirectory, true, false, true},
-    {1, 8, 6, 1, 7, K::Plain, false, false, true},
-    {1, 9, 7, 30, 8, K::ProgramDirectory, true, false, true},
-    {1, 10, 8, 1, 9, K::Plain, false, false, true},
-    {1, 11, 9, 30, 10, K::ProgramDirectory, true, false, true},
-    {1, 12, 10, 1, 11, K::Plain, false, false, true},
-    {1, 13, 12, 1, 13, K::Plain, false, false, true},
-    {1, 14, 14, 31, 15, K::ProgramFile, false, false, true},
-    {1, 15, 15, 1, 16, K::Plain, false, false, true},
-    {1, 16, 16, 31, 17, K::ProgramFile, false, false, true},
-    {1, 17, 17, 31, 18, K::Plain, false, false, true},
-    {1, 18, 18, 1, 19, K::Plain, false, false, true},
-    {1, 19, 19, 4, 20, K::Plain, false, true, true},
-    {1, 20, 26, 3, 21, K::Plain, false, false, true},
-    {1, 21, 20, 1, 22, K::Plain, false, false, true},
-    {1, 22, 21, 31, 23, K::Plain, false, false, true},
+    {.page = 1,
+     .row = 4,
+     .line = line::node_dir,
+     .width = 30,
+     .help_item = 2,
+     .kind = K::Directory},
+    {.page = 1,
+     .row = 5,
+     .line = line::work_dir,
+     .width = 30,
+     .help_item = 3,
+     .kind = K::Directory},
+    {.page = 1,
+     .row = 6,
+     .line = line::virus_dir,
+     .width = 30,
+     .help_item = 5,
+     .kind = K::Directory},
+    {.page = 1,
+     .row = 7,
+     .line = line::zip_dir,
+     .width = 30,
+     .help_item = 6,
+     .kind = K::ProgramDirectory,
+     .trailing_backslash = true},
+    {.page = 1, .row = 8, .line = line::accept_zip, .width = 1, .help_item = 7},
+    {.page = 1,
+     .row = 9,
+     .line = line::lha_dir,
+     .width = 30,
+     .help_item = 8,
+     .kind = K::ProgramDirectory,
+     .trailing_backslash = true},
+    {.page = 1, .row = 10, .line = line::accept_lha, .width = 1, .help_item = 9},
+    {.page = 1,
+     .row = 11,
+     .line = line::arj_dir,
+     .width = 30,
+     .help_item = 10,
+     .kind = K::ProgramDirectory,
+     .trailing_backslash = true},
+    {.page = 1, .row = 12, .line = line::accept_arj, .width = 1, .help_item = 11},
+    {.page = 1, .row = 13, .line = line::accept_gif, .width = 1, .help_item = 13},
+    {.page = 1,
+     .row = 14,
+     .line = line::tdcheck_path,
+     .width = 31,
+     .help_item = 15,
+     .kind = K::ProgramFile},
+    {.page = 1, .row = 15, .line = line::accept_teledisk, .width = 1, .help_item = 16},
+    {.page = 1,
+     .row = 16,
+     .line = line::scanner_path,
+     .width = 31,
+     .help_item = 17,
+     .kind = K::ProgramFile},
+    {.page = 1, .row = 17, .line = line::scanner_params, .width = 31, .help_item = 18},
+    {.page = 1, .row = 18, .line = line::swap, .width = 1, .help_item = 19},
+    {.page = 1,
+     .row = 19,
+     .line = line::max_age_days,
+     .width = 4,
+     .help_item = 20,
+     .numeric = true},
+    {.page = 1, .row = 20, .line = line::max_old_percent, .width = 3, .help_item = 21},
+    {.page = 1, .row = 21, .line = line::accept_others, .width = 1, .help_item = 22},
+    {.page = 1, .row = 22, .line = line::ad_file, .width = 31, .help_item = 23},
 };
 
 constexpr FieldSpec page2[] = {
-    {2, 3, 22, 31, 24, K::Plain, false, false, true},
-    {2, 5, 36, 1, 36, K::Plain, false, false, true},
-    {2, 6, 24, 6, 26, K::Plain, false, false, true},
-    {2, 7, 25, 2, 27, K::Plain, false, false, true},
-    {2, 9, 27, 1, 28, K::Plain, false, false, true},
-    {2, 11, 28, 4, 29, K::Plain, false, false, true},
-    {2, 12, 29, 1, 30, K::Plain, false, false, true},
-    {2, 14, 30, 31, 31, K::Plain, false, false, true},
-    {2, 15, 31, 31, 32, K::Plain, false, false, true},
-    {2, 18, 34, 1, 34, K::Plain, false, false, true},
-    {2, 20, 35, 16, 35, K::Plain, false, false, false},
+    {.page = 2, .row = 3, .line = line::deny_list_path, .width = 31, .help_item = 24},
+    {.page = 2, .row = 5, .line = line::driver_letter, .width = 1, .help_item = 36},
+    {.page = 2, .row = 6, .line = line::uart_base, .width = 6, .help_item = 26},
+    {.page = 2, .row = 7, .line = line::uart_irq, .width = 2, .help_item = 27},
+    {.page = 2, .row = 9, .line = line::create_file_id, .width = 1, .help_item = 28},
+    {.page = 2, .row = 11, .line = line::convert_format, .width = 4, .help_item = 29},
+    {.page = 2, .row = 12, .line = line::convert_others, .width = 1, .help_item = 30},
+    {.page = 2, .row = 14, .line = line::comment_file, .width = 31, .help_item = 31},
+    {.page = 2, .row = 15, .line = line::footer_file, .width = 31, .help_item = 32},
+    {.page = 2, .row = 18, .line = line::add_summary, .width = 1, .help_item = 34},
+    {.page = 2, .row = 20, .line = line::gif_minimum, .width = 16, .help_item = 35, .upper = false},
 };
+
+// Every line of the file is either a reserved or blank one, or the line of exactly one field.
+constexpr bool every_line_has_its_place() {
+    for (int number = 1; number <= cfg::config_line_count; ++number) {
+        int places = 0;
+        for (const int n : cfg::reserved_lines) places += n == number;
+        for (const int n : cfg::blank_lines) places += n == number;
+        for (const FieldSpec& f : page1) places += f.line == number;
+        for (const FieldSpec& f : page2) places += f.line == number;
+        if (places != 1) return false;
+    }
+    return true;
+}
+static_assert(every_line_has_its_place());
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #pragma once
-// The editable fields of the two pages, in navigation order. Lines 3, 11, 13, 23, 32 and 33 of
-// the configuration file have no field.
+// The editable fields of the two pages, in navigation order. The reserved and blank lines of the
+// configuration file (cfg::reserved_lines, cfg::blank_lines) have no field.
 
 #include <span>
+
+#include "common/config_lines.h"
 
 namespace editor {
 
@@ -16,7 +18,7 @@ enum class FieldKind {
 struct FieldSpec {
     int page = 1;
     int row = 0;   // screen row 1-25; the input area starts at column 47
-    int line = 0;  // configuration line 1-36
+    int line = 0;  // configuration line 1-36, one of cfg::line
     int width = 0;
     int help_item = 0;
     FieldKind kind = FieldKind::Plain;
@@ -26,14 +28,6 @@ struct FieldSpec {
 };
 
 constexpr int field_column = 47;
-
-// Lines with rules of their own on page 2.
-namespace field_line {
-constexpr int convert_format = 28;
-constexpr int convert_others = 29;
-constexpr int comment_file = 30;
-constexpr int gif_minimum = 35;
-}  // namespace field_line
 
 // The fields of page 1 or 2.
 std::span<const FieldSpec> page_fields(int page);

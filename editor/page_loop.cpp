@@ -21,7 +21,7 @@ bool goes_back(int key) {
 }
 
 std::string& line_value(Editor& editor, int line) {
-    return editor.state.lines[std::size_t(line - 1)];
+    return cfg::line_text(editor.state.lines, line);
 }
 
 // The GIF resolution needs width, height and colours: three tones, then its help at once.
@@ -37,25 +37,25 @@ void refuse_gif_resolution(Editor& editor) {
 // set to N and passed over.
 int next_field(Editor& editor, int index) {
     const std::span<const FieldSpec> fields = page_fields(editor.state.page);
-    if (fields[std::size_t(index)].line == field_line::convert_format &&
-        line_value(editor, field_line::convert_format) == no_conversion) {
-        const int skipped = field_index(editor.state.page, field_line::convert_others);
+    if (fields[std::size_t(index)].line == cfg::line::convert_format &&
+        line_value(editor, cfg::line::convert_format) == no_conversion) {
+        const int skipped = field_index(editor.state.page, cfg::line::convert_others);
         const FieldSpec& others = fields[std::size_t(skipped)];
         std::string& value = line_value(editor, others.line);
         value.assign(1, 'N');
         write_text(editor.machine.video(), others.row, field_column, value,
                    editor.attrs.field_attr);
-        return field_index(editor.state.page, field_line::comment_file);
+        return field_index(editor.state.page, cfg::line::comment_file);
     }
     return (index + 1) % int(fields.size());
 }
 
 int previous_field(Editor& editor, int index) {
     const std::span<const FieldSpec> fields = page_fields(editor.state.page);
-    if (fields[std::size_t(index)].line == field_line::comment_file) {
-        const bool skip = line_value(editor, field_line::convert_format) == no_conversion;
+    if (fields[std::size_t(index)].line == cfg::line::comment_file) {
+        const bool skip = line_value(editor, cfg::line::convert_format) == no_conversion;
         return field_index(editor.state.page,
-                           skip ? field_line::convert_format : field_line::convert_others);
+                           skip ? cfg::line::convert_format : cfg::line::convert_others);
     }
     return (index + int(fields.size()) - 1) % int(fields.size());
 }
@@ -84,7 +84,7 @@ void edit_pages(Editor& editor) {
         const FieldSpec& spec = page_fields(editor.state.page)[std::size_t(index)];
         const int key = edit_field(editor, spec);
         if (key == key_code::escape) return;
-        if (spec.line == field_line::gif_minimum &&
+        if (spec.line == cfg::line::gif_minimum &&
             !gif_resolution_ok(line_value(editor, spec.line))) {
             refuse_gif_resolution(editor);
             continue;

@@ -6,6 +6,7 @@
 #include "platform/bios/video.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_process.h"
+#include "platform/dos/dos_text.h"
 #include "platform/machine.h"
 
 namespace editor {
@@ -46,9 +47,8 @@ std::string anchored_config_path(const dos::DosFiles& files, std::string path) {
 }  // namespace
 
 std::string config_path_for(std::string_view command_tail, std::string_view start_dir) {
-    const std::size_t first = command_tail.find_first_not_of(" \t");
-    std::string name = first == std::string_view::npos ? std::string(default_config_name)
-                                                       : std::string(command_tail.substr(first));
+    const std::string_view given = dos::trim_leading_blanks(command_tail);
+    std::string name(given.empty() ? default_config_name : given);
     if (name.size() >= 2 && name[1] == ':') return name;
     // At a drive's root the start directory already ends in its backslash.
     std::string path(start_dir);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/text.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_text.h"
 #include "tester/path_part.h"
 #include "tester/run_command.h"
 #include "tester/run_context.h"
@@ -15,17 +15,12 @@ namespace {
 
 constexpr int advertisement_pause_ticks = 24;
 
-std::string trim_leading_blanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 // The upload's directory as the current drive and directory; a root stays the root ("C:\").
 void enter_upload_directory(RunContext& run) {
     dos::DosFiles& files = run.files();
     std::string directory = run.job.upload_dir;
     if (directory.size() >= 2 && directory[1] == ':') {
-        files.set_current_drive(cfg::upper_cased(directory.substr(0, 1))[0] - 'A');
+        files.set_current_drive(dos::upper_dos(directory[0]) - 'A');
     }
     if (directory.size() > 1 && directory.back() == '\\' &&
         directory[directory.size() - 2] != ':') {
@@ -41,9 +36,9 @@ void add_advertisement(RunContext& run) {
     show_function(run, "Adding (" + name + ") to Archive");
     pause_ticks(run, advertisement_pause_ticks);
     enter_upload_directory(run);
-    const int result =
-        run_command(run, run.job.commands.add + cfg::trim_trailing_blanks(run.job.upload_path) +
-                             " " + trim_leading_blanks(run.config.ad_file));
+    const std::string upload(dos::trim_trailing_blanks(run.job.upload_path, dos::blanks_only));
+    const std::string ad_file(dos::trim_leading_blanks(run.config.ad_file, dos::blanks_only));
+    const int result = run_command(run, run.job.commands.add + upload + " " + ad_file);
     if (result > 0) {
         show_last_status(run, "Unable to add (" + name + ") to Archive", true);
     } else {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "common/text.h"
+#include "platform/dos/dos_text.h"
 
 namespace tester {
 
@@ -18,9 +18,7 @@ bool is_token_lead(char c) {
 }  // namespace
 
 std::string normalise_command_line(std::string_view tail) {
-    std::size_t first = 0;
-    while (first < tail.size() && (tail[first] == ' ' || tail[first] == '\t')) ++first;
-    return cfg::upper_cased(tail.substr(first));
+    return dos::upper_dos(dos::trim_leading_blanks(tail));
 }
 
 bool has_local_switch(std::string_view line) {
@@ -52,6 +50,7 @@ bool apply_command_line(std::string_view tail, UploadJob& job) {
     const std::array<std::string, 4> tokens = split_command_tokens(line);
     job.config_path = tokens[0];
     job.upload_path = tokens[1];
+    // Any word beginning with T is TEST ("T", "TRY"); anything else, UPLOAD included, is not.
     job.test_only = !tokens[2].empty() && tokens[2][0] == 'T';
     job.description_path = tokens[3];
     return true;

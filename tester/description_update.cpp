@@ -5,8 +5,8 @@
 
 #include "common/archive_kind.h"
 #include "common/file_read.h"
-#include "common/text.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_text.h"
 #include "tester/advertisement.h"
 #include "tester/copy_file.h"
 #include "tester/notice.h"
@@ -101,7 +101,7 @@ void rewrite_description(RunContext& run, WhenMissing missing, Change change) {
     dos::DosFiles& files = run.files();
     const std::string& work_dir = run.config.work_dir;
     if (work_dir.size() >= 2 && work_dir[1] == ':') {
-        files.set_current_drive(cfg::upper_cased(work_dir.substr(0, 1))[0] - 'A');
+        files.set_current_drive(dos::upper_dos(work_dir[0]) - 'A');
     }
     files.change_directory(work_dir);
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "common/text.h"
+#include "platform/dos/dos_text.h"
 
 namespace tester {
 
@@ -52,7 +52,7 @@ ArchiveKind identify_header(std::string_view header) {
     std::string buffer(header_bytes, ' ');
     const std::size_t used = std::min<std::size_t>(header.size(), header_bytes);
     buffer.replace(0, used, header.substr(0, used));
-    buffer = cfg::upper_cased(buffer);
+    buffer = dos::upper_dos(buffer);
     const std::string_view b(buffer);
 
     if (b.starts_with("PK") || contains(b, "PKWARE")) return ArchiveKind::Zip;

@@ -6,6 +6,7 @@
 
 #include "common/config_number.h"
 #include "common/text.h"
+#include "platform/dos/dos_text.h"
 
 namespace tester {
 
@@ -33,7 +34,7 @@ constexpr std::size_t min_backslash_position = 4;
 bool path_field(std::string_view record, std::size_t offset, std::string& text,
                 std::size_t& backslash) {
     if (record.size() < offset + record_path_width) return false;
-    text = cfg::trim_trailing_blanks(record.substr(offset, record_path_width));
+    text = dos::trim_trailing_blanks(record.substr(offset, record_path_width), dos::blanks_only);
     const std::size_t found = text.rfind('\\');
     if (found == std::string::npos || found + 1 < min_backslash_position) return false;
     backslash = found;
@@ -47,11 +48,11 @@ bool is_upper_letter(char c) {
 }  // namespace
 
 std::string mixed_case_name(std::string_view name) {
-    std::string result = cfg::trim_trailing_blanks(name);
+    std::string result(dos::trim_trailing_blanks(name, dos::blanks_only));
     bool word_start = true;
     for (char& c : result) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (word_start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (word_start) c = dos::upper_dos(c);
         word_start = c == ' ';
     }
     return result;
@@ -78,11 +79,12 @@ PcbSysOutcome parse_pcboard_sys(std::string_view bytes, PcbSysInfo& sys) {
     const std::string_view r(record);
 
     PcbSysOutcome outcome;
-    outcome.local =
-        cfg::trim_trailing_blanks(r.substr(sys_connection, sys_connection_width)) == "Local";
+    outcome.local = dos::trim_trailing_blanks(r.substr(sys_connection, sys_connection_width),
+                                              dos::blanks_only) == "Local";
     sys.colour_terminal = r[sys_colour] == 'Y';
     sys.baud_text.assign(r.substr(sys_baud, sys_baud_width));
-    sys.first_name = cfg::trim_trailing_blanks(r.substr(sys_first_name, sys_first_name_width));
+    sys.first_name =
+        dos::trim_trailing_blanks(r.substr(sys_first_name, sys_first_name_width), dos::blanks_only);
     const std::string_view full_name = r.substr(sys_full_name, sys_full_name_width);
     if (!is_upper_letter(full_name[0])) {
         outcome.local = true;

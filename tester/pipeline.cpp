@@ -76,18 +76,19 @@ constexpr PipelineStep steps[] = {
 
 }  // namespace
 
-const PipelineStep* pipeline_steps(int& count) {
-    count = static_cast<int>(sizeof steps / sizeof steps[0]);
+std::span<const PipelineStep> pipeline_steps() {
     return steps;
 }
 
+bool run_pipeline_step(RunContext& run, const PipelineStep& step) {
+    if (run.job.test_only && !step.in_test_only_run) return false;
+    if (!step.runs_when(run)) return false;
+    step.operation(run);
+    return true;
+}
+
 void run_pipeline(RunContext& run) {
-    for (const PipelineStep& step : steps) {
-        if (!step.operation) continue;
-        if (run.job.test_only && !step.in_test_only_run) continue;
-        if (!step.runs_when(run)) continue;
-        step.operation(run);
-    }
+    for (const PipelineStep& step : steps) run_pipeline_step(run, step);
 }
 
 }  // namespace tester

@@ -2,6 +2,8 @@
 // The test pipeline: the stages in their fixed order, each with the condition under which it
 // runs and whether a test-only run takes it.
 
+#include <span>
+
 namespace tester {
 
 struct RunContext;
@@ -9,17 +11,19 @@ struct RunContext;
 struct PipelineStep {
     int number;
     const char* name;
-    // Null for a stage that is not part of the tester yet: it is skipped.
     void (*operation)(RunContext&);
     bool (*runs_when)(RunContext&);
     bool in_test_only_run;
 };
 
 // The table, in order.
-const PipelineStep* pipeline_steps(int& count);
+std::span<const PipelineStep> pipeline_steps();
 
-// Calls every step whose condition holds (and, in a test-only run, that the run takes).
-// The last step ends the run, so this does not return in a complete pipeline.
+// Calls the step when the run takes it (a test-only run skips the steps that change the upload
+// or its description) and its condition holds. Returns whether it was called.
+bool run_pipeline_step(RunContext& run, const PipelineStep& step);
+
+// Runs every step in order. The last step ends the run, so this does not return.
 void run_pipeline(RunContext& run);
 
 }  // namespace tester

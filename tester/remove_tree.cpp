@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_text.h"
 
 namespace tester {
 
@@ -64,8 +65,7 @@ int clear_directory(dos::DosFiles& files, Pass& pass) {
 
 int walk_tree(dos::DosFiles& files, std::string_view path) {
     if (path.size() >= 3 && path[1] == ':') {
-        char letter = path[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        const char letter = dos::upper_dos(path[0]);
         const int set = files.set_current_drive(letter - 'A');
         if (set != dos::error::None) return set;
     }

@@ -5,10 +5,10 @@
 
 #include "common/config_file.h"
 #include "common/file_read.h"
-#include "common/text.h"
 #include "platform/bios/speaker.h"
 #include "platform/dos/dos_environment.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_text.h"
 #include "platform/machine.h"
 #include "tester/command_line.h"
 #include "tester/finish.h"
@@ -95,7 +95,7 @@ void run_tester(RunContext& run, std::string_view command_tail) {
     read_pcboard_sys(run);
     if (run.status) run.status->set_ansi_terminal(run.pcb_sys.ansi_terminal);
     draw_status_screen(run);
-    job.upload_name = cfg::trim_blanks(job.upload_name);
+    job.upload_name = std::string(dos::trim_blanks(job.upload_name, dos::blanks_only));
     if (run.status) run.status->show_file_name(job.upload_name);
 
     run_pipeline(run);

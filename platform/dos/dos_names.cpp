@@ -58,23 +58,6 @@ std::string alias_text(const std::string& stem, int number, const std::string& e
 
 }  // namespace
 
-std::string upper_dos(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return out;
-}
-
-bool equals_upper_dos(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != upper[i]) return false;
-    }
-    return true;
-}
-
 bool is_dos_name_char(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     constexpr std::string_view extra = "!#$%&'()-@^_`{}~";

@@ -6,12 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
+#include "platform/dos/dos_text.h"
 
-// Upper-cases a to z only, as DOS compares names.
-std::string upper_dos(std::string_view text);
-// upper_dos(text) == upper, without making the upper-cased copy.
-bool equals_upper_dos(std::string_view text, std::string_view upper);
+namespace dos {
 
 // Letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~ (bytes above 127 are not taken: host
 // names are UTF-8 and would not read as code page 437).

@@ -31,7 +31,4 @@ int fold_dos_path(const std::vector<std::string>& base, const DosPath& path,
 // The text after the last separator or drive colon ("NUL" of "C:\\DIR\\NUL").
 std::string_view last_path_component(std::string_view path);
 
-// Without blanks and tabs at either end.
-std::string_view trim_blanks(std::string_view text);
-
 }  // namespace dos

@@ -22,7 +22,7 @@ void fill_field(std::string_view text, char* field, int width) {
             while (at < width) field[at++] = '?';
             break;
         }
-        field[at++] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        field[at++] = upper_dos(c);
     }
 }
 

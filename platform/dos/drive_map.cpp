@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_text.h"
 
 namespace dos {
 

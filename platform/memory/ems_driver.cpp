@@ -8,8 +8,6 @@ namespace mem {
 
 namespace {
 
-constexpr std::uint32_t vector_67h = 0x67 * 4;
-constexpr char device_name[] = "EMMXXXX0";
 constexpr std::uint32_t max_move_bytes = 0x100000;
 
 }  // namespace
@@ -18,32 +16,34 @@ EmsDriver::EmsDriver(pc::Memory& memory, int kilobytes)
     : memory_(memory), total_pages_(kilobytes / 16), free_pages_(kilobytes / 16) {}
 
 void EmsDriver::install() {
-    std::memcpy(memory_.at(handler_segment, 10), device_name, 8);
-    write_word(memory_.linear(vector_67h), handler_offset);
-    write_word(memory_.linear(vector_67h + 2), handler_segment);
+    std::memcpy(memory_.at(handler_segment, ems_device_name_offset), ems_device_name.data(),
+                ems_device_name.size());
+    write_word(memory_.linear(ems_vector_address), handler_offset);
+    write_word(memory_.linear(ems_vector_address + 2), handler_segment);
 }
 
 void EmsDriver::interrupt(Registers& r) {
-    if (r.ax == 0x5700) return move(r);
+    if (r.ax == ems_function::MoveRegion) return move(r);
     switch (r.ah()) {
-        case 0x40:
-            r.set_ah(0);
+        case ems_function::GetStatus:
+            r.set_ah(ems_status::Success);
             return;
-        case 0x41:
-            r.set_ah(0);
+        case ems_function::GetPageFrame:
+            r.set_ah(ems_status::Success);
             r.bx = page_frame_segment;
             return;
-        case 0x42:
-            r.set_ah(0);
+        case ems_function::GetPageCounts:
+            r.set_ah(ems_status::Success);
             r.bx = std::uint16_t(free_pages_);
             r.dx = std::uint16_t(total_pages_);
             return;
-        case 0x43:
+        case ems_function::Allocate:
             return allocate(r);
-        case 0x45:
+        case ems_function::Release:
             return release(r);
-        case 0x46:
-            r.ax = 0x0040;  // AH 0, AL version 4.0
+        case ems_function::GetVersion:
+            r.set_ah(ems_status::Success);
+            r.set_al(ems_version_4_0);
             return;
         default:
             r.set_ah(ems_error::UnknownFunction);
@@ -63,7 +63,7 @@ void EmsDriver::allocate(Registers& r) {
     while (handles_.count(handle)) ++handle;
     handles_[handle].assign(std::size_t(pages) * ems_page_bytes, 0);
     free_pages_ -= pages;
-    r.set_ah(0);
+    r.set_ah(ems_status::Success);
     r.dx = handle;
 }
 
@@ -72,35 +72,30 @@ void EmsDriver::release(Registers& r) {
     if (found == handles_.end()) return r.set_ah(ems_error::InvalidHandle);
     free_pages_ += int(found->second.size() / ems_page_bytes);
     handles_.erase(found);
-    r.set_ah(0);
+    r.set_ah(ems_status::Success);
 }
 
-// One side of a move: type byte, handle, offset, segment or logical page.
-std::uint8_t* EmsDriver::locate(const std::uint8_t* side, std::uint32_t length,
+std::uint8_t* EmsDriver::locate(const EmsMoveSide& side, std::uint32_t length,
                                 std::uint8_t& problem) {
-    const std::uint8_t type = side[0];
-    const std::uint16_t handle = read_word(side + 1);
-    const std::uint16_t offset = read_word(side + 3);
-    const std::uint16_t segment_or_page = read_word(side + 5);
-    if (type == 0) {
-        const std::uint32_t linear = (std::uint32_t(segment_or_page) << 4) + offset;
+    if (side.memory_type == ems_memory_type::Conventional) {
+        const std::uint32_t linear = (std::uint32_t(side.segment_or_page) << 4) + side.offset;
         if (linear + std::uint64_t(length) > pc::Memory::size_bytes) {
             problem = ems_error::RegionPastEnd;
             return nullptr;
         }
         return memory_.linear(linear);
     }
-    if (type != 1) {
+    if (side.memory_type != ems_memory_type::Expanded) {
         problem = ems_error::InvalidMemoryType;
         return nullptr;
     }
-    const auto found = handles_.find(handle);
+    const auto found = handles_.find(side.handle);
     if (found == handles_.end()) {
         problem = ems_error::InvalidHandle;
         return nullptr;
     }
-    const std::uint64_t start = std::uint64_t(segment_or_page) * ems_page_bytes + offset;
-    if (offset >= ems_page_bytes || start + length > found->second.size()) {
+    const std::uint64_t start = std::uint64_t(side.segment_or_page) * ems_page_bytes + side.offset;
+    if (side.offset >= ems_page_bytes || start + length > found->second.size()) {
         problem = ems_error::PageOutOfRange;
         return nullptr;
     }
@@ -108,17 +103,15 @@ std::uint8_t* EmsDriver::locate(const std::uint8_t* side, std::uint32_t length,
 }
 
 void EmsDriver::move(Registers& r) {
-    // The move source and destination structure at DS:SI.
-    const std::uint8_t* s = memory_.at(r.ds, r.si);
-    const std::uint32_t length = read_dword(s);
-    if (length > max_move_bytes) return r.set_ah(ems_error::RegionTooLong);
+    const EmsMoveRegion m = read_ems_move_region(memory_.at(r.ds, r.si));
+    if (m.length > max_move_bytes) return r.set_ah(ems_error::RegionTooLong);
     std::uint8_t problem = 0;
-    const std::uint8_t* from = locate(s + 4, length, problem);
-    std::uint8_t* to = from ? locate(s + 11, length, problem) : nullptr;
+    const std::uint8_t* from = locate(m.source, m.length, problem);
+    std::uint8_t* to = from ? locate(m.destination, m.length, problem) : nullptr;
     if (!to) return r.set_ah(problem);
     if (move_failure_.fires()) return r.set_ah(ems_error::PageOutOfRange);
-    std::memmove(to, from, length);
-    r.set_ah(0);
+    std::memmove(to, from, m.length);
+    r.set_ah(ems_status::Success);
 }
 
 }  // namespace mem

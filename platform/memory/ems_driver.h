@@ -1,9 +1,8 @@
 #pragma once
-// The hosted EMS 4.0 driver: expanded memory in 16 KB pages behind interrupt 67h. Installing
-// it puts the device name "EMMXXXX0" at offset 10 of its handler's segment and points the
-// vector of interrupt 67h there, which is how programs find it. Functions: 40h status, 41h page
-// frame, 42h page counts, 43h allocate, 45h release, 46h version (4.0), 5700h move a region.
-// The status is in AH: 0 success, else the EMS error code.
+// The hosted EMS 4.0 driver: expanded memory in 16 KB pages behind interrupt 67h, with the
+// functions, status codes and move request of xms_ems.h. Installing it puts the device name
+// into its handler's segment and points the interrupt's vector there, which is how programs
+// find it.
 
 #include <cstdint>
 #include <map>
@@ -11,27 +10,13 @@
 
 #include "platform/memory/injected_failure.h"
 #include "platform/memory/registers.h"
+#include "platform/memory/xms_ems.h"
 
 namespace pc {
 class Memory;
 }
 
 namespace mem {
-
-namespace ems_error {
-constexpr std::uint8_t InvalidHandle = 0x83;
-constexpr std::uint8_t UnknownFunction = 0x84;
-constexpr std::uint8_t OutOfHandles = 0x85;
-constexpr std::uint8_t NotEnoughPagesInAll = 0x87;
-constexpr std::uint8_t NotEnoughFreePages = 0x88;
-constexpr std::uint8_t ZeroPages = 0x89;
-constexpr std::uint8_t PageOutOfRange = 0x8A;
-constexpr std::uint8_t RegionTooLong = 0x96;  // a move of more than 1 MB
-constexpr std::uint8_t InvalidMemoryType = 0x98;
-constexpr std::uint8_t RegionPastEnd = 0xA2;  // a conventional region past 1 MB
-}  // namespace ems_error
-
-constexpr int ems_page_bytes = 16384;
 
 class EmsDriver {
 public:
@@ -45,7 +30,7 @@ public:
 
     // Writes the device name and points the vector of interrupt 67h at the handler.
     void install();
-    // Interrupt 67h.
+    // Interrupt 67h (ems_function in AH, or AX for the region move).
     void interrupt(Registers& r);
 
     // For tests: the `nth` allocation or move from now on fails (1: the next one).
@@ -60,7 +45,7 @@ private:
     void release(Registers& r);
     void move(Registers& r);
     // The bytes one side of a move names; nullptr with `problem` set when it cannot.
-    std::uint8_t* locate(const std::uint8_t* side, std::uint32_t length, std::uint8_t& problem);
+    std::uint8_t* locate(const EmsMoveSide& side, std::uint32_t length, std::uint8_t& problem);
 
     pc::Memory& memory_;
     int total_pages_ = 0;

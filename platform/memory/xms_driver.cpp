@@ -8,11 +8,13 @@ namespace mem {
 
 namespace {
 
+constexpr std::uint16_t version_3_0 = 0x0300;
+
 void succeed(Registers& r) {
-    r.ax = 1;
+    r.ax = xms_result::Success;
 }
 void fail(Registers& r, std::uint8_t code) {
-    r.ax = 0;
+    r.ax = xms_result::Failure;
     r.set_bl(code);
 }
 
@@ -22,11 +24,11 @@ XmsDriver::XmsDriver(pc::Memory& memory, int kilobytes)
     : memory_(memory), total_kb_(kilobytes), free_kb_(kilobytes) {}
 
 bool XmsDriver::multiplex(Registers& r) {
-    if (r.ax == 0x4300) {
-        r.set_al(0x80);
+    if (r.ax == xms_multiplex::InstallationCheck) {
+        r.set_al(xms_multiplex::Installed);
         return true;
     }
-    if (r.ax == 0x4310) {
+    if (r.ax == xms_multiplex::GetEntryPoint) {
         r.es = entry_segment;
         r.bx = entry_offset;
         return true;
@@ -36,23 +38,23 @@ bool XmsDriver::multiplex(Registers& r) {
 
 void XmsDriver::call(Registers& r) {
     switch (r.ah()) {
-        case 0x00:  // version 3.0, no HMA
-            r.ax = 0x0300;
+        case xms_function::GetVersion:  // no high memory area
+            r.ax = version_3_0;
             r.bx = 0;
             r.dx = 0;
             return;
-        case 0x08:
+        case xms_function::QueryFree:  // the free memory is one block
             r.ax = std::uint16_t(free_kb_);
             r.dx = std::uint16_t(free_kb_);
             r.set_bl(0);
             return;
-        case 0x09:
+        case xms_function::Allocate:
             allocate(r);
             return;
-        case 0x0A:
+        case xms_function::Free:
             free(r);
             return;
-        case 0x0B:
+        case xms_function::Move:
             move(r);
             return;
         default:
@@ -106,25 +108,19 @@ std::uint8_t* XmsDriver::locate(std::uint16_t handle, std::uint32_t offset, std:
 }
 
 void XmsDriver::move(Registers& r) {
-    // The extended memory move structure at DS:SI.
-    const std::uint8_t* s = memory_.at(r.ds, r.si);
-    const std::uint32_t length = read_dword(s);
-    const std::uint16_t source_handle = read_word(s + 4);
-    const std::uint32_t source_offset = read_dword(s + 6);
-    const std::uint16_t destination_handle = read_word(s + 10);
-    const std::uint32_t destination_offset = read_dword(s + 12);
-    if (length % 2 != 0) return fail(r, xms_error::InvalidLength);
+    const XmsMoveRequest m = read_xms_move_request(memory_.at(r.ds, r.si));
+    if (m.length % 2 != 0) return fail(r, xms_error::InvalidLength);
     std::uint8_t problem = 0;
     const std::uint8_t* from =
-        locate(source_handle, source_offset, length, xms_error::InvalidSourceHandle,
+        locate(m.source_handle, m.source_offset, m.length, xms_error::InvalidSourceHandle,
                xms_error::InvalidSourceOffset, problem);
-    std::uint8_t* to = from ? locate(destination_handle, destination_offset, length,
+    std::uint8_t* to = from ? locate(m.destination_handle, m.destination_offset, m.length,
                                      xms_error::InvalidDestinationHandle,
                                      xms_error::InvalidDestinationOffset, problem)
                             : nullptr;
     if (!to) return fail(r, problem);
     if (move_failure_.fires()) return fail(r, xms_error::InvalidLength);
-    std::memmove(to, from, length);
+    std::memmove(to, from, m.length);
     succeed(r);
 }
 

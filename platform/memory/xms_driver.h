@@ -1,9 +1,7 @@
 #pragma once
 // The hosted XMS driver: extended memory blocks reached through the multiplex interrupt 2Fh
-// (4300h answers 80h, 4310h gives the driver's entry point in ES:BX) and far calls to that
-// entry with the function in AH: 00h version, 08h free memory, 09h allocate, 0Ah free,
-// 0Bh move. Results as XMS drivers give them: AX = 1 success, else AX = 0 and the
-// error code in BL.
+// and far calls to the driver's entry point, with the functions, results and move request of
+// xms_ems.h. Version 3.0 without the high memory area.
 
 #include <cstdint>
 #include <map>
@@ -11,24 +9,13 @@
 
 #include "platform/memory/injected_failure.h"
 #include "platform/memory/registers.h"
+#include "platform/memory/xms_ems.h"
 
 namespace pc {
 class Memory;
 }
 
 namespace mem {
-
-namespace xms_error {
-constexpr std::uint8_t NotImplemented = 0x80;
-constexpr std::uint8_t OutOfMemory = 0xA0;
-constexpr std::uint8_t OutOfHandles = 0xA1;
-constexpr std::uint8_t InvalidHandle = 0xA2;
-constexpr std::uint8_t InvalidSourceHandle = 0xA3;
-constexpr std::uint8_t InvalidSourceOffset = 0xA4;
-constexpr std::uint8_t InvalidDestinationHandle = 0xA5;
-constexpr std::uint8_t InvalidDestinationOffset = 0xA6;
-constexpr std::uint8_t InvalidLength = 0xA7;
-}  // namespace xms_error
 
 class XmsDriver {
 public:
@@ -39,9 +26,9 @@ public:
 
     XmsDriver(pc::Memory& memory, int kilobytes);
 
-    // Interrupt 2Fh; false when the request is not the driver's.
+    // Interrupt 2Fh (xms_multiplex); false when the request is not the driver's.
     bool multiplex(Registers& r);
-    // A far call to the entry point.
+    // A far call to the entry point (xms_function in AH).
     void call(Registers& r);
 
     // For tests: the `nth` allocation or move from now on fails (1: the next one).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos/dos_text.h"
+
 namespace exec {
 
 namespace {
@@ -11,10 +13,6 @@ namespace {
 bool fcb_terminator(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte <= ' ' || std::strchr(".\"/\\[]:|<>+=;,", c) != nullptr;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
 // Fills `field` from `text` at `at` up to a terminator; characters past the field are skipped.
@@ -26,7 +24,7 @@ void parse_field(std::string_view text, std::size_t& at, std::array<char, N>& fi
         if (c == '*') {
             while (filled < N) field[filled++] = '?';
         } else if (filled < N) {
-            field[filled++] = upper(c);
+            field[filled++] = dos::upper_dos(c);
         }
     }
 }
@@ -69,7 +67,7 @@ Fcb parse_fcb(std::string_view word) {
     Fcb out;
     std::size_t at = 0;
     if (word.size() >= 2 && word[1] == ':') {
-        const char letter = upper(word[0]);
+        const char letter = dos::upper_dos(word[0]);
         if (letter >= 'A' && letter <= 'Z') {
             out.drive = std::uint8_t(letter - 'A' + 1);
             at = 2;

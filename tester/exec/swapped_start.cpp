@@ -6,6 +6,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/machine.h"
+#include "platform/memory/xms_ems.h"
 
 namespace exec {
 
@@ -45,13 +46,23 @@ private:
         return out;
     }
     std::uint8_t* move_structure() { return memory_.at(platform_.psp, move_structure_offset); }
-    mem::Registers move_registers(std::uint16_t ax) {
+    // A driver call with DS:SI at the move structure.
+    mem::Registers move_registers() {
         mem::Registers r;
-        r.ax = ax;
         r.ds = platform_.psp;
         r.si = move_structure_offset;
         return r;
     }
+    bool call_xms(mem::Registers& r) {
+        return platform_.memory.call_far(xms_segment_, xms_offset_, r) &&
+               r.ax == mem::xms_result::Success;
+    }
+    bool call_ems(mem::Registers& r) {
+        platform_.memory.interrupt_67(r);
+        return r.ah() == mem::ems_status::Success;
+    }
+    bool free_xms_block();
+    bool release_ems_pages();
 
     SwapState& state_;
     ProgramLoader& loader_;
@@ -119,92 +130,108 @@ bool SwappedStart::save_image() {
 
 bool SwappedStart::save_to_xms() {
     mem::Registers r;
-    r.ax = 0x4300;
+    r.ax = mem::xms_multiplex::InstallationCheck;
     platform_.memory.interrupt_2f(r);
-    if (r.al() != 0x80) return false;
-    r.ax = 0x4310;
+    if (r.al() != mem::xms_multiplex::Installed) return false;
+    r.ax = mem::xms_multiplex::GetEntryPoint;
     platform_.memory.interrupt_2f(r);
     xms_segment_ = r.es;
     xms_offset_ = r.bx;
 
     r = {};
-    r.ax = 0x0900;
+    r.set_ah(mem::xms_function::Allocate);
+    // Kilobytes, one more than the whole ones even when the size is a whole number of them.
     r.dx = std::uint16_t(state_.total_size / 64 + 1);
-    if (!platform_.memory.call_far(xms_segment_, xms_offset_, r) || r.ax != 1) return false;
+    if (!call_xms(r)) return false;
     state_.handle = r.dx;
     state_.medium = SwapMedium::Xms;
     if (copy_xms(true)) return true;
-    r = {};
-    r.ax = 0x0A00;
-    r.dx = state_.handle;
-    platform_.memory.call_far(xms_segment_, xms_offset_, r);
+    free_xms_block();
     state_.medium = SwapMedium::None;
     return false;
+}
+
+bool SwappedStart::free_xms_block() {
+    mem::Registers r;
+    r.set_ah(mem::xms_function::Free);
+    r.dx = state_.handle;
+    return call_xms(r);
 }
 
 bool SwappedStart::copy_xms(bool to_medium) {
     std::uint32_t offset = 0;
     for (const MemoryRegion& region : regions()) {
         const std::uint32_t length = std::uint32_t(region.paragraphs) * 16;
-        const std::uint32_t conventional = std::uint32_t(region.segment) << 16;
-        std::uint8_t* s = move_structure();
-        mem::write_dword(s, length);
-        mem::write_word(s + 4, to_medium ? 0 : state_.handle);
-        mem::write_dword(s + 6, to_medium ? conventional : offset);
-        mem::write_word(s + 10, to_medium ? state_.handle : 0);
-        mem::write_dword(s + 12, to_medium ? offset : conventional);
-        mem::Registers r = move_registers(0x0B00);
-        if (!platform_.memory.call_far(xms_segment_, xms_offset_, r) || r.ax != 1) return false;
+        // Handle 0 is conventional memory.
+        const std::uint32_t conventional = mem::xms_real_mode_address(region.segment, 0);
+        mem::XmsMoveRequest move;
+        move.length = length;
+        move.source_handle = to_medium ? 0 : state_.handle;
+        move.source_offset = to_medium ? conventional : offset;
+        move.destination_handle = to_medium ? state_.handle : 0;
+        move.destination_offset = to_medium ? offset : conventional;
+        mem::write_xms_move_request(move_structure(), move);
+        mem::Registers r = move_registers();
+        r.set_ah(mem::xms_function::Move);
+        if (!call_xms(r)) return false;
         offset += length;
     }
     return true;
 }
 
 bool SwappedStart::save_to_ems() {
-    const std::uint8_t* vector = memory_.linear(0x67 * 4);
+    // A driver is there when the segment of its interrupt's vector holds its device name.
+    const std::uint8_t* vector = memory_.linear(mem::ems_vector_address);
     const std::uint16_t handler_segment = mem::read_word(vector + 2);
-    if (std::memcmp(memory_.at(handler_segment, 10), "EMMXXXX0", 8) != 0) return false;
+    const std::string_view name = mem::ems_device_name;
+    if (std::memcmp(memory_.at(handler_segment, mem::ems_device_name_offset), name.data(),
+                    name.size()) != 0) {
+        return false;
+    }
     mem::Registers r;
-    r.ax = 0x4600;
-    platform_.memory.interrupt_67(r);
-    if (r.ah() != 0 || r.al() < 0x40) return false;
+    r.set_ah(mem::ems_function::GetVersion);
+    if (!call_ems(r) || r.al() < mem::ems_version_4_0) return false;
 
     r = {};
-    r.ax = 0x4300;
+    r.set_ah(mem::ems_function::Allocate);
+    // Pages of 16 KB, one more than the whole ones even when the size fills them exactly.
     r.bx = std::uint16_t(state_.total_size / 1024 + 1);
-    platform_.memory.interrupt_67(r);
-    if (r.ah() != 0) return false;
+    if (!call_ems(r)) return false;
     state_.handle = r.dx;
     state_.medium = SwapMedium::Ems;
     if (copy_ems(true)) return true;
-    r = {};
-    r.ax = 0x4500;
-    r.dx = state_.handle;
-    platform_.memory.interrupt_67(r);
+    release_ems_pages();
     state_.medium = SwapMedium::None;
     return false;
+}
+
+bool SwappedStart::release_ems_pages() {
+    mem::Registers r;
+    r.set_ah(mem::ems_function::Release);
+    r.dx = state_.handle;
+    return call_ems(r);
 }
 
 bool SwappedStart::copy_ems(bool to_medium) {
     std::uint32_t offset = 0;
     for (const MemoryRegion& region : regions()) {
         const std::uint32_t length = std::uint32_t(region.paragraphs) * 16;
-        std::uint8_t* s = move_structure();
-        mem::write_dword(s, length);
-        // Each side: memory type, handle, offset, segment or logical page.
-        std::uint8_t* conventional = s + (to_medium ? 4 : 11);
-        std::uint8_t* expanded = s + (to_medium ? 11 : 4);
-        conventional[0] = 0;
-        mem::write_word(conventional + 1, 0);
-        mem::write_word(conventional + 3, 0);
-        mem::write_word(conventional + 5, region.segment);
-        expanded[0] = 1;
-        mem::write_word(expanded + 1, state_.handle);
-        mem::write_word(expanded + 3, std::uint16_t(offset % mem::ems_page_bytes));
-        mem::write_word(expanded + 5, std::uint16_t(offset / mem::ems_page_bytes));
-        mem::Registers r = move_registers(0x5700);
-        platform_.memory.interrupt_67(r);
-        if (r.ah() != 0) return false;
+        mem::EmsMoveSide conventional;
+        conventional.memory_type = mem::ems_memory_type::Conventional;
+        conventional.segment_or_page = region.segment;
+        mem::EmsMoveSide expanded;
+        expanded.memory_type = mem::ems_memory_type::Expanded;
+        expanded.handle = state_.handle;
+        expanded.offset = std::uint16_t(offset % mem::ems_page_bytes);
+        expanded.segment_or_page = std::uint16_t(offset / mem::ems_page_bytes);
+        mem::EmsMoveRegion move;
+        move.length = length;
+        move.source = to_medium ? conventional : expanded;
+        move.destination = to_medium ? expanded : conventional;
+        mem::write_ems_move_region(move_structure(), move);
+        mem::Registers r = move_registers();
+        r.ax = mem::ems_function::MoveRegion;
+        if (!call_ems(r)) return false;
         offset += length;
     }
     return true;
@@ -272,20 +299,14 @@ void SwappedStart::read_back() {
         const dos::Result<std::uint16_t> again = arena_.allocate(block.paragraphs, platform_.psp);
         ok = again.ok() && again.value == block.segment;
     }
-    mem::Registers r;
     switch (state_.medium) {
         case SwapMedium::Xms:
             ok = ok && copy_xms(false);
-            r.ax = 0x0A00;
-            r.dx = state_.handle;
-            ok = platform_.memory.call_far(xms_segment_, xms_offset_, r) && r.ax == 1 && ok;
+            ok = free_xms_block() && ok;
             break;
         case SwapMedium::Ems:
             ok = ok && copy_ems(false);
-            r.ax = 0x4500;
-            r.dx = state_.handle;
-            platform_.memory.interrupt_67(r);
-            ok = r.ah() == 0 && ok;
+            ok = release_ems_pages() && ok;
             break;
         case SwapMedium::Disk:
             ok = ok && read_back_from_disk();

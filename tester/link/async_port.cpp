@@ -1,8 +1,8 @@
 #include "tester/link/async_port.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/dos/dos_text.h"
 #include "platform/hardware/interrupt_controllers.h"
 #include "platform/hardware/uart_registers.h"
 
@@ -60,6 +60,7 @@ void AsyncPort::async_open(int base, int irq) {
         release_slot(s);
     };
     if (!((irq >= 1 && irq <= 7) || (irq >= 10 && irq <= 15))) return fail(async_error::Invalid);
+    // Only the lines of slots 1 and 2 are checked, on purpose: slots 3 and 4 may share one.
     if (irq == slot_irq_[0] || irq == slot_irq_[1]) return fail(async_error::NotOpen);
     slot_irq_[current_ - 1] = irq;
     s.vector = irq < 8 ? irq + 0x08 : irq + 0x68;
@@ -281,7 +282,7 @@ std::string AsyncPort::async_receive(int n) {
 
 int AsyncPort::async_carrier() {
     if (!require_open()) return 0;
-    return (in(current().msr) & u::msr::Carrier) ? -1 : 0;
+    return (in(current().msr) & u::msr::Carrier) ? -1 : 0;  // -1 (all bits set) is "true"
 }
 
 void AsyncPort::async_set_dtr(int flag) {
@@ -294,7 +295,7 @@ void AsyncPort::async_set_dtr(int flag) {
 void AsyncPort::async_set_flow(std::string_view text) {
     if (!require_open()) return;
     if (text.empty()) return;
-    switch (std::toupper(static_cast<unsigned char>(text.front()))) {
+    switch (dos::upper_dos(text.front())) {
         case 'N':
             current().flow = AsyncFlow::None;
             return;

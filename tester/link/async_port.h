@@ -76,8 +76,6 @@ public:
     int last_error() const { return last_error_; }
     int current_slot() const { return current_; }
     const AsyncSlot& slot_record(int slot) const { return slots_[slot - 1]; }
-    int timeout_ticks() const { return timeout_ticks_; }
-    void set_timeout_ticks(int ticks) { timeout_ticks_ = ticks; }
     int resume_position() const { return resume_position_; }
 
 private:
@@ -98,7 +96,7 @@ private:
     int current_ = 1;
     int slot_irq_[SlotCount] = {};
     int last_error_ = async_error::None;
-    int timeout_ticks_ = DefaultTimeoutTicks;
+    const int timeout_ticks_ = DefaultTimeoutTicks;  // 0 would wait without end
     int resume_position_ = 1;
     std::uint16_t wait_started_ = 0;
     bool exit_hooked_ = false;

@@ -38,7 +38,6 @@ public:
 
     // Forgets a sequence in progress.
     void reset() { state_ = State::Text; }
-    bool in_sequence() const { return state_ != State::Text; }
 
 private:
     enum class State : std::uint8_t { Text, Escape, Sequence };

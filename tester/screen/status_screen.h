@@ -26,7 +26,6 @@ public:
     void set_ansi_terminal(bool ansi) { ansi_terminal_ = ansi; }
     void set_footer_file(std::string footer_file) { footer_file_ = std::move(footer_file); }
 
-    bool colour_caller() const { return colour_caller_; }
     bool ansi_terminal() const { return ansi_terminal_; }
     // The colour sequences of the chosen set.
     const std::string& normal_colour() const { return normal_colour_; }

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/dos/dos_files.h"
 #include "tester/archive_comment.h"
@@ -35,6 +38,16 @@ std::string host_output(const std::string& folder, const std::string& command) {
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The pipeline's step of that name.
+const tester::PipelineStep& step_named(std::string_view name) {
+    const std::span<const tester::PipelineStep> steps = tester::pipeline_steps();
+    const auto found =
+        std::find_if(steps.begin(), steps.end(),
+                     [name](const tester::PipelineStep& s) { return s.name == name; });
+    EXPECT_NE(found, steps.end()) << name;
+    return found != steps.end() ? *found : steps.front();
 }
 
 std::string listing_line(const std::string& name, std::size_t size) {
@@ -122,15 +135,21 @@ TEST_F(Finishing, DotInADirectoryNameCutsTheBase) {
 
 TEST_F(Finishing, ZipToZipIsNotConverted) {
     archive_upload("FILE.ZIP", ArchiveKind::Zip, "zip -q");
+    const std::string before = stage.tree.read_file("UP/FILE.ZIP");
+    const tester::PipelineStep& conversion = step_named("convert_upload");
+
+    // A target that is the upload's own kind leaves it alone: not even repacked.
     convert_to(ArchiveKind::Zip, "ZIP");
-    // The pipeline's condition: a target that is the upload's own kind leaves it alone.
-    int count = 0;
-    const tester::PipelineStep* steps = tester::pipeline_steps(count);
-    ASSERT_GE(count, 12);
-    ASSERT_STREQ(steps[11].name, "convert_upload");
-    EXPECT_FALSE(steps[11].runs_when(*stage.run));
+    EXPECT_FALSE(tester::run_pipeline_step(*stage.run, conversion));
+    EXPECT_EQ(host_output(stage.tree.host("UP"), "ls"), "FILE.ZIP\n");
+    EXPECT_EQ(stage.tree.read_file("UP/FILE.ZIP"), before);
+    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP\\FILE.ZIP");
+    EXPECT_FALSE(stage.screen_shows("Converting File"));
+
     convert_to(ArchiveKind::Arj, "ARJ");
-    EXPECT_TRUE(steps[11].runs_when(*stage.run));
+    EXPECT_TRUE(tester::run_pipeline_step(*stage.run, conversion));
+    EXPECT_EQ(host_output(stage.tree.host("UP"), "ls"), "FILE.ARJ\n");
+    EXPECT_EQ(stage.run->job.upload_path, "C:\\UP\\FILE.ARJ");
 }
 
 TEST_F(Finishing, PlainFileToArjWithTheAdvertisementAndSummary) {
