@@ -7,9 +7,11 @@
 #include "tester/file_listing.h"
 #include "tester/identify.h"
 #include "tester/path_part.h"
+#include "tester/prohibited_files.h"
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
+#include "tester/upload_change.h"
 
 namespace tester {
 
@@ -22,19 +24,6 @@ constexpr std::uint16_t seconds_bits = 0x1F;
 std::string directory_part(const std::string& path) {
     const std::size_t end = path.find_last_of("\\:");
     return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
-
-// A free name beside the upload for keeping the old archive while the new one is packed;
-// empty when none is free.
-std::string set_aside_name(dos::DosFiles& files, const std::string& upload_path,
-                           const std::string& new_path) {
-    const std::string directory = directory_part(upload_path);
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        const std::string candidate = directory + "SVRKEEP.$$" + digit;
-        if (same_file(files, candidate, new_path)) continue;
-        if (!files.get_attributes(candidate).ok()) return candidate;
-    }
-    return {};
 }
 
 dos::Result<dos::DosDateTime> file_stamp(dos::DosFiles& files, const std::string& path) {
@@ -62,8 +51,10 @@ void move_to_conference_directory(RunContext& run, const std::string& new_name) 
     const std::string target = directory + new_name;
     // A file of that name there (another upload) is not overwritten.
     if (same_file(files, run.job.upload_path, target) || cfg::file_exists(files, target)) return;
-    if (!copy_file(files, run.job.upload_path, target)) return;
+    const std::string placed = place_copy(run, run.job.upload_path, target);
+    if (placed.empty()) return;
     files.remove(run.job.upload_path);
+    close_work_folder(run, placed);
     run.job.upload_path = target;
 }
 
@@ -92,44 +83,46 @@ void convert_upload(RunContext& run) {
     build_archiver_commands(job, job.kind, run.config);
     const ConvertedNames names = converted_names(old_path, run.config.convert_format);
 
-    // The new archive never goes into a file that is there already (another upload, or the
-    // plain upload itself); the old archive, whose members are all in the work directory,
-    // keeps a name of its own until the new one exists, so that nothing is lost if packing
-    // fails.
+    // The new archive is packed in a work folder beside its place and tested there; it then
+    // takes the old archive's place in one step (same name), or a free name while the upload
+    // still stands, which goes only after that. It never goes into a file that is there
+    // already (another upload, or the plain upload itself).
     const bool replaces_archive = cfg::is_archive(old_kind);
     const bool same_name = same_file(files, names.path, old_path);
-    bool can_pack = !cfg::file_exists(files, names.path) || (replaces_archive && same_name);
-    std::string kept;
-    if (can_pack && replaces_archive) {
-        kept = set_aside_name(files, old_path, names.path);
-        if (kept.empty() || files.rename(old_path, kept) != dos::error::None) {
-            kept.clear();
-            can_pack = false;
-        }
-    }
+    const bool can_pack = same_name ? replaces_archive : !cfg::file_exists(files, names.path);
 
     show_function(run, "Converting File to (" + names.name + ")");
     show_last_status(run, "Compressing (" + names.name + ") in Progress!");
+    const std::string folder = can_pack ? open_work_folder(run, directory_part(names.path)) : "";
     bool packed = false;
-    if (can_pack) {
-        std::string command = job.commands.add + names.path;
+    if (!folder.empty()) {
+        const std::string made = folder + "\\" + names.name;
+        std::string command = job.commands.add + made;
         if (!replaces_archive) command += " " + old_path;
-        packed = run_command(run, command) == 0 && cfg::file_exists(files, names.path);
-        if (stamp.ok()) set_file_stamp(files, names.path, stamp.value);
+        packed = run_command(run, command) == 0 && cfg::file_exists(files, made);
+        if (packed && stamp.ok()) set_file_stamp(files, made, stamp.value);
+        packed = packed && run_command(run, job.commands.test + made) == 0;
+        if (packed && same_name) {
+            packed = files.replace(made, old_path) == dos::error::None;
+        } else if (packed) {
+            packed = note_placement(run, made, names.path, old_path) &&
+                     files.rename(made, names.path) == dos::error::None;
+            // The old upload that cannot go keeps its place: the new archive goes instead.
+            if (packed && files.remove(old_path) != dos::error::None) {
+                files.remove(names.path);
+                packed = false;
+            }
+        }
+        close_work_folder(run, folder);
     }
 
     if (!packed) {
         show_last_status(run, "File Conversion Failed!", true);
-        // What the archiver left is no upload; the upload goes on as it was.
-        if (can_pack) files.remove(names.path);
-        if (!kept.empty()) files.rename(kept, old_path);
         job.kind = old_kind;
         job.commands = old_commands;
         // The upload goes on holding what the deny list took out of the work directory only:
         // those members go from it as they would have without a conversion.
-        for (const std::string& name : job.prohibited_in_upload) {
-            run_command(run, job.commands.remove + job.upload_path + " " + command_operand(name));
-        }
+        delete_from_upload(run, job.prohibited_in_upload);
         job.prohibited_in_upload.clear();
         pause_ticks(run, conversion_pause_ticks);
         job.upload_name = old_name;
@@ -137,7 +130,6 @@ void convert_upload(RunContext& run) {
     }
     job.prohibited_in_upload.clear();
 
-    files.remove(replaces_archive ? kept : old_path);
     job.upload_path = names.path;
     move_to_conference_directory(run, names.name);
     show_last_status(run, "File Successfully Converted");

@@ -20,8 +20,9 @@ ConvertedNames converted_names(std::string_view upload_path, std::string_view fo
 // Packs the work directory (or, for a file that is no archive, the upload itself) into an
 // archive of the target kind, with the upload's date and time to the minute, and moves it to
 // the conference upload directory unless the description asked to keep it out. The upload is
-// never lost: an old archive is set aside while packing and put back when packing fails; the
-// job then goes on with the upload as it was.
+// never lost: the new archive is packed and tested in a work folder beside it and takes its
+// place only when whole (upload_change.h); when anything fails the job goes on with the upload
+// as it was.
 void convert_upload(RunContext& run);
 
 }  // namespace tester

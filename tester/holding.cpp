@@ -9,6 +9,7 @@
 #include "tester/copy_file.h"
 #include "tester/notice.h"
 #include "tester/run_context.h"
+#include "tester/upload_change.h"
 
 namespace tester {
 
@@ -51,7 +52,11 @@ void move_to_holding(RunContext& run, std::string_view directory) {
     // Without a holding directory the copy would land in the root of the current drive.
     const bool move =
         !directory.empty() && !already_there && !same_file(files, job.upload_path, target);
-    if (move && copy_file(files, job.upload_path, target)) files.remove(job.upload_path);
+    const std::string placed = move ? place_copy(run, job.upload_path, target) : std::string();
+    if (!placed.empty()) {
+        files.remove(job.upload_path);
+        close_work_folder(run, placed);
+    }
 
     add_notice_to_description(files, job.description_path, job.upload_size, job.notice);
     job.notice.clear();
