@@ -47,15 +47,19 @@ const Scenario scenarios[] = {
 const char* const faults[] = {"ENOSPC", "EIO", "kill"};
 const char* const operations[] = {"write", "rename", "unlink"};
 
+// One test for each scenario, operation and fault, so that they run side by side.
 struct Point {
     const Scenario* scenario;
+    const char* operation;
     const char* fault;
 };
 
 std::vector<Point> points() {
     std::vector<Point> all;
     for (const Scenario& scenario : scenarios) {
-        for (const char* fault : faults) all.push_back({&scenario, fault});
+        for (const char* operation : operations) {
+            for (const char* fault : faults) all.push_back({&scenario, operation, fault});
+        }
     }
     return all;
 }
@@ -216,7 +220,8 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Points, FaultSweep, ::testing::ValuesIn(points()),
                          [](const ::testing::TestParamInfo<Point>& info) {
-                             return std::string(info.param.scenario->name) + "_" + info.param.fault;
+                             return std::string(info.param.scenario->name) + "_" +
+                                    info.param.operation + "_" + info.param.fault;
                          });
 
 TEST_P(FaultSweep, EveryPointLeavesTheUploadWhole) {
@@ -225,8 +230,9 @@ TEST_P(FaultSweep, EveryPointLeavesTheUploadWhole) {
     expect_upload_whole(false);
     const std::map<std::string, int> count = counts();
     ASSERT_GT(count.size(), 0u) << "no operation was counted";
+    if (count.find(GetParam().operation) == count.end()) GTEST_SKIP() << "no such operation";
     int swept = 0;
-    for (const char* operation : operations) {
+    for (const char* operation : {GetParam().operation}) {
         const auto found = count.find(operation);
         const int total = found == count.end() ? 0 : found->second;
         for (int nth = 1; nth <= total; ++nth) {
