@@ -58,7 +58,7 @@ void move_to_holding(RunContext& run, std::string_view directory) {
         // The holding directories are shared by every node, and one of them holds the
         // conference's private-upload list: a file there is never replaced.
         const std::string kept =
-            move_to_free_name(files, job.upload_path, target_dir, job.upload_name);
+            move_to_free_name(run, job.upload_path, target_dir, job.upload_name);
         if (!kept.empty() && kept != job.upload_name) {
             show_last_status(run, "Name in use there: kept as (" + kept + ")");
             pause_ticks(run, kept_name_pause_ticks);

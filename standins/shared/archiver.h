@@ -81,6 +81,9 @@ public:
 };
 
 int test_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive);
+// The test of the archive at the host path `archive` (`dos_archive` names it in messages).
+int check_archive(const Standin& standin, const ArchiveTool& tool, const std::string& archive,
+                  const std::string& dos_archive);
 int extract_archive(const Standin& standin, const ArchiveTool& tool,
                     const std::string& dos_archive);
 // No files: everything below the current directory. A file below it keeps its path relative to
@@ -91,7 +94,8 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
 int delete_members(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
                    const std::vector<std::string>& dos_members);
 
-// The entries of a host folder by name, `except` (a host path) left out.
-std::vector<std::string> folder_entries(const std::string& folder, const std::string& except);
+// The entries of a host folder by name, those in `except` (host paths) left out.
+std::vector<std::string> folder_entries(const std::string& folder,
+                                        const std::vector<std::string>& except);
 
 }  // namespace standin
