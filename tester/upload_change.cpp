@@ -137,11 +137,18 @@ void recover_interrupted_changes(RunContext& run) {
         files.remove(journal_path(run));
         return;
     }
-    // A placement first: it is judged by what its work folder still holds.
+    // A placement first: it is judged by what its work folder still holds. Of the names noted
+    // for one file only the last can be the one it took.
+    std::vector<std::vector<std::string>> placements;
     for (const std::string& record : records) {
         if (!record.starts_with(placement_record)) continue;
-        const std::vector<std::string> paths = words_of(record.substr(placement_record.size()));
+        std::vector<std::string> paths = words_of(record.substr(placement_record.size()));
         if (paths.size() != 3) continue;
+        std::erase_if(placements,
+                      [&](const std::vector<std::string>& noted) { return noted[0] == paths[0]; });
+        placements.push_back(std::move(paths));
+    }
+    for (const std::vector<std::string>& paths : placements) {
         const std::string& made = paths[0];
         const std::string& to = paths[1];
         const std::string& from = paths[2];

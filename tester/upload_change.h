@@ -32,7 +32,10 @@ void close_work_folder(RunContext& run, const std::string& folder);
 
 // Notes in the journal that `made` (a file of a work folder) is about to take the name `to`
 // while the upload `from` still stands: should the run end before `from` is gone, the next run
-// removes `to`. False when the note could not be written.
+// removes `to`. Of the names noted for one `made` only the last can be the one it took (each is
+// noted just before it is claimed, and the claim of a name that is taken fails), so a name
+// noted first and found taken by another file is never removed. False when the note could not
+// be written.
 bool note_placement(RunContext& run, const std::string& made, const std::string& to,
                     const std::string& from);
 

@@ -29,6 +29,7 @@ struct Scenario {
     std::string kind;                // the upload's kind
     std::string target;              // a conversion's kind
     bool holding_elsewhere = false;  // the holding directory on another drive (H:)
+    bool name_taken = false;         // another upload bears the converted name
 };
 
 const Scenario scenarios[] = {
@@ -43,6 +44,7 @@ const Scenario scenarios[] = {
     {"conversion_ZIP_to_LHA", Step::Conversion, "ZIP", "LHA"},
     {"conversion_ARJ_to_ZIP", Step::Conversion, "ARJ", "ZIP"},
     {"conversion_LHA_to_ARJ", Step::Conversion, "LHA", "ARJ"},
+    {"conversion_ZIP_to_ARJ_name_taken", Step::Conversion, "ZIP", "ARJ", false, true},
     {"holding_ZIP", Step::Holding, "ZIP", ""},
     {"holding_ZIP_other_drive", Step::Holding, "ZIP", "", true},
 };
@@ -118,6 +120,11 @@ protected:
             case Step::Conversion:
                 config[27] = s.target == "LHA" ? "LZH" : s.target;
                 converted_ = "FILE" + extension(s.target);
+                if (s.name_taken) {
+                    taken_ = converted_;
+                    converted_ = "FILE1" + extension(s.target);
+                    tree.write_file("UP/" + taken_, another_upload);
+                }
                 break;
             case Step::Holding:
                 break;
@@ -193,6 +200,9 @@ protected:
         const bool held = fs::exists(held_path(name_));
         const bool converted = !converted_.empty() && tree.exists("UP/" + converted_);
         EXPECT_FALSE(pass && fail);
+        if (!taken_.empty()) {
+            EXPECT_EQ(tree.read_file("UP/" + taken_), another_upload) << "another upload is hurt";
+        }
         if (held) {
             EXPECT_EQ(test_support::read_host_file(held_path(name_)), packed_)
                 << "damaged in holding";
@@ -236,8 +246,10 @@ protected:
         EXPECT_EQ(members(s.kind, "UP/" + name_), wanted);
     }
 
+    const std::string another_upload = "another caller's upload";
     std::string name_;
     std::string converted_;
+    std::string taken_;  // the converted name, borne by another upload
     std::string packed_;
     std::vector<std::string> members_;
 };

@@ -3,6 +3,7 @@
 
 #include "tester/shared_folder.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +18,10 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "platform/host/fault_injection.h"
 #include "platform/machine.h"
 #include "tester/run_context.h"
+#include "tester/upload_change.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -187,6 +190,45 @@ TEST_F(SharedFolder, AMoveThatCannotBeMadeLeavesTheFileWhereItWas) {
     EXPECT_TRUE(fs::is_symlink(tree.host("UP/LINK.ZIP")));
     EXPECT_TRUE(tree.exists("UP/DIR.ZIP/INSIDE"));
     EXPECT_TRUE(names_in(tree.host("SHARED")).empty());
+}
+
+// A move into another drive ended (kill -9) on its way: the next run on the node puts back
+// the upload as it was, alone, and leaves every other file there alone, among them the one
+// whose name was taken (the copy then claimed the next name).
+TEST_F(SharedFolder, AMoveEndedOnItsWayIsUndoneByTheNextRun) {
+    struct Case {
+        const char* what;
+        const char* fault;
+    } const cases[] = {
+        {"while copying", "write:2:kill"},
+        {"as the copy claims its name", "rename:1:kill"},
+        {"before the upload is gone", "unlink:1:kill"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(tree.host("SHARED"));
+        tree.write_file("SHARED/GAME.ZIP", "an earlier caller's upload");
+        write(e("UP/GAME.ZIP"), "this caller's upload");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("SIEVER_FAULT", c.fault, 1);
+            ::unsetenv("SIEVER_FAULT_LOG");
+            dos::reload_fault_setting();
+            const Node own = make_node("NODE");
+            tester::move_to_free_name(*own.run, "E:\\UP\\GAME.ZIP", "C:\\SHARED\\", "GAME.ZIP");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what;
+
+        const Node next = make_node("NODE");
+        tester::recover_interrupted_changes(*next.run);
+        EXPECT_EQ(read(e("UP/GAME.ZIP")), "this caller's upload") << c.what;
+        EXPECT_EQ(tree.read_file("SHARED/GAME.ZIP"), "an earlier caller's upload") << c.what;
+        EXPECT_EQ(names_in(tree.host("SHARED")), std::set<std::string>{"GAME.ZIP"}) << c.what;
+        EXPECT_TRUE(names_in(tree.host("NODE")).empty()) << c.what << ": the journal is left";
+    }
 }
 
 // Nodes moving files of one name into one folder at the same moment, from the same drive and
