@@ -48,8 +48,6 @@ int delete_from_upload(RunContext& run, const std::vector<std::string>& names) {
     return changed ? deleted : 0;
 }
 
-namespace {}  // namespace
-
 std::vector<std::string> read_deny_lines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -45,8 +45,6 @@ public:
     // The characters that make the program read an archive's file name as a pattern, which
     // also matches other archives of its folder.
     virtual std::string pattern_characters() const { return {}; }
-    // The program leaves a backup ("NAME.bak") beside an archive it changes.
-    virtual bool leaves_backup() const { return false; }
     // "Everything here" is handed to the program as the entries of the folder by name.
     virtual bool names_everything() const { return false; }
     // False for a program whose exit code says nothing (its result is read from the listing).
