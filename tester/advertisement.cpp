@@ -8,6 +8,7 @@
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
+#include "tester/upload_change.h"
 
 namespace tester {
 
@@ -36,10 +37,11 @@ void add_advertisement(RunContext& run) {
     show_function(run, "Adding (" + name + ") to Archive");
     pause_ticks(run, advertisement_pause_ticks);
     enter_upload_directory(run);
-    const std::string upload(dos::trim_trailing_blanks(run.job.upload_path, dos::blanks_only));
     const std::string ad_file(dos::trim_leading_blanks(run.config.ad_file, dos::blanks_only));
-    const int result = run_command(run, run.job.commands.add + upload + " " + ad_file);
-    if (result > 0) {
+    const bool added = change_upload(run, [&](const std::string& archive) {
+        return run_command(run, run.job.commands.add + archive + " " + ad_file);
+    });
+    if (!added) {
         show_last_status(run, "Unable to add (" + name + ") to Archive", true);
     } else {
         ++run.job.file_count;

@@ -5,6 +5,7 @@
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
+#include "tester/upload_change.h"
 
 namespace tester {
 
@@ -25,14 +26,18 @@ bool write_batch_file(dos::DosFiles& files, const std::string& path, const std::
 }  // namespace
 
 std::string comment_command(const RunContext& run) {
+    return comment_command(run, run.job.upload_path);
+}
+
+std::string comment_command(const RunContext& run, const std::string& archive) {
     const UploadJob& job = run.job;
     const std::string& add = job.commands.add;
     const std::size_t blank = add.find(' ');
     const std::string program = blank == std::string::npos ? add : add.substr(0, blank + 1);
     if (job.kind == ArchiveKind::Zip) {
-        return program + " -z -k " + job.upload_path + " < " + run.config.comment_file;
+        return program + " -z -k " + archive + " < " + run.config.comment_file;
     }
-    return program + " c -z" + run.config.comment_file + " " + job.upload_path;
+    return program + " c -z" + run.config.comment_file + " " + archive;
 }
 
 void add_comment(RunContext& run) {
@@ -40,12 +45,15 @@ void add_comment(RunContext& run) {
     dos::DosFiles& files = run.files();
     const std::string& node_dir = run.config.node_dir;
     const std::string batch = node_dir + "\\svrcmt.bat";
-    int result = 1;
-    if (write_batch_file(files, batch, comment_command(run) + " > NUL\r\n")) {
-        result = run_command(run, run.job.shell_prefix + node_dir + "\\SVRCMT.BAT");
-    }
-    files.remove(node_dir + "\\SVRCMT.BAT");
-    if (result > 0) {
+    const bool added = change_upload(run, [&](const std::string& archive) {
+        int result = 1;
+        if (write_batch_file(files, batch, comment_command(run, archive) + " > NUL\r\n")) {
+            result = run_command(run, run.job.shell_prefix + node_dir + "\\SVRCMT.BAT");
+        }
+        files.remove(node_dir + "\\SVRCMT.BAT");
+        return result;
+    });
+    if (!added) {
         show_last_status(run, "Unable to add comment to archive!", true);
     } else {
         show_last_status(run, "Comment successfully added to archive");

@@ -8,11 +8,13 @@ namespace tester {
 
 struct RunContext;
 
-// The archiver's own command for the comment, without the redirection of its output.
+// The archiver's own command for the comment, without the redirection of its output: for the
+// upload, or for `archive` (its copy while the comment is set).
 std::string comment_command(const RunContext& run);
+std::string comment_command(const RunContext& run, const std::string& archive);
 
-// Writes node_dir\svrcmt.bat, runs it through the command interpreter and deletes it; a
-// failure is only reported.
+// Writes node_dir\svrcmt.bat, runs it through the command interpreter and deletes it, on a
+// copy of the upload that then takes its place (upload_change.h); a failure is only reported.
 void add_comment(RunContext& run);
 
 }  // namespace tester

@@ -7,10 +7,12 @@
 #include "tester/file_listing.h"
 #include "tester/identify.h"
 #include "tester/path_part.h"
+#include "tester/prohibited_files.h"
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
 #include "tester/shared_folder.h"
+#include "tester/upload_change.h"
 
 namespace tester {
 
@@ -23,19 +25,6 @@ constexpr std::uint16_t seconds_bits = 0x1F;
 std::string directory_part(const std::string& path) {
     const std::size_t end = path.find_last_of("\\:");
     return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
-
-// A free name beside the upload for keeping it while its conversion claims its name; empty
-// when none is free.
-std::string set_aside_name(dos::DosFiles& files, const std::string& upload_path,
-                           const std::string& new_path) {
-    const std::string directory = directory_part(upload_path);
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        const std::string candidate = directory + "SVRKEEP.$$" + digit;
-        if (same_name(files, candidate, new_path)) continue;
-        if (!files.get_attributes(candidate).ok()) return candidate;
-    }
-    return {};
 }
 
 dos::Result<dos::DosDateTime> file_stamp(dos::DosFiles& files, const std::string& path) {
@@ -59,47 +48,61 @@ struct Placed {
     std::string path;
 };
 
-// Moves the packed archive into the folder of `folder_prefix` under `name`, or a free numbered
-// name when another file bears it. The upload's own name counts as free: the upload is set
-// aside for the moment of the claim and goes once its conversion bears the name, or comes
-// back when the claim failed.
-Placed claim_in(dos::DosFiles& files, const std::string& packed, const std::string& folder_prefix,
-                const std::string& name, const std::string& old_path) {
-    std::string aside;
-    if (same_file(files, folder_prefix + name, old_path)) {
-        aside = set_aside_name(files, old_path, folder_prefix + name);
-        if (!aside.empty() && files.rename(old_path, aside) != dos::error::None) aside.clear();
-    }
-    const std::string kept = move_to_free_name(files, packed, folder_prefix, name);
-    if (!aside.empty()) {
-        if (kept.empty()) {
-            files.rename(aside, old_path);
-        } else {
-            files.remove(aside);
+// What a conversion packs and where it came from.
+struct Conversion {
+    std::string old_path;
+    std::string name;  // the new archive's name
+    bool replaces_archive = false;
+    dos::Result<dos::DosDateTime> stamp;
+};
+
+// Packs the new archive in a work folder of the folder of `folder_prefix` and tests it there,
+// then gives it its name in that folder. The upload's own name it takes in one step, in the
+// upload's place; any other name is the first free numbered one, claimed while the upload still
+// stands, which goes only after that (when it cannot, the new archive goes instead). Empty when
+// anything failed, and the upload is as it was.
+Placed pack_into(RunContext& run, const std::string& folder_prefix, const Conversion& c) {
+    dos::DosFiles& files = run.files();
+    const std::string folder = open_work_folder(run, folder_prefix);
+    if (folder.empty()) return {};
+    const std::string made = folder + "\\" + c.name;
+    std::string command = run.job.commands.add + made;
+    if (!c.replaces_archive) command += " " + c.old_path;
+    bool packed = run_command(run, command) == 0 && cfg::file_exists(files, made);
+    if (packed && c.stamp.ok()) set_file_stamp(files, made, c.stamp.value);
+    packed = packed && run_command(run, run.job.commands.test + made) == 0;
+    Placed placed;
+    const std::string own_path = folder_prefix + c.name;
+    if (packed && same_file(files, own_path, c.old_path)) {
+        if (files.replace(made, c.old_path) == dos::error::None) placed = {c.name, own_path};
+    } else if (packed) {
+        const ClaimedName claimed = claim_free_name(
+            files, made, folder_prefix, c.name,
+            [&](const std::string& to) { return note_placement(run, made, to, c.old_path); });
+        if (!claimed.name.empty()) {
+            const std::string path = folder_prefix + claimed.name;
+            if (files.remove(c.old_path) == dos::error::None) {
+                placed = {claimed.name, path};
+            } else {
+                // The old upload that cannot go keeps its place: the new archive goes instead.
+                files.remove(path);
+            }
         }
     }
-    if (kept.empty()) return {};
-    return {kept, folder_prefix + kept};
+    close_work_folder(run, folder);
+    return placed;
 }
 
 // Into the conference upload directory (a full path only) unless the description's "/" keeps
-// the archive out of it, else (or when that fails) beside the upload, under the new base.
-Placed place_archive(RunContext& run, const std::string& packed, const ConvertedNames& names,
-                     const std::string& old_path) {
-    dos::DosFiles& files = run.files();
+// the archive out of it, else (or when anything fails there) beside the upload.
+Placed place_archive(RunContext& run, const Conversion& c, const ConvertedNames& names) {
     std::string directory = run.pcb_dat.conference_upload_dir;
     if (directory.size() >= 2 && directory[1] == ':' && !run.job.slash_description) {
         if (directory.back() != '\\') directory += '\\';
-        const Placed placed = claim_in(files, packed, directory, names.name, old_path);
+        const Placed placed = pack_into(run, directory, c);
         if (!placed.name.empty()) return placed;
     }
-    return claim_in(files, packed, directory_part(names.path), names.name, old_path);
-}
-
-// The archive is packed in the node directory, which is this node's alone: another node
-// converting an upload of the same name at the same moment packs into its own.
-std::string packing_path(const RunContext& run) {
-    return run.config.node_dir + "\\SVRCONV." + run.config.convert_format;
+    return pack_into(run, directory_part(names.path), c);
 }
 
 }  // namespace
@@ -127,33 +130,22 @@ void convert_upload(RunContext& run) {
     build_archiver_commands(job, job.kind, run.config);
     const ConvertedNames names = converted_names(old_path, run.config.convert_format);
 
-    const bool replaces_archive = cfg::is_archive(old_kind);
     show_function(run, "Converting File to (" + names.name + ")");
     show_last_status(run, "Compressing (" + names.name + ") in Progress!");
     // The upload keeps its name and its bytes until its conversion is whole and has a name of
-    // its own; what an earlier run on this node left in the packing file is no part of it.
-    const std::string packing = packing_path(run);
-    if (cfg::file_exists(files, packing)) remove_unpacked_file(files, packing);
-    Placed placed;
-    if (!cfg::file_exists(files, packing)) {
-        std::string command = job.commands.add + packing;
-        if (!replaces_archive) command += " " + old_path;
-        if (run_command(run, command) == 0 && cfg::file_exists(files, packing)) {
-            if (stamp.ok()) set_file_stamp(files, packing, stamp.value);
-            placed = place_archive(run, packing, names, old_path);
-        }
-    }
+    // its own in the folder it goes to, which is shared with other nodes: a file there is never
+    // replaced, and another node converting an upload of the same name at the same moment packs
+    // in a work folder of its own and claims a name of its own.
+    const Conversion conversion{old_path, names.name, cfg::is_archive(old_kind), stamp};
+    const Placed placed = place_archive(run, conversion, names);
 
     if (placed.name.empty()) {
         show_last_status(run, "File Conversion Failed!", true);
-        files.remove(packing);
         job.kind = old_kind;
         job.commands = old_commands;
         // The upload goes on holding what the deny list took out of the work directory only:
         // those members go from it as they would have without a conversion.
-        for (const std::string& name : job.prohibited_in_upload) {
-            run_command(run, job.commands.remove + job.upload_path + " " + command_operand(name));
-        }
+        delete_from_upload(run, job.prohibited_in_upload);
         job.prohibited_in_upload.clear();
         pause_ticks(run, conversion_pause_ticks);
         job.upload_name = old_name;
@@ -161,9 +153,6 @@ void convert_upload(RunContext& run) {
     }
     job.prohibited_in_upload.clear();
 
-    // The old archive, or the plain file now packed; gone already when its conversion took
-    // its place.
-    if (!same_file(files, placed.path, old_path)) files.remove(old_path);
     job.upload_path = placed.path;
     show_last_status(run, "File Successfully Converted");
     pause_ticks(run, conversion_pause_ticks);

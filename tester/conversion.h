@@ -18,12 +18,14 @@ struct ConvertedNames {
 ConvertedNames converted_names(std::string_view upload_path, std::string_view format);
 
 // Packs the work directory (or, for a file that is no archive, the upload itself) into an
-// archive of the target kind in the node directory, with the upload's date and time to the
-// minute, and moves it into the conference upload directory unless the description asked to
-// keep it out (or that fails), else beside the upload. Those folders are shared with other
-// nodes: a file there is never replaced, the archive takes a free numbered name instead
-// (the upload's own name counts as free). The upload keeps its name and bytes until then; when
-// packing or the move fails, the job goes on with the upload as it was.
+// archive of the target kind, with the upload's date and time to the minute, in a work folder
+// of the conference upload directory (unless the description asked to keep it out of it) and
+// tests it there; then it takes a name there. When anything fails there, the same is done
+// beside the upload. Those folders are shared with other nodes: a file there is never
+// replaced, the archive takes a free numbered name instead; the upload's own name it takes in
+// the upload's place in one step. The upload keeps its name and bytes until the new archive
+// has its name (upload_change.h); when packing, the test or the claim fails, the job goes on
+// with the upload as it was.
 void convert_upload(RunContext& run);
 
 }  // namespace tester

@@ -9,53 +9,32 @@ namespace {
 constexpr int copy_block_bytes = 4096;
 }
 
-namespace {
-
-// Copies the open file `source` into the open file `target` and closes both; the target gets
-// the source's date and time. Returns whether the whole file arrived.
-bool copy_between(dos::DosFiles& files, dos::Handle source, dos::Handle target) {
+bool copy_file(dos::DosFiles& files, const std::string& from, const std::string& to) {
+    const dos::Result<dos::Handle> source = files.open(from, dos::Access::Read);
+    if (!source.ok()) return false;
+    const dos::Result<dos::Handle> target = files.create(to);
+    if (!target.ok()) {
+        files.close(source.value);
+        return false;
+    }
     bool ok = true;
     char block[copy_block_bytes];
     for (;;) {
-        const dos::Result<int> got = files.read(source, block, copy_block_bytes);
+        const dos::Result<int> got = files.read(source.value, block, copy_block_bytes);
         if (!got.ok()) ok = false;
         if (!got.ok() || got.value <= 0) break;
-        const dos::Result<int> put = files.write(target, block, got.value);
+        const dos::Result<int> put = files.write(target.value, block, got.value);
         if (!put.ok() || put.value != got.value) {
             ok = false;
             break;
         }
     }
-    const dos::Result<dos::DosDateTime> stamp = files.get_file_time(source);
-    if (ok && stamp.ok()) files.set_file_time(target, stamp.value);
-    files.close(source);
-    if (files.close(target) != dos::error::None) ok = false;
+    const dos::Result<dos::DosDateTime> stamp = files.get_file_time(source.value);
+    if (ok && stamp.ok()) files.set_file_time(target.value, stamp.value);
+    files.close(source.value);
+    if (files.close(target.value) != dos::error::None) ok = false;
+    if (!ok) files.remove(to);
     return ok;
-}
-
-// The copy into a file made by `create` (a handle or its error).
-template <typename Create>
-int copy_into(dos::DosFiles& files, const std::string& from, const std::string& to, Create create) {
-    const dos::Result<dos::Handle> source = files.open(from, dos::Access::Read);
-    if (!source.ok()) return source.error;
-    const dos::Result<dos::Handle> target = create();
-    if (!target.ok()) {
-        files.close(source.value);
-        return target.error;
-    }
-    if (copy_between(files, source.value, target.value)) return dos::error::None;
-    files.remove(to);
-    return dos::error::WriteFault;
-}
-
-}  // namespace
-
-bool copy_file(dos::DosFiles& files, const std::string& from, const std::string& to) {
-    return copy_into(files, from, to, [&] { return files.create(to); }) == dos::error::None;
-}
-
-int copy_to_new_file(dos::DosFiles& files, const std::string& from, const std::string& to) {
-    return copy_into(files, from, to, [&] { return files.create_new(to); });
 }
 
 bool read_whole_file(dos::DosFiles& files, std::string_view path, std::string& text) {

@@ -15,10 +15,6 @@ namespace tester {
 // removed. Returns whether the whole file arrived.
 bool copy_file(dos::DosFiles& files, const std::string& from, const std::string& to);
 
-// The same into a file that must not exist yet: a name that is taken gives FileExists and that
-// file stays as it was. Returns a DOS error (WriteFault when the copy was cut short).
-int copy_to_new_file(dos::DosFiles& files, const std::string& from, const std::string& to);
-
 // True when both paths name one existing file ("C:\HOLD\X" and "c:\hold\.\x", or the same
 // host file through two drives): copying one onto the other would truncate it. Two names of
 // which one names no file are not the same file, however alike they read.

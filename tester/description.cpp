@@ -7,6 +7,7 @@
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
+#include "tester/upload_change.h"
 
 namespace tester {
 
@@ -162,7 +163,10 @@ bool build_file_id(RunContext& run) {
 
     show_function(run, "Adding FILE_ID.DIZ  to Archive");
     pause_ticks(run, add_pause_ticks);
-    if (run_command(run, job.commands.add + job.upload_path + " " + file_id_path) > 0) {
+    const bool added = change_upload(run, [&](const std::string& archive) {
+        return run_command(run, job.commands.add + archive + " " + file_id_path);
+    });
+    if (!added) {
         show_last_status(run, "Unable to add FILE_ID.DIZ File to Archive");
         pause_ticks(run, add_failed_pause_ticks);
     } else {

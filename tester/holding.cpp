@@ -47,7 +47,7 @@ void move_to_holding(RunContext& run, std::string_view directory) {
     UploadJob& job = run.job;
     const std::string target_dir = std::string(directory) + "\\";
     const std::string target = target_dir + job.upload_name;
-    const bool already_there = cfg::upper_cased(target_dir) == cfg::upper_cased(job.upload_dir);
+    const bool already_there = dos::upper_dos(target_dir) == dos::upper_dos(job.upload_dir);
     if (!cfg::file_exists(files, job.upload_path)) return;
 
     job.upload_size = file_size(files, job.upload_path);
@@ -58,7 +58,7 @@ void move_to_holding(RunContext& run, std::string_view directory) {
         // The holding directories are shared by every node, and one of them holds the
         // conference's private-upload list: a file there is never replaced.
         const std::string kept =
-            move_to_free_name(files, job.upload_path, target_dir, job.upload_name);
+            move_to_free_name(run, job.upload_path, target_dir, job.upload_name);
         if (!kept.empty() && kept != job.upload_name) {
             show_last_status(run, "Name in use there: kept as (" + kept + ")");
             pause_ticks(run, kept_name_pause_ticks);

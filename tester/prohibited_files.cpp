@@ -9,6 +9,7 @@
 #include "tester/run_command.h"
 #include "tester/run_context.h"
 #include "tester/run_output.h"
+#include "tester/upload_change.h"
 
 namespace tester {
 
@@ -22,21 +23,30 @@ void show_none_found(RunContext& run) {
     pause_ticks(run, none_found_pause_ticks);
 }
 
-// Deletes one listed file; returns whether it is gone.
-bool delete_listed_file(RunContext& run, const std::string& name) {
-    const UploadJob& job = run.job;
-    if (job.convert_to != ArchiveKind::None && job.convert_to != job.kind) {
-        // The conversion repacks the work directory: removing the file there is enough.
-        const int error = remove_unpacked_file(run.files(), name);
-        run.machine.console().write("Killed Dedevo$ - Error:" + std::to_string(error) + " \r\n");
-        if (error == dos::error::None) run.job.prohibited_in_upload.push_back(name);
-        return error == dos::error::None;
-    }
-    return run_command(run, job.commands.remove + job.upload_path + " " + command_operand(name)) ==
-           0;
+// Deletes one listed file from the work directory ahead of a conversion, which repacks it;
+// returns whether it is gone.
+bool delete_unpacked_file(RunContext& run, const std::string& name) {
+    const int error = remove_unpacked_file(run.files(), name);
+    run.machine.console().write("Killed Dedevo$ - Error:" + std::to_string(error) + " \r\n");
+    if (error == dos::error::None) run.job.prohibited_in_upload.push_back(name);
+    return error == dos::error::None;
 }
 
 }  // namespace
+
+int delete_from_upload(RunContext& run, const std::vector<std::string>& names) {
+    if (names.empty()) return 0;
+    int deleted = 0;
+    const bool changed = change_upload(run, [&](const std::string& archive) {
+        for (const std::string& name : names) {
+            const std::string command =
+                run.job.commands.remove + archive + " " + command_operand(name);
+            if (run_command(run, command) == 0) ++deleted;
+        }
+        return 0;
+    });
+    return changed ? deleted : 0;
+}
 
 std::vector<std::string> read_deny_lines(std::string_view text) {
     std::vector<std::string> lines;
@@ -44,7 +54,7 @@ std::vector<std::string> read_deny_lines(std::string_view text) {
     while (start < text.size()) {
         std::size_t end = text.find("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
-        lines.push_back(cfg::upper_cased(text.substr(start, end - start)));
+        lines.push_back(dos::upper_dos(text.substr(start, end - start)));
         start = end + 2;
     }
     return lines;
@@ -59,12 +69,22 @@ void delete_prohibited_files(RunContext& run) {
     show_function(run, "Deleting prohibited files from archive");
     pause_ticks(run, deleting_pause_ticks);
     const std::vector<ListedFile> listing = list_files(run.files(), "");
+    const UploadJob& job = run.job;
+    const bool converting = job.convert_to != ArchiveKind::None && job.convert_to != job.kind;
     int deleted = 0;
+    std::vector<std::string> from_upload;
     for (const std::string& line : read_deny_lines(text)) {
         for (const ListedFile& file : listing) {
-            if (line == file.name && delete_listed_file(run, file.name)) ++deleted;
+            if (line != file.name) continue;
+            if (!converting) {
+                from_upload.push_back(file.name);
+            } else if (delete_unpacked_file(run, file.name)) {
+                ++deleted;
+            }
         }
     }
+    // All from one copy of the upload, which takes its place once every deletion is made.
+    deleted += delete_from_upload(run, from_upload);
     if (deleted > 0) {
         show_last_status(run, std::to_string(deleted) + " prohibited file(s) were deleted!");
         pause_ticks(run, deleting_pause_ticks);

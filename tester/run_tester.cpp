@@ -17,6 +17,7 @@
 #include "tester/run_context.h"
 #include "tester/run_output.h"
 #include "tester/screen/status_screen.h"
+#include "tester/upload_change.h"
 
 namespace tester {
 
@@ -85,6 +86,8 @@ void run_tester(RunContext& run, std::string_view command_tail) {
     }
     run.config = cfg::load_tester_config(files, job.config_path);
     if (run.status) run.status->set_footer_file(run.config.footer_file);
+    // Before anything is tested: what a run ended on this node left behind is put right.
+    recover_interrupted_changes(run);
 
     read_pcboard_dat(run);
     job.description_path = absolute_description_path(job.description_path, run.config.node_dir);

@@ -1,7 +1,10 @@
 #include "tester/shared_folder.h"
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
 #include "tester/copy_file.h"
+#include "tester/run_context.h"
+#include "tester/upload_change.h"
 
 namespace tester {
 
@@ -9,36 +12,31 @@ namespace {
 
 constexpr std::size_t base_length = 8;
 constexpr std::size_t extension_length = 3;
-// Numbered names tried in one folder: past them the move fails and the file stays.
+// Numbered names tried in one folder: past them the claim fails and the file stays.
 constexpr int last_number = 9999;
-constexpr int temporary_names = 1000;
 
-enum class Claim { Done, Taken, Refused, Failed };
+// A copy into a file moved to another drive: it claimed `name` in the folder; `folder` is the
+// work folder it was made in, which the caller closes.
+struct PlacedCopy {
+    std::string folder;
+    std::string name;
+};
 
-// Renames `from` to `to` unless a file (or folder) of that name is there.
-Claim claim(dos::DosFiles& files, const std::string& from, const std::string& to) {
-    const int problem = files.rename(from, to);
-    if (problem == dos::error::None) return Claim::Done;
-    // A name that is taken refuses the rename as access denied, as on DOS.
-    if (problem == dos::error::AccessDenied && files.get_attributes(to).ok()) return Claim::Taken;
-    // Another drive, or a file that cannot be renamed (read-only), or a name no file can have.
-    if (problem == dos::error::AccessDenied || problem == dos::error::NotSameDevice) {
-        return Claim::Refused;
+// Copies `from` into a work folder of the folder of `folder_prefix`, then lets the whole copy
+// claim a free name there. Empty when nothing was placed (the work folder is closed then).
+PlacedCopy place_copy(RunContext& run, const std::string& from, const std::string& folder_prefix,
+                      std::string_view name) {
+    dos::DosFiles& files = run.files();
+    const std::string folder = open_work_folder(run, folder_prefix);
+    if (folder.empty()) return {};
+    const std::string made = folder + "\\" + std::string(name);
+    if (copy_file(files, from, made)) {
+        const ClaimedName claimed = claim_free_name(
+            files, made, folder_prefix, name,
+            [&](const std::string& to) { return note_placement(run, made, to, from); });
+        if (!claimed.name.empty()) return {folder, claimed.name};
     }
-    return Claim::Failed;
-}
-
-// A temporary file in the folder holding a whole copy of `from`; empty when none could be made.
-std::string copy_to_temporary(dos::DosFiles& files, const std::string& from,
-                              const std::string& folder_prefix) {
-    for (int number = 0; number < temporary_names; ++number) {
-        std::string digits = std::to_string(number);
-        digits.insert(0, 3 - digits.size(), '0');
-        const std::string temporary = folder_prefix + "SVRCP" + digits + ".$$$";
-        const int problem = copy_to_new_file(files, from, temporary);
-        if (problem == dos::error::None) return temporary;
-        if (problem != dos::error::FileExists) return {};
-    }
+    close_work_folder(run, folder);
     return {};
 }
 
@@ -56,36 +54,48 @@ std::string numbered_name(std::string_view name, int number) {
     return extension.empty() ? base : base + "." + extension;
 }
 
-std::string move_to_free_name(dos::DosFiles& files, const std::string& from,
+ClaimedName claim_free_name(dos::DosFiles& files, const std::string& from,
+                            const std::string& folder_prefix, std::string_view name,
+                            const std::function<bool(const std::string& to)>& before_claim) {
+    int problem = dos::error::AccessDenied;
+    for (int number = 0; number <= last_number; ++number) {
+        const std::string candidate = numbered_name(name, number);
+        const std::string to = folder_prefix + candidate;
+        if (before_claim && !before_claim(to)) return {{}, dos::error::WriteFault};
+        problem = files.rename(from, to);
+        if (problem == dos::error::None) return {candidate, problem};
+        // A name that is taken refuses the rename as access denied, as on DOS.
+        const bool passed_over = problem == dos::error::AccessDenied &&
+                                 (files.get_attributes(to).ok() || dos::is_device_name(candidate));
+        if (!passed_over) break;
+    }
+    return {{}, problem};
+}
+
+std::string move_to_free_name(RunContext& run, const std::string& from,
                               const std::string& folder_prefix, std::string_view name) {
+    dos::DosFiles& files = run.files();
     // Only a readable file moves: a folder, a link or a special file cannot be opened.
     const dos::Result<dos::Handle> readable = files.open(from, dos::Access::Read);
     if (!readable.ok()) return {};
     files.close(readable.value);
     // Within the drive the file itself takes the name.
-    for (int number = 0; number <= last_number; ++number) {
-        const std::string candidate = numbered_name(name, number);
-        const Claim claimed = claim(files, from, folder_prefix + candidate);
-        if (claimed == Claim::Done) return candidate;
-        if (claimed == Claim::Taken) continue;
-        if (claimed == Claim::Failed) return {};
-        break;
+    const ClaimedName renamed = claim_free_name(files, from, folder_prefix, name);
+    if (!renamed.name.empty()) return renamed.name;
+    // Another drive, or a file that cannot be renamed (read-only): a copy of it does.
+    if (renamed.error != dos::error::NotSameDevice && renamed.error != dos::error::AccessDenied) {
+        return {};
     }
-    // Otherwise a copy of it in that folder does, under a name of its own until then.
-    const std::string temporary = copy_to_temporary(files, from, folder_prefix);
-    if (temporary.empty()) return {};
-    for (int number = 0; number <= last_number; ++number) {
-        const std::string candidate = numbered_name(name, number);
-        const Claim claimed = claim(files, temporary, folder_prefix + candidate);
-        if (claimed == Claim::Done) {
-            files.remove(from);
-            return candidate;
-        }
-        // A name no file can have there (a device's) is passed over like a taken one.
-        if (claimed == Claim::Failed) break;
+    const PlacedCopy placed = place_copy(run, from, folder_prefix, name);
+    if (placed.name.empty()) return {};
+    std::string kept = placed.name;
+    // A file that cannot leave is not kept twice: its copy goes again.
+    if (files.remove(from) != dos::error::None) {
+        files.remove(folder_prefix + kept);
+        kept.clear();
     }
-    files.remove(temporary);
-    return {};
+    close_work_folder(run, placed.folder);
+    return kept;
 }
 
 }  // namespace tester

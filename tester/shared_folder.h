@@ -3,6 +3,7 @@
 // upload directory): no file there is ever replaced, and of nodes putting files there at the
 // same moment each gets a name of its own.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,20 +13,40 @@ class DosFiles;
 
 namespace tester {
 
+struct RunContext;
+
 // `name` with `number` put in before its extension, within a DOS name: the name cut so that it
 // and the number take at most 8 characters, the extension kept to 3 ("GAME.ZIP" and 1 give
 // "GAME1.ZIP", "GAMEFILE.ZIP" and 12 give "GAMEFI12.ZIP"). Number 0 is `name` itself.
 std::string numbered_name(std::string_view name, int number);
 
-// Moves the file `from` into the folder that `folder_prefix` names ("C:\HOLD\"; what is put
-// before a name to make its path) under `name`, or under the first numbered name that is free
-// there. Every name is claimed by a rename that never replaces, which the host makes in one
-// step, so two processes never claim the same name. Into another drive the file is first
-// copied to a temporary file made new in that folder, which then claims the name. The file
-// keeps its date and time; `from` is removed only once it has arrived. Returns the name it has
-// there; empty when it could not be moved, and then it stays where it was. Only a file that can
-// be read moves, never a folder, a link or a special file.
-std::string move_to_free_name(dos::DosFiles& files, const std::string& from,
+// How a claim of a free name ended: the name claimed (empty when none was) and, when none was,
+// the DOS error of the rename that ended it (NotSameDevice: the folder is on another drive).
+struct ClaimedName {
+    std::string name;
+    int error = 0;
+};
+
+// Gives the file `from` the first of `name`'s numbered names that is free in the folder that
+// `folder_prefix` names ("C:\HOLD\"; what is put before a name to make its path), by a rename
+// that never replaces, which the host makes in one step: of processes claiming names there at
+// the same moment each gets its own. A name that is taken there, or that no file can have (a
+// device's), is passed over; any other refusal ends the claim, with `from` where it was.
+// `before_claim`, when given, is told the path of each name just before it is claimed; false
+// from it ends the claim too.
+ClaimedName claim_free_name(dos::DosFiles& files, const std::string& from,
+                            const std::string& folder_prefix, std::string_view name,
+                            const std::function<bool(const std::string& to)>& before_claim = {});
+
+// Moves the file `from` into the folder of `folder_prefix` under `name`, or under the first
+// numbered name that is free there. Within the drive the file itself claims the name. Into
+// another drive it is first copied into a work folder there (upload_change.h), and that whole
+// copy claims the name, each name noted in the node's journal before it is claimed, so that the
+// next run removes the copy should this one end before `from` is gone. The file keeps its date
+// and time; `from` is removed only once it has arrived (when it cannot be, the copy goes again).
+// Returns the name it has there; empty when it could not be moved, and then it stays where it
+// was. Only a file that can be read moves, never a folder, a link or a special file.
+std::string move_to_free_name(RunContext& run, const std::string& from,
                               const std::string& folder_prefix, std::string_view name);
 
 }  // namespace tester

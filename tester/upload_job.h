@@ -52,6 +52,9 @@ struct UploadJob {
     // the upload archive until the converted one replaces it.
     std::vector<std::string> prohibited_in_upload;
 
+    // The work folders of changes to the upload that are under way (see upload_change.h).
+    std::vector<std::string> work_folders;
+
     // Integrity test and moves to a holding directory.
     std::string notice;
     std::uint32_t upload_size = 0;

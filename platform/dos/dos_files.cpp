@@ -598,6 +598,83 @@ int DosFiles::rename(std::string_view from, std::string_view to) {
         error::PathNotFound);
 }
 
+int DosFiles::replace(std::string_view from, std::string_view to) {
+    Target source;
+    if (const int problem = impl_->locate(from, source)) return problem;
+    if (source.is_root() || is_device_name(source.given)) return error::AccessDenied;
+    if (!source.exists) return error::FileNotFound;
+    if (source.kind != HostKind::File) return error::AccessDenied;
+    Target target;
+    if (const int problem = impl_->locate(to, target)) return problem;
+    if (target.drive != source.drive) return error::NotSameDevice;
+    if (target.is_root() || is_device_name(target.given)) return error::AccessDenied;
+    if (source.info->read_only) return error::WriteProtected;
+    HostPath destination = target.folder;
+    if (target.exists) {
+        if (target.kind != HostKind::File) return error::AccessDenied;
+        HostStat info;
+        if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
+            return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
+        }
+        if (!info.owner_write) return error::AccessDenied;
+        destination = target.path();
+    } else {
+        if (!is_creatable_name(target.given)) return error::PathNotFound;
+        destination.push_back(target.given);
+    }
+    if (destination == source.path()) return error::None;
+    impl_->forget_folder(*source.info, source.folder);
+    impl_->forget_folder(*target.info, target.folder);
+    impl_->forget_resolved();
+    return dos_error_from_host(
+        impl_->host.replace(source.info->host_root, source.path(), destination),
+        error::PathNotFound);
+}
+
+int DosFiles::make_work_folder(std::string_view path) {
+    Target target;
+    if (const int problem = impl_->locate(path, target)) return problem;
+    if (target.is_root() || target.exists) return error::AccessDenied;
+    if (!is_work_folder_name(target.given)) return error::PathNotFound;
+    if (target.info->read_only) return error::WriteProtected;
+    const Result<std::string> canonical = canonical_name(path);
+    if (!canonical.ok()) return canonical.error;
+    const std::string folder = impl_->host.host_path(target.info->host_root, target.folder);
+    impl_->forget_folder(*target.info, target.folder);
+    impl_->forget_resolved();
+    std::unique_ptr<WorkFolder> made;
+    if (const int problem = WorkFolder::make(folder, target.given, made)) {
+        return problem == EEXIST ? error::AccessDenied
+                                 : dos_error_from_host(problem, error::PathNotFound);
+    }
+    impl_->work_folders[canonical.value] = std::move(made);
+    return error::None;
+}
+
+int DosFiles::remove_work_folder(std::string_view path) {
+    const Result<std::string> canonical = canonical_name(path);
+    if (!canonical.ok()) return canonical.error;
+    Target target;
+    if (const int problem = impl_->locate(path, target, false)) return problem;
+    impl_->forget_folder(*target.info, target.folder, true);
+    impl_->forget_resolved();
+    impl_->host.forget_kept_folders();
+    const auto held = impl_->work_folders.find(canonical.value);
+    if (held != impl_->work_folders.end()) {
+        impl_->work_folders.erase(held);  // removes it
+        return error::None;
+    }
+    const std::string name = last_path_component(path).empty()
+                                 ? std::string()
+                                 : upper_dos(drop_name_padding(last_path_component(path)));
+    if (!is_work_folder_name(name)) return error::PathNotFound;
+    if (target.info->read_only) return error::WriteProtected;
+    const std::string folder = impl_->host.host_path(target.info->host_root, target.folder);
+    const int problem = remove_leftover_work_folder(folder, name);
+    if (problem == EBUSY) return error::AccessDenied;
+    return dos_error_from_host(problem, error::PathNotFound);
+}
+
 Result<std::uint8_t> DosFiles::get_attributes(std::string_view path) {
     Target target;
     if (const int problem = impl_->locate(path, target)) return {0, problem};

@@ -98,6 +98,19 @@ public:
 
     int remove(std::string_view path);
     int rename(std::string_view from, std::string_view to);
+    // Beyond DOS: puts the file `from` in the place of the file `to` (both on one drive) in one
+    // step, so `to` names either its old or its new content whatever happens. `to` need not
+    // exist; when it does it must be a file that may be written (else error 5).
+    int replace(std::string_view from, std::string_view to);
+
+    // Beyond DOS: private work folders (see platform/host/work_folder.h). make_work_folder
+    // makes and locks the folder `path`, whose last name is a work folder's
+    // (dos::new_work_folder_name); it stays locked by this program until remove_work_folder
+    // or the program's end. remove_work_folder removes one with all it holds: one this program
+    // holds, or a leftover that no living program holds (error 5 while one does; none when it
+    // is not there).
+    int make_work_folder(std::string_view path);
+    int remove_work_folder(std::string_view path);
     Result<std::uint8_t> get_attributes(std::string_view path);
     int set_attributes(std::string_view path, std::uint8_t attributes);
 

@@ -13,6 +13,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
 #include "platform/host/host_fs.h"
+#include "platform/host/work_folder.h"
 
 namespace dos {
 
@@ -117,6 +118,8 @@ struct DosFiles::Impl {
     mutable std::uint64_t resolved_children_run = 0;
     bool sole_user = false;                  // see DosFiles::set_sole_user
     mutable std::uint64_t children_run = 0;  // see DosFiles::note_child_run
+    // The work folders this program made and holds, by canonical DOS name.
+    std::map<std::string, std::unique_ptr<WorkFolder>> work_folders;
 
     int list_folder(const Drive& drive, const HostPath& folder,
                     std::shared_ptr<const FolderListing>& out) const;

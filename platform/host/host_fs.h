@@ -10,6 +10,7 @@
 // or at the end is never followed. Results are POSIX errno values, 0 for success, whichever
 // implementation stands behind the interface.
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +100,14 @@ public:
     // Renames within one root; the target must not exist (EEXIST) unless it is the same entry
     // spelled otherwise.
     virtual int rename(const std::string& root, const HostPath& from, const HostPath& to) = 0;
+    // Puts the regular file `from` in the place of `to` in one step: `to`, when it exists, must
+    // be a regular file, and is replaced whole or not at all.
+    virtual int replace(const std::string& root, const HostPath& from, const HostPath& to) {
+        (void)root;
+        (void)from;
+        (void)to;
+        return ENOSYS;
+    }
     virtual int make_directory(const std::string& root, const HostPath& path) = 0;
     virtual int remove_directory(const std::string& root, const HostPath& path) = 0;
     // For files and folders only; links and special files give EACCES.

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/fault_injection.h"
+
 namespace dos {
 
 namespace {
@@ -102,7 +104,7 @@ int write_attrib_fd(int fd, int bits) {
 
 class PosixHostFile final : public HostFile {
 public:
-    explicit PosixHostFile(int fd) : fd_(fd) {}
+    PosixHostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~PosixHostFile() override { ::close(fd_); }
 
     int read_at(std::uint64_t offset, void* buffer, int count, int& done) override {
@@ -122,6 +124,10 @@ public:
 
     int write_at(std::uint64_t offset, const void* data, int count, int& done) override {
         done = 0;
+        if (const int fault = faults_armed() ? injected_fault(FaultOp::Write, path_) : 0) {
+            if (fault == ENOSPC) return 0;
+            return fault;
+        }
         while (done < count) {
             const ssize_t put = pwrite(fd_, static_cast<const char*>(data) + done,
                                        std::size_t(count - done), off_t(offset + done));
@@ -157,6 +163,7 @@ public:
 
 private:
     int fd_;
+    std::string path_;  // for the fault log
 };
 
 }  // namespace
@@ -509,7 +516,8 @@ int PosixHostFileSystem::open(const std::string& root, const HostPath& path, boo
     if (fstat(file.get(), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return EACCES;
     fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    out = std::make_unique<PosixHostFile>(file.release());
+    out = std::make_unique<PosixHostFile>(file.release(),
+                                          faults_armed() ? host_path(root, path) : "");
     return 0;
 }
 
@@ -532,8 +540,13 @@ int PosixHostFileSystem::create(const std::string& root, const HostPath& path, b
     if (!S_ISREG(info.st_mode)) return EACCES;
     if (!exclusive && ftruncate(file.get(), 0) != 0) return errno;
     fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    out = std::make_unique<PosixHostFile>(file.release());
+    out = std::make_unique<PosixHostFile>(file.release(),
+                                          faults_armed() ? host_path(root, path) : "");
     return 0;
+}
+
+int PosixHostFileSystem::fault_at(FaultOp op, const std::string& root, const HostPath& path) const {
+    return faults_armed() ? injected_fault(op, host_path(root, path)) : 0;
 }
 
 int PosixHostFileSystem::remove(const std::string& root, const HostPath& path) {
@@ -544,6 +557,7 @@ int PosixHostFileSystem::remove(const std::string& root, const HostPath& path) {
     struct stat info {};
     if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (const int fault = fault_at(FaultOp::Unlink, root, path)) return fault;
     return unlinkat(folder, path.back().c_str(), 0) == 0 ? 0 : errno;
 }
 
@@ -556,6 +570,7 @@ int PosixHostFileSystem::remove_writable(const std::string& root, const HostPath
     if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
     if (!(info.st_mode & S_IWUSR)) return EACCES;
+    if (const int fault = fault_at(FaultOp::Unlink, root, path)) return fault;
     return unlinkat(folder, path.back().c_str(), 0) == 0 ? 0 : errno;
 }
 
@@ -563,6 +578,7 @@ int PosixHostFileSystem::remove_known_file(const std::string& root, const HostPa
     if (path.empty()) return EISDIR;
     FolderRef parent;
     if (const int problem = open_parent(root, path, parent)) return problem;
+    if (const int fault = fault_at(FaultOp::Unlink, root, path)) return fault;
     // unlinkat without AT_REMOVEDIR refuses a folder all the same.
     return unlinkat(parent.get(), path.back().c_str(), 0) == 0 ? 0 : errno;
 }
@@ -578,6 +594,7 @@ int PosixHostFileSystem::rename(const std::string& root, const HostPath& from, c
     if (trusted_) folders_.clear();  // a kept folder may be the one renamed
     const char* from_name = from.back().c_str();
     const char* to_name = to.back().c_str();
+    if (const int fault = fault_at(FaultOp::Rename, root, from)) return fault;
     if (renameat2(from_fd, from_name, to_fd, to_name, RENAME_NOREPLACE) == 0) return 0;
     int problem = errno;
     // A file system that cannot rename without replacing: a hard link claims the name just as
@@ -593,6 +610,28 @@ int PosixHostFileSystem::rename(const std::string& root, const HostPath& from, c
                             source.st_dev == target.st_dev && source.st_ino == target.st_ino;
     if (!same_entry) return EEXIST;
     return renameat(from_fd, from_name, to_fd, to_name) == 0 ? 0 : errno;
+}
+
+int PosixHostFileSystem::replace(const std::string& root, const HostPath& from,
+                                 const HostPath& to) {
+    if (from.empty() || to.empty()) return EACCES;
+    FolderRef from_folder;
+    if (const int problem = open_parent(root, from, from_folder)) return problem;
+    FolderRef to_folder;
+    if (const int problem = open_parent(root, to, to_folder)) return problem;
+    struct stat info {};
+    if (fstatat(from_folder.get(), from.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(info.st_mode)) return EACCES;
+    if (fstatat(to_folder.get(), to.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(info.st_mode)) {
+        return EACCES;
+    }
+    if (const int fault = fault_at(FaultOp::Rename, root, from)) return fault;
+    return renameat(from_folder.get(), from.back().c_str(), to_folder.get(), to.back().c_str()) == 0
+               ? 0
+               : errno;
 }
 
 int PosixHostFileSystem::make_directory(const std::string& root, const HostPath& path) {

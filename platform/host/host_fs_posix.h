@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/host/fault_injection.h"
 #include "platform/host/host_fs.h"
 
 namespace dos {
@@ -38,6 +39,7 @@ public:
     int remove_writable(const std::string& root, const HostPath& path) override;
     int remove_known_file(const std::string& root, const HostPath& path) override;
     int rename(const std::string& root, const HostPath& from, const HostPath& to) override;
+    int replace(const std::string& root, const HostPath& from, const HostPath& to) override;
     int make_directory(const std::string& root, const HostPath& path) override;
     int remove_directory(const std::string& root, const HostPath& path) override;
     int set_owner_write(const std::string& root, const HostPath& path, bool on) override;
@@ -48,6 +50,8 @@ public:
     void forget_kept_folders() override { folders_.clear(); }
 
 private:
+    // The fault a test asked for at this operation on `path` (0: none).
+    int fault_at(FaultOp op, const std::string& root, const HostPath& path) const;
     // A folder descriptor (O_PATH) kept between operations, with the folder it was opened on.
     struct CachedFolder {
         ~CachedFolder();

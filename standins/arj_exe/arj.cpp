@@ -7,7 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 #include "standins/shared/archive_alias.h"
+#include "standins/shared/archive_change.h"
 #include "standins/shared/archiver.h"
 #include "standins/shared/arj_layout.h"
 #include "standins/shared/arj_headers.h"
@@ -116,11 +119,13 @@ int set_comment(const standin::Standin& self, const std::string& dos_archive,
     if (self.dos.cannot_change(dos_archive)) {
         return self.fail(dos_archive + ": read-only");
     }
-    const standin::ArchiveAlias name(ArjTool(), archive.value, false);
+    const ArjTool arj;
+    standin::ArchiveChange change(self, arj, archive.value);
+    if (!change.problem().empty()) return self.fail(dos_archive + ": " + change.problem());
     const standin::HostOutcome outcome = self.run(
-        standin::host_command("arj", {"c", "-y", "-z" + comment.value, "--", name.path()}));
+        standin::host_command("arj", {"c", "-y", "-z" + comment.value, "--", change.path()}));
     if (!standin::host_succeeded(outcome)) return self.fail_host(dos_archive + ": arj", outcome);
-    return 0;
+    return change.commit(dos_archive) ? 0 : 1;
 }
 
 }  // namespace

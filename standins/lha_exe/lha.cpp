@@ -16,7 +16,6 @@ class LhaTool final : public standin::ArchiveTool {
 public:
     std::string program() const override { return "lhasa"; }
     std::string extension() const override { return "lzh"; }
-    bool leaves_backup() const override { return true; }
     // "." would store a "." entry that lhasa then rejects.
     bool names_everything() const override { return true; }
     standin::HostCommand test(const std::string& archive) const override {

@@ -8,6 +8,7 @@
 
 #include "standins/shared/archive_alias.h"
 #include "standins/shared/host_tree.h"
+#include "standins/shared/archive_change.h"
 #include "standins/shared/safe_unpack.h"
 
 namespace standin {
@@ -151,11 +152,9 @@ UnpackPlan plan_unpacking(const ArchiveTool& tool, const std::string& archive,
 
 }  // namespace
 
-int test_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive) {
-    const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
-    if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
-    if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
-    const ArchiveAlias name(tool, archive.value, true);
+int check_archive(const Standin& standin, const ArchiveTool& tool, const std::string& archive,
+                  const std::string& dos_archive) {
+    const ArchiveAlias name(tool, archive);
     const HostCommand command = tool.test(name.path());
     const HostOutcome outcome = standin.run(command);
     if (command.capture_output) pass_on(outcome);
@@ -172,12 +171,19 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
     return 0;
 }
 
+int test_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive) {
+    const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
+    if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
+    if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
+    return check_archive(standin, tool, archive.value, dos_archive);
+}
+
 int extract_archive(const Standin& standin, const ArchiveTool& tool,
                     const std::string& dos_archive) {
     const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
     if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
     if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
-    const ArchiveAlias name(tool, archive.value, true);
+    const ArchiveAlias name(tool, archive.value);
     const dos::Result<std::string> here = standin.dos.files().current_directory();
     if (here.ok() && standin.dos.on_read_only_drive(here.value)) {
         return standin.fail(here.value + ": the drive is read-only");
@@ -255,49 +261,54 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
     if (!group_operands(standin, standin.dos.current_folder(), dos_files, groups, problem)) {
         return standin.fail(problem);
     }
-    const ArchiveAlias name(tool, archive.value, false);
-    if (tool.rejects_some_members() && exists(name.path())) {
+    ArchiveChange change(standin, tool, archive.value);
+    if (!change.problem().empty()) return standin.fail(dos_archive + ": " + change.problem());
+    if (tool.rejects_some_members() && change.existed()) {
         std::vector<Member> members;
-        if (!list_members(standin, tool, name.path(), dos_archive, members) ||
+        if (!list_members(standin, tool, change.path(), dos_archive, members) ||
             !workable_members(standin, tool, dos_archive, members)) {
             return 1;
         }
     }
     for (Group& group : groups) {
         const bool everything = group.names.empty();
-        // For everything, the program makes up the names from the folder's entries.
+        // For everything, the program makes up the names from the folder's entries; the archive
+        // and the folder of its copy are no part of them.
         const std::vector<std::string> packed =
-            everything ? folder_entries(group.folder, name.path()) : group.names;
+            everything ? folder_entries(group.folder, {archive.value, change.folder()})
+                       : group.names;
         for (const std::string& added : packed) {
             std::string problem = everything ? std::string() : tool.operand_problem(added, false);
             if (problem.empty()) problem = tool.member_problem(added);
             if (!problem.empty()) return standin.fail(added + ": " + problem);
         }
-        if (everything && tool.names_everything()) {
+        const bool copy_below = change.folder().rfind(group.folder + "/", 0) == 0;
+        if (everything && (tool.names_everything() || copy_below)) {
             group.names = packed;
             if (group.names.empty()) return standin.fail(dos_archive + ": nothing to add");
         }
-        HostCommand command = tool.add(name.path(), group.folder, group.names);
+        HostCommand command = tool.add(change.path(), group.folder, group.names);
         command.working_dir = group.folder;
         const HostOutcome outcome = standin.run(command);
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
             return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
         }
     }
-    if (tool.exit_code_counts()) return 0;
-    // The program's exit code says nothing: every name must now be listed, as the unpacking
-    // program sees the archive.
-    std::vector<Member> members;
-    if (!exists(name.path()) ||
-        !list_members(standin, tool, name.path(), dos_archive, members, true)) {
-        return standin.fail(dos_archive + ": nothing was added");
-    }
-    for (const Group& group : groups) {
-        for (const std::string& added : group.names) {
-            if (!has_member(members, added)) return standin.fail(added + " was not added");
+    if (!tool.exit_code_counts()) {
+        // The program's exit code says nothing: every name must now be listed, as the
+        // unpacking program sees the archive.
+        std::vector<Member> members;
+        if (!exists(change.path()) ||
+            !list_members(standin, tool, change.path(), dos_archive, members, true)) {
+            return standin.fail(dos_archive + ": nothing was added");
+        }
+        for (const Group& group : groups) {
+            for (const std::string& added : group.names) {
+                if (!has_member(members, added)) return standin.fail(added + " was not added");
+            }
         }
     }
-    return 0;
+    return change.commit(dos_archive) ? 0 : 1;
 }
 
 int delete_members(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
@@ -308,42 +319,51 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
     if (standin.dos.cannot_change(dos_archive)) {
         return standin.fail(dos_archive + ": read-only");
     }
-    const ArchiveAlias name(tool, archive.value, false);
+    ArchiveChange change(standin, tool, archive.value);
+    if (!change.problem().empty()) return standin.fail(dos_archive + ": " + change.problem());
+    const std::string& copy = change.path();
+    bool emptied = false;
     for (const std::string& dos_member : dos_members) {
+        if (emptied) return standin.fail(dos_member + ": not in " + dos_archive);
         std::vector<Member> members;
-        if (!list_members(standin, tool, name.path(), dos_archive, members)) return 1;
+        if (!list_members(standin, tool, copy, dos_archive, members)) return 1;
         const std::optional<std::string> stored = find_member(members, dos_member, tool.landing());
         if (!stored) return standin.fail(dos_member + ": not in " + dos_archive);
         if (const std::string problem = tool.operand_problem(*stored, true); !problem.empty()) {
             return standin.fail(*stored + ": " + problem);
         }
         const int before = count_landing_with(members, *stored, tool.landing());
-        const HostOutcome outcome = standin.run(tool.remove(name.path(), *stored));
+        const HostOutcome outcome = standin.run(tool.remove(copy, *stored));
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
             return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
         }
         // arj removes the archive it emptied; unzip refuses to list the one zip leaves.
-        if (!exists(name.path()) || tool.holds_no_members(name.path())) {
+        if (!exists(copy) || tool.holds_no_members(copy)) {
             if (files_in(members) != before) return standin.fail(dos_archive + ": emptied");
+            emptied = true;
             continue;
         }
         // Judged from what the unpacking program now sees.
-        if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
+        if (!list_members(standin, tool, copy, dos_archive, members, true)) return 1;
         if (count_landing_with(members, *stored, tool.landing()) >= before) {
             return standin.fail(dos_member + ": was not deleted");
         }
+        // An archive left without members (jlha's) has none to test.
+        emptied = files_in(members) == 0;
     }
-    return 0;
+    return change.commit(dos_archive, emptied) ? 0 : 1;
 }
 
-std::vector<std::string> folder_entries(const std::string& folder, const std::string& except) {
+std::vector<std::string> folder_entries(const std::string& folder,
+                                        const std::vector<std::string>& except) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return names;
     const std::string prefix = folder == "/" ? "/" : folder + "/";
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || prefix + name == except) continue;
+        if (name == "." || name == "..") continue;
+        if (std::find(except.begin(), except.end(), prefix + name) != except.end()) continue;
         names.push_back(name);
     }
     ::closedir(dir);

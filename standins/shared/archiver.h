@@ -60,8 +60,6 @@ public:
     // The characters that make the program read an archive's file name as a pattern, which
     // also matches other archives of its folder.
     virtual std::string pattern_characters() const { return {}; }
-    // The program leaves a backup ("NAME.bak") beside an archive it changes.
-    virtual bool leaves_backup() const { return false; }
     // "Everything here" is handed to the program as the entries of the folder by name.
     virtual bool names_everything() const { return false; }
     // False for a program whose exit code says nothing (its result is read from the listing).
@@ -94,6 +92,9 @@ public:
 };
 
 int test_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive);
+// The test of the archive at the host path `archive` (`dos_archive` names it in messages).
+int check_archive(const Standin& standin, const ArchiveTool& tool, const std::string& archive,
+                  const std::string& dos_archive);
 int extract_archive(const Standin& standin, const ArchiveTool& tool,
                     const std::string& dos_archive);
 // No files: everything below the current directory. A file below it keeps its path relative to
@@ -104,7 +105,8 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
 int delete_members(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,
                    const std::vector<std::string>& dos_members);
 
-// The entries of a host folder by name, `except` (a host path) left out.
-std::vector<std::string> folder_entries(const std::string& folder, const std::string& except);
+// The entries of a host folder by name, those in `except` (host paths) left out.
+std::vector<std::string> folder_entries(const std::string& folder,
+                                        const std::vector<std::string>& except);
 
 }  // namespace standin

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "standins/shared/archive_alias.h"
+#include "standins/shared/archive_change.h"
 #include "standins/shared/zip_tool.h"
 
 namespace standin {
@@ -56,13 +56,15 @@ int set_zip_comment(const Standin& standin, const std::string& dos_archive, int 
     }
     std::string text;
     if (!read_all(input_fd, text)) return standin.fail("the comment cannot be read");
-    const ArchiveAlias name(ZipTool(), archive.value, false);
-    HostCommand command = host_command("zip", {"-z", "-q", name.path()});
+    const ZipTool zip;
+    ArchiveChange change(standin, zip, archive.value);
+    if (!change.problem().empty()) return standin.fail(dos_archive + ": " + change.problem());
+    HostCommand command = host_command("zip", {"-z", "-q", change.path()});
     command.input = zip_comment_input(text);
     command.quiet = true;  // zip prompts on standard output
     const HostOutcome outcome = standin.run(command);
     if (!host_succeeded(outcome)) return standin.fail_host(dos_archive + ": zip", outcome);
-    return 0;
+    return change.commit(dos_archive) ? 0 : 1;
 }
 
 }  // namespace standin

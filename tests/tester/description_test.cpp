@@ -189,8 +189,9 @@ TEST(HandleDescription, CreatedFileIdIsAddedAndReplacesTheDescription) {
     tester::handle_description(*f.run);
     EXPECT_EQ(added, "A fine program\r\nwith two\r\ncontinuation lines\r\n");
     const std::vector<std::string> expected{
-        "Z:\\PKZIP.EXE -ex -a -k -p -r C:\\UP\\FILE.ZIP C:\\WORK\\FILE_ID.DIZ"};
-    EXPECT_EQ(f.programs.commands, expected);
+        "Z:\\PKZIP.EXE -ex -a -k -p -r C:\\UP\\SVR*.$$$\\FILE.ZIP C:\\WORK\\FILE_ID.DIZ",
+        "Z:\\PKUNZIP.EXE -t C:\\UP\\SVR*.$$$\\FILE.ZIP"};
+    EXPECT_EQ(f.programs.commands_seen(), expected);
     EXPECT_TRUE(f.showed("Adding FILE_ID.DIZ  to Archive"));
     EXPECT_TRUE(f.showed("FILE_ID.DIZ added to Archive"));
     EXPECT_EQ(f.run->job.description_name, "FILE_ID.DIZ");

@@ -188,6 +188,9 @@ TEST_F(Finishing, IntoTheConferenceUploadDirectory) {
         {"C:\\PCB\\PUB", false, "PCB/PUB/GAME.ARJ"},
         {"C:\\PCB\\PUB\\", true, "UP/GAME.ARJ"},
         {"\\PCB\\PUB\\", false, "UP/GAME.ARJ"},  // not a full path
+        // A folder that cannot be used: the archive goes beside the upload.
+        {"C:\\PCB\\NONE\\", false, "UP/GAME.ARJ"},
+        {"D:\\", false, "UP/GAME.ARJ"},  // a read-only drive
     };
     stage.tree.make_folder("PCB/PUB");
     for (const Case& c : cases) {
@@ -299,7 +302,9 @@ TEST_F(Finishing, FilesAlreadyThereAreNeverPackedIntoOrOverwritten) {
     EXPECT_EQ(stage.run->job.upload_name, "FILE1.ARJ");
     EXPECT_EQ(host_output(stage.tree.host("UP"), "ls"), "");
     EXPECT_TRUE(contains(host_output(stage.tree.host("PCB/PUB"), "arj l FILE1.ARJ"), "README.TXT"));
-    EXPECT_FALSE(stage.tree.exists("PCB/SVRCONV.ARJ")) << "the packing file is left behind";
+    EXPECT_EQ(host_output(stage.tree.host("PCB/PUB"), "ls"), "FILE.ARJ\nFILE1.ARJ\n")
+        << "the packing folder is left behind";
+    EXPECT_FALSE(stage.tree.exists("PCB/SVRJRNL.$$$")) << "the journal is left behind";
 }
 
 TEST_F(Finishing, ArchiveRepackedUnderItsOwnName) {

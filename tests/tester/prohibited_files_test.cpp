@@ -67,8 +67,11 @@ TEST(DeleteProhibitedFiles, FromTheArchiveWithoutAConversion) {
     // A trailing blank does not match; lower case does.
     f.tree.write_file("PCB/DENY.LST", "README.TXT \r\ndedevo.exe\r\nNOT.HERE\r\n");
     tester::delete_prohibited_files(*f.run);
-    const std::vector<std::string> expected{"Z:\\PKZIP.EXE -d C:\\UP\\FILE.ZIP DEDEVO.EXE"};
-    EXPECT_EQ(f.programs.commands, expected);
+    // On a copy in a work folder beside the upload, tested before it takes the upload's place.
+    const std::vector<std::string> expected{
+        "Z:\\PKZIP.EXE -d C:\\UP\\SVR*.$$$\\FILE.ZIP DEDEVO.EXE",
+        "Z:\\PKUNZIP.EXE -t C:\\UP\\SVR*.$$$\\FILE.ZIP"};
+    EXPECT_EQ(f.programs.commands_seen(), expected);
     // The extracted copy stays in the work directory.
     EXPECT_TRUE(f.tree.exists("WORK/DEDEVO.EXE"));
     EXPECT_TRUE(f.showed("Deleting prohibited files from archive"));
@@ -82,8 +85,9 @@ TEST(DeleteProhibitedFiles, NameLikeASwitchIsGivenAsAPath) {
     f.tree.write_file("WORK/-R.EXE", "x");
     f.tree.write_file("PCB/DENY.LST", "-R.EXE\r\n");
     tester::delete_prohibited_files(*f.run);
-    const std::vector<std::string> expected{"Z:\\PKZIP.EXE -d C:\\UP\\FILE.ZIP .\\-R.EXE"};
-    EXPECT_EQ(f.programs.commands, expected);
+    const std::vector<std::string> expected{"Z:\\PKZIP.EXE -d C:\\UP\\SVR*.$$$\\FILE.ZIP .\\-R.EXE",
+                                            "Z:\\PKUNZIP.EXE -t C:\\UP\\SVR*.$$$\\FILE.ZIP"};
+    EXPECT_EQ(f.programs.commands_seen(), expected);
 }
 
 TEST(DeleteProhibitedFiles, FailedArchiveDeletionIsNotCounted) {
@@ -92,7 +96,7 @@ TEST(DeleteProhibitedFiles, FailedArchiveDeletionIsNotCounted) {
     f.tree.write_file("PCB/DENY.LST", "DEDEVO.EXE\r\n");
     f.programs.on_command = [](const std::string&) { return 12; };
     tester::delete_prohibited_files(*f.run);
-    EXPECT_EQ(f.programs.commands.size(), 1u);
+    EXPECT_EQ(f.programs.commands.size(), 2u);  // the deletion, and the test of the copy
     EXPECT_TRUE(f.showed("No Unwanted files were found!"));
     EXPECT_FALSE(f.showed("prohibited file(s) were deleted!"));
 }
@@ -124,7 +128,7 @@ TEST(DeleteProhibitedFiles, ConversionToTheSameKindDeletesFromTheArchive) {
     f.run->job.convert_to = ArchiveKind::Zip;
     f.tree.write_file("PCB/DENY.LST", "DEDEVO.EXE\r\n");
     tester::delete_prohibited_files(*f.run);
-    EXPECT_EQ(f.programs.commands.size(), 1u);
+    EXPECT_EQ(f.programs.commands.size(), 2u);  // the deletion, and the test of the copy
     EXPECT_TRUE(f.tree.exists("WORK/DEDEVO.EXE"));
 }
 

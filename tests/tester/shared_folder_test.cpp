@@ -3,6 +3,7 @@
 
 #include "tester/shared_folder.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +18,10 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
-#include "platform/dos/drive_map.h"
-#include "platform/host/host_fs_posix.h"
+#include "platform/host/fault_injection.h"
+#include "platform/machine.h"
+#include "tester/run_context.h"
+#include "tester/upload_change.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -48,23 +51,44 @@ TEST(NumberedName, KeepsTheExtensionWithinDosNames) {
     }
 }
 
-// Drive C: and a second writable drive E:, both on the tree.
+// Drive C: and a second writable drive E:, both on the tree, and a node's run over them whose
+// node directory is C:\NODE.
 class SharedFolder : public ::testing::Test {
 protected:
     SharedFolder() {
         ::mkdir((tree.root() + "/e").c_str(), 0777);
-        files = make_files();
         tree.make_folder("SHARED");
         tree.make_folder("UP");
+        node = make_node("NODE");
     }
 
-    std::unique_ptr<dos::DosFiles> make_files() {
+    // A node's run of its own (own DOS file services, own node directory C:\<directory>).
+    struct Node {
+        std::unique_ptr<pc::Machine> machine;
+        std::unique_ptr<tester::RunContext> run;
+    };
+    Node make_node(const std::string& directory) const {
+        tree.make_folder(directory);
+        pc::MachineSettings settings;
+        settings.environment["DOS_DRIVES"] = "C=" + tree.host("") + ";E=" + tree.root() +
+                                             "/e;D=" + tree.host("", 'D') +
+                                             ":ro;Z=" + tree.host("", 'Z');
+        settings.environment["DOS_CWD"] = "C:\\";
+        settings.environment["DOS_TIMER_SPEED"] = "1000";
+        settings.program_name = "SIEVER.EXE";
+        settings.program_dir = tree.root();
+        settings.host_cwd = tree.host("");
         std::string problem;
-        map = dos::DriveMap::parse(
-            "C=" + tree.host("") + ";E=" + tree.root() + "/e;D=" + tree.host("", 'D') + ":ro", "",
-            "", problem);
-        EXPECT_TRUE(map) << problem;
-        return std::make_unique<dos::DosFiles>(*map, host);
+        Node made;
+        made.machine = pc::Machine::create(settings, problem);
+        EXPECT_TRUE(made.machine) << problem;
+        made.run = std::make_unique<tester::RunContext>(*made.machine);
+        made.run->config.node_dir = "C:\\" + directory;
+        return made;
+    }
+
+    std::string move(const std::string& from, const std::string& folder, const std::string& name) {
+        return tester::move_to_free_name(*node.run, from, folder, name);
     }
 
     std::string e(const std::string& relative) const { return tree.root() + "/e/" + relative; }
@@ -85,9 +109,7 @@ protected:
     }
 
     test_support::TempDrive tree;
-    std::optional<dos::DriveMap> map;
-    dos::PosixHostFileSystem host;
-    std::unique_ptr<dos::DosFiles> files;
+    Node node;
 };
 
 TEST_F(SharedFolder, AFileThereIsNeverReplaced) {
@@ -110,9 +132,7 @@ TEST_F(SharedFolder, AFileThereIsNeverReplaced) {
         const fs::file_time_type stamp = fs::file_time_type::clock::now() - std::chrono::hours(48);
         fs::last_write_time(c.host_from, stamp);
 
-        EXPECT_EQ(tester::move_to_free_name(*files, c.from, "C:\\SHARED\\", "GAME.ZIP"),
-                  "GAME3.ZIP")
-            << c.what;
+        EXPECT_EQ(move(c.from, "C:\\SHARED\\", "GAME.ZIP"), "GAME3.ZIP") << c.what;
         EXPECT_EQ(tree.read_file("SHARED/GAME.ZIP"), "an earlier caller's upload") << c.what;
         EXPECT_EQ(tree.read_file("SHARED/game1.zip"), "one in lower case") << c.what;
         EXPECT_EQ(tree.read_file("SHARED/GAME3.ZIP"), "this caller's upload") << c.what;
@@ -122,27 +142,25 @@ TEST_F(SharedFolder, AFileThereIsNeverReplaced) {
         EXPECT_EQ(names_in(tree.host("SHARED")),
                   (std::set<std::string>{"GAME.ZIP", "game1.zip", "GAME2.ZIP", "GAME3.ZIP"}))
             << c.what << ": nothing else is left there";
+        EXPECT_TRUE(names_in(tree.host("NODE")).empty()) << c.what << ": the journal is left";
     }
 }
 
 TEST_F(SharedFolder, AFreeNameIsTakenAsItIs) {
     tree.write_file("UP/PRIV.LST", "upload");
-    EXPECT_EQ(tester::move_to_free_name(*files, "C:\\UP\\PRIV.LST", "C:\\SHARED\\", "PRIV.LST"),
-              "PRIV.LST");
+    EXPECT_EQ(move("C:\\UP\\PRIV.LST", "C:\\SHARED\\", "PRIV.LST"), "PRIV.LST");
     EXPECT_EQ(tree.read_file("SHARED/PRIV.LST"), "upload");
     write(e("UP/NOTE.TXT"), "note");
-    EXPECT_EQ(tester::move_to_free_name(*files, "E:\\UP\\NOTE.TXT", "C:\\SHARED\\", "NOTE.TXT"),
-              "NOTE.TXT");
+    EXPECT_EQ(move("E:\\UP\\NOTE.TXT", "C:\\SHARED\\", "NOTE.TXT"), "NOTE.TXT");
     EXPECT_EQ(tree.read_file("SHARED/NOTE.TXT"), "note");
 }
 
-TEST_F(SharedFolder, TemporaryNamesOfOtherNodesAreLeftAlone) {
-    tree.write_file("SHARED/SVRCP000.$$$", "another node's copy on its way");
+TEST_F(SharedFolder, WorkFoldersOfOtherNodesAreLeftAlone) {
+    tree.write_file("SHARED/SVRAB12C.$$$/GAME.ZIP", "another node's copy on its way");
     write(e("UP/GAME.ZIP"), "upload");
-    EXPECT_EQ(tester::move_to_free_name(*files, "E:\\UP\\GAME.ZIP", "C:\\SHARED\\", "GAME.ZIP"),
-              "GAME.ZIP");
-    EXPECT_EQ(tree.read_file("SHARED/SVRCP000.$$$"), "another node's copy on its way");
-    EXPECT_EQ(names_in(tree.host("SHARED")), (std::set<std::string>{"SVRCP000.$$$", "GAME.ZIP"}));
+    EXPECT_EQ(move("E:\\UP\\GAME.ZIP", "C:\\SHARED\\", "GAME.ZIP"), "GAME.ZIP");
+    EXPECT_EQ(tree.read_file("SHARED/SVRAB12C.$$$/GAME.ZIP"), "another node's copy on its way");
+    EXPECT_EQ(names_in(tree.host("SHARED")), (std::set<std::string>{"SVRAB12C.$$$", "GAME.ZIP"}));
 }
 
 TEST_F(SharedFolder, AMoveThatCannotBeMadeLeavesTheFileWhereItWas) {
@@ -158,7 +176,7 @@ TEST_F(SharedFolder, AMoveThatCannotBeMadeLeavesTheFileWhereItWas) {
     };
     for (const Case& c : cases) {
         write(c.host_from, "upload");
-        EXPECT_EQ(tester::move_to_free_name(*files, c.from, c.folder, "GAME.ZIP"), "") << c.what;
+        EXPECT_EQ(move(c.from, c.folder, "GAME.ZIP"), "") << c.what;
         EXPECT_EQ(read(c.host_from), "upload") << c.what;
     }
     EXPECT_TRUE(names_in(tree.host("", 'D')).empty());
@@ -167,12 +185,50 @@ TEST_F(SharedFolder, AMoveThatCannotBeMadeLeavesTheFileWhereItWas) {
     tree.write_file("ELSEWHERE.TXT", "another file");
     ASSERT_EQ(::symlink(tree.host("ELSEWHERE.TXT").c_str(), tree.host("UP/LINK.ZIP").c_str()), 0);
     tree.make_folder("UP/DIR.ZIP/INSIDE");
-    EXPECT_EQ(tester::move_to_free_name(*files, "C:\\UP\\LINK.ZIP", "C:\\SHARED\\", "LINK.ZIP"),
-              "");
-    EXPECT_EQ(tester::move_to_free_name(*files, "C:\\UP\\DIR.ZIP", "C:\\SHARED\\", "DIR.ZIP"), "");
+    EXPECT_EQ(move("C:\\UP\\LINK.ZIP", "C:\\SHARED\\", "LINK.ZIP"), "");
+    EXPECT_EQ(move("C:\\UP\\DIR.ZIP", "C:\\SHARED\\", "DIR.ZIP"), "");
     EXPECT_TRUE(fs::is_symlink(tree.host("UP/LINK.ZIP")));
     EXPECT_TRUE(tree.exists("UP/DIR.ZIP/INSIDE"));
     EXPECT_TRUE(names_in(tree.host("SHARED")).empty());
+}
+
+// A move into another drive ended (kill -9) on its way: the next run on the node puts back
+// the upload as it was, alone, and leaves every other file there alone, among them the one
+// whose name was taken (the copy then claimed the next name).
+TEST_F(SharedFolder, AMoveEndedOnItsWayIsUndoneByTheNextRun) {
+    struct Case {
+        const char* what;
+        const char* fault;
+    } const cases[] = {
+        {"while copying", "write:2:kill"},
+        {"as the copy claims its name", "rename:1:kill"},
+        {"before the upload is gone", "unlink:1:kill"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(tree.host("SHARED"));
+        tree.write_file("SHARED/GAME.ZIP", "an earlier caller's upload");
+        write(e("UP/GAME.ZIP"), "this caller's upload");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("SIEVER_FAULT", c.fault, 1);
+            ::unsetenv("SIEVER_FAULT_LOG");
+            dos::reload_fault_setting();
+            const Node own = make_node("NODE");
+            tester::move_to_free_name(*own.run, "E:\\UP\\GAME.ZIP", "C:\\SHARED\\", "GAME.ZIP");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what;
+
+        const Node next = make_node("NODE");
+        tester::recover_interrupted_changes(*next.run);
+        EXPECT_EQ(read(e("UP/GAME.ZIP")), "this caller's upload") << c.what;
+        EXPECT_EQ(tree.read_file("SHARED/GAME.ZIP"), "an earlier caller's upload") << c.what;
+        EXPECT_EQ(names_in(tree.host("SHARED")), std::set<std::string>{"GAME.ZIP"}) << c.what;
+        EXPECT_TRUE(names_in(tree.host("NODE")).empty()) << c.what << ": the journal is left";
+    }
 }
 
 // Nodes moving files of one name into one folder at the same moment, from the same drive and
@@ -203,12 +259,12 @@ TEST_F(SharedFolder, NodesMovingAtOnceNeverMeet) {
             ::close(start[1]);
             char go = 0;
             if (::read(start[0], &go, 1) != 0) ::_exit(2);  // all start when the pipe closes
-            std::unique_ptr<dos::DosFiles> own = make_files();
+            const Node own = make_node("NODE" + std::to_string(node));
             const std::string drive = node % 2 == 0 ? "C:" : "E:";
             for (int round = 0; round < rounds; ++round) {
                 const std::string from =
                     drive + "\\N" + std::to_string(node) + "\\R" + std::to_string(round) + ".ZIP";
-                if (tester::move_to_free_name(*own, from, "C:\\SHARED\\", "GAME.ZIP").empty()) {
+                if (tester::move_to_free_name(*own.run, from, "C:\\SHARED\\", "GAME.ZIP").empty()) {
                     ::_exit(1);
                 }
             }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ public:
     }
     dos::Result<std::string> canonical_name(std::string_view path) override {
         return {std::string(path), dos::error::None};
+    }
+
+    // The commands, each work folder's random name ("SVRK3Q9Z.$$$") shown as "SVR*.$$$".
+    std::vector<std::string> commands_seen() const {
+        static const std::regex folder("SVR[A-Z0-9]{5}\\.\\$\\$\\$");
+        std::vector<std::string> out;
+        for (const std::string& command : commands) {
+            out.push_back(std::regex_replace(command, folder, "SVR*.$$$$$$"));
+        }
+        return out;
     }
 
     std::vector<std::string> commands;
