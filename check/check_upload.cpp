@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -129,39 +130,48 @@ bool equal_names(const std::string& a, const std::string& b) {
     return cfg::upper_cased(a) == cfg::upper_cased(b);
 }
 
-// Whether a name in holding can be the upload's: its DOS name, or that name with a number
-// added to its stem (a holding directory keeps an earlier upload of that name).
+// Whether a name in holding can be the upload's: its DOS name, or that name with a number in
+// or after its stem (a holding directory keeps an earlier upload of the name).
 bool held_name_of(const std::string& name, const std::string& dos_name) {
     if (equal_names(name, dos_name)) return true;
     const std::size_t dot = dos_name.rfind('.');
-    const std::string stem = dos_name.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? "" : dos_name.substr(dot);
+    const std::string stem = cfg::upper_cased(dos_name.substr(0, dot));
+    const std::string extension =
+        dot == std::string::npos ? "" : cfg::upper_cased(dos_name.substr(dot));
     const std::string upper = cfg::upper_cased(name);
-    if (!upper.ends_with(cfg::upper_cased(extension))) return false;
+    if (!upper.ends_with(extension)) return false;
     const std::string own_stem = upper.substr(0, upper.size() - extension.size());
     for (std::size_t keep = stem.size(); keep > 0; --keep) {
-        if (!own_stem.starts_with(cfg::upper_cased(stem.substr(0, keep)))) continue;
+        if (!own_stem.starts_with(stem.substr(0, keep))) continue;
         const std::string rest = own_stem.substr(keep);
-        if (rest.empty() || rest.size() > 4) continue;
-        bool digits = true;
+        if (rest.empty() || rest.size() > 5) continue;
+        bool number = true;
         for (const char c : rest)
-            digits = digits && ((c >= '0' && c <= '9') || c == '-' || c == '~');
-        if (digits) return true;
+            number = number && ((c >= '0' && c <= '9') || c == '-' || c == '~');
+        if (number) return true;
     }
     return false;
 }
 
-// The file siever put into `folder` during the run: among the files new or changed since
-// `before`, one the notice names, else one of the upload's name (numbered or not); of several,
-// the one of the size the description was given, else the one changed last.
+// Whether two files hold the same bytes.
+bool same_content(const std::string& a, const std::string& b) {
+    std::string left, right;
+    return read_file(a, left) && read_file(b, right) && left == right;
+}
+
+// The file siever put into `folder` during the run, among the files new or changed since
+// `before` that bear the upload's name or a numbered form of it, or that the notice names. Of
+// several (runs at once fail uploads of like names), the best: the one the notice names, then
+// one holding the upload's bytes, then the one of the upload's own name, then one of the size
+// the description was given, then the one changed last.
 std::optional<std::string> find_held_file(const std::string& folder, const FolderMarks& before,
-                                          const DescriptionRead& read,
-                                          const std::string& dos_name) {
+                                          const DescriptionRead& read, const std::string& dos_name,
+                                          const std::string& original) {
     std::string notice;
     for (const std::string& line : read.notice) notice += " " + cfg::upper_cased(line) + " ";
+    const std::optional<FileMark> original_mark = mark_of(original);
     std::optional<std::string> best;
-    int best_rank = -1;
-    std::int64_t best_changed = 0;
+    std::array<std::int64_t, 5> best_score{};
     for (const auto& [name, mark] : folder_marks(folder)) {
         const auto old = before.find(name);
         if (old != before.end() && old->second == mark) continue;
@@ -170,12 +180,14 @@ std::optional<std::string> find_held_file(const std::string& folder, const Folde
                            notice.find(" " + upper + " ") != std::string::npos ||
                            notice.find(" " + upper + ".") != std::string::npos;
         if (!named && !held_name_of(name, dos_name)) continue;
-        const bool sized = read.size && *read.size == mark.size_bytes;
-        const int rank = (named ? 2 : 0) + (sized ? 1 : 0);
-        if (rank > best_rank || (rank == best_rank && mark.changed_ns > best_changed)) {
+        const bool same = original_mark && original_mark->size_bytes == mark.size_bytes &&
+                          same_content(original, folder + "/" + name);
+        const std::array<std::int64_t, 5> score = {named, same, equal_names(name, dos_name),
+                                                   read.size && *read.size == mark.size_bytes,
+                                                   mark.changed_ns};
+        if (!best || score > best_score) {
             best = name;
-            best_rank = rank;
-            best_changed = mark.changed_ns;
+            best_score = score;
         }
     }
     return best;
@@ -223,7 +235,7 @@ CheckOutcome place_failed(CheckOutcome outcome, const Settings& settings,
     const bool virus = read.failure == Failure::Virus;
     const std::string& folder = virus ? settings.virus_dir : settings.hold_dir;
     std::optional<std::string> held =
-        find_held_file(folder, virus ? virus_before : hold_before, read, dos_name);
+        find_held_file(folder, virus ? virus_before : hold_before, read, dos_name, outcome.file);
     if (!held) {
         // siever could not move it (no room): it goes to holding all the same.
         const std::string tested = up_folder + "/" + dos_name;
