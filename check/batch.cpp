@@ -251,6 +251,10 @@ int check_folder(const Settings& settings, const std::string& folder, const Batc
         outcomes.push_back(outcome);
         if (options.json) std::fprintf(lines_out, "%s\n", outcome_json(outcome).c_str());
     }
+    if (stop_requested()) {
+        std::fprintf(stderr, "siever-check: stopped; %zu file(s) were not tested\n",
+                     total - progress.done);
+    }
     print_summary(options.json ? stderr : stdout, outcomes, seconds);
 
     int code = 0;

@@ -190,19 +190,7 @@ pid_t start_job(const std::vector<std::string>& arguments, const std::string& ou
 }
 
 TEST_F(Batch, CtrlCLetsTheTestsInProgressEndAndReportsTheRestUntested) {
-    // A siever that takes its time: it notes its start, waits, then is the real one.
-    const fs::path slow = fs::path(tree.root()) / "slow", marks = fs::path(tree.root()) / "marks";
-    fs::create_directories(marks);
-    fs::create_directories(slow);
-    fs::create_directory_symlink(SIEVER_DOS_DIR, slow / "dos");
-    check_test::write_host(slow / "siever",
-                           "#!/bin/sh\ntouch " + marks.string() +
-                               "/$$\nsleep 1\nexec " SIEVER_BIN_DIR "/siever \"$@\"\n",
-                           0);
-    fs::permissions(slow / "siever", fs::perms::owner_all);
-    check_test::write_host(settings,
-                           read_host(settings) + "SIEVER=" + (slow / "siever").string() + "\n", 0);
-
+    const fs::path marks = use_slow_siever("1.5");
     const fs::path area = fs::path(uploads) / "area";
     std::map<std::string, std::string> contents;
     for (int n = 0; n < 10; ++n) {

@@ -126,6 +126,24 @@ protected:
         return path.string();
     }
 
+    // From now on the site's siever takes its time: it notes each start as a file in the folder
+    // it returns, waits `seconds`, then is the real siever.
+    fs::path use_slow_siever(const std::string& seconds) const {
+        const fs::path slow = fs::path(tree.root()) / "slow",
+                       marks = fs::path(tree.root()) / "marks";
+        fs::create_directories(marks);
+        fs::create_directories(slow);
+        fs::create_directory_symlink(SIEVER_DOS_DIR, slow / "dos");
+        write_host(slow / "siever",
+                   "#!/bin/sh\ntouch " + marks.string() + "/$$\nsleep " + seconds +
+                       "\nexec " SIEVER_BIN_DIR "/siever \"$@\"\n",
+                   0);
+        fs::permissions(slow / "siever", fs::perms::owner_all);
+        write_host(settings, read_host(settings) + "SIEVER=" + (slow / "siever").string() + "\n",
+                   0);
+        return marks;
+    }
+
     std::string hold() const { return site + "/hold"; }
     std::string virus() const { return site + "/virus"; }
     std::string work() const { return site + "/work"; }
