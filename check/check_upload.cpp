@@ -193,17 +193,38 @@ std::optional<std::string> find_held_file(const std::string& folder, const Folde
     return best;
 }
 
+// The upload where it came from: its folder held open, its name there, and what it was when it
+// was copied for its test. Nothing is done to it unless it is still that file.
+struct Original {
+    const OpenFolder& folder;
+    std::string name;
+    FileMark mark;
+    std::optional<FileOwner> owner;
+
+    bool unchanged() const { return mark_at(folder, name) == mark; }
+};
+
+// Removes the upload where it came from, once a copy of it stands elsewhere.
+void remove_original(CheckOutcome& outcome, const Original& original) {
+    if (!original.unchanged()) {
+        outcome.note = "the upload changed during its test and stays where it is";
+    } else if (::unlinkat(original.folder.fd(), original.name.c_str(), 0) != 0 && errno != ENOENT) {
+        outcome.note = "the upload as it came could not be removed: " + error_text(errno);
+    }
+}
+
 // A passed upload: what siever left of it in N:\UP goes back where the upload came from.
 CheckOutcome place_passed(CheckOutcome outcome, const std::string& up_folder,
-                          const std::string& dos_name, const FileMark& copied) {
-    const std::string original = outcome.file;
-    const std::string original_folder = folder_of(original);
+                          const std::string& dos_name, const FileMark& copied,
+                          const Original& original) {
+    if (!original.unchanged())
+        return untested(outcome, "the upload changed during its test: test it again");
     const std::string tested = up_folder + "/" + dos_name;
     if (const std::optional<FileMark> now = mark_of(tested)) {
         if (*now != copied) {
-            if (const int error = replace_file(tested, original))
+            if (const int error = replace_file(tested, original.folder, original.name))
                 return untested(outcome, "the tested file could not be put back in place of " +
-                                             original + ": " + error_text(error));
+                                             outcome.file + ": " + error_text(error));
         }
         outcome.place = Place::Kept;
         return outcome;
@@ -214,16 +235,15 @@ CheckOutcome place_passed(CheckOutcome outcome, const std::string& up_folder,
     const std::string new_dos_name = left.begin()->first;
     int error = 0;
     const std::optional<std::string> placed =
-        place_under_free_name(up_folder + "/" + new_dos_name, original_folder,
-                              host_name_after(base_name(original), new_dos_name), error);
+        place_under_free_name(up_folder + "/" + new_dos_name, original.folder,
+                              host_name_after(original.name, new_dos_name), original.owner, error);
     if (!placed)
-        return untested(outcome, "the converted upload could not be put beside " + original + ": " +
-                                     error_text(error));
-    if (::unlink(original.c_str()) != 0 && errno != ENOENT)
-        outcome.note = "the upload as it came could not be removed: " + error_text(errno);
+        return untested(outcome, "the converted upload could not be put beside " + outcome.file +
+                                     ": " + error_text(error));
+    remove_original(outcome, original);
     outcome.place = Place::Converted;
     outcome.name = *placed;
-    outcome.path = original_folder + "/" + *placed;
+    outcome.path = original.folder.path() + "/" + *placed;
     return outcome;
 }
 
@@ -231,7 +251,7 @@ CheckOutcome place_passed(CheckOutcome outcome, const std::string& up_folder,
 CheckOutcome place_failed(CheckOutcome outcome, const Settings& settings,
                           const DescriptionRead& read, const std::string& up_folder,
                           const std::string& dos_name, const FolderMarks& hold_before,
-                          const FolderMarks& virus_before) {
+                          const FolderMarks& virus_before, const Original& original) {
     const bool virus = read.failure == Failure::Virus;
     const std::string& folder = virus ? settings.virus_dir : settings.hold_dir;
     std::optional<std::string> held =
@@ -239,15 +259,16 @@ CheckOutcome place_failed(CheckOutcome outcome, const Settings& settings,
     if (!held) {
         // siever could not move it (no room): it goes to holding all the same.
         const std::string tested = up_folder + "/" + dos_name;
+        const OpenFolder holding(folder);
         int error = 0;
-        if (mark_of(tested)) held = place_under_free_name(tested, folder, dos_name, error);
+        if (mark_of(tested) && holding.is_open())
+            held = place_under_free_name(tested, holding, dos_name, std::nullopt, error);
         if (!held) {
             outcome.note = "the failed upload is not in holding, and stays where it was";
             return outcome;
         }
     }
-    if (::unlink(outcome.file.c_str()) != 0 && errno != ENOENT)
-        outcome.note = "the upload as it came could not be removed: " + error_text(errno);
+    remove_original(outcome, original);
     outcome.place = virus ? Place::VirusHolding : Place::Holding;
     outcome.name = *held;
     outcome.path = folder + "/" + *held;
@@ -312,6 +333,13 @@ CheckOutcome check_upload(const Settings& settings, const UploadRequest& request
         return untested(outcome,
                         request.path + " is not a plain file (a link, a folder, a device)");
     outcome.kind = kind_name(kind_of_file(request.path));
+    const OpenFolder home(folder_of(request.path));
+    if (!home.is_open())
+        return untested(outcome, "the folder of " + request.path +
+                                     " cannot be opened: " + error_text(home.error()));
+    const std::optional<FileMark> original_mark = mark_at(home, outcome.name);
+    if (!original_mark) return untested(outcome, request.path + " is not a plain file any more");
+    const Original original{home, outcome.name, *original_mark, owner_at(home, outcome.name)};
 
     std::string config_bytes;
     if (!read_file(settings.siever_cfg, config_bytes) ||
@@ -332,7 +360,7 @@ CheckOutcome check_upload(const Settings& settings, const UploadRequest& request
                                          " cannot be laid out: " + error_text(errno));
     }
     const std::string dos_name = dos_name_for(outcome.name);
-    if (const int error = copy_new_file(request.path, up + "/" + dos_name))
+    if (const int error = copy_out_of(home, outcome.name, up + "/" + dos_name))
         return untested(outcome,
                         request.path + " cannot be copied for its test: " + error_text(error));
     const std::optional<FileMark> copied = mark_of(up + "/" + dos_name);
@@ -379,13 +407,13 @@ CheckOutcome check_upload(const Settings& settings, const UploadRequest& request
                             "siever passed the upload without reaching the end of its test");
         outcome.summary = read.summary;
         outcome.verdict = Verdict::Passed;
-        return place_passed(outcome, up, dos_name, *copied);
+        return place_passed(outcome, up, dos_name, *copied, original);
     }
     outcome.verdict = Verdict::Failed;
     outcome.failure = read.failure;
     outcome.reason = host::cp437_string_to_utf8(joined(read.notice));
     if (outcome.reason.empty()) outcome.reason = "the tester failed the upload";
-    return place_failed(outcome, settings, read, up, dos_name, hold_before, virus_before);
+    return place_failed(outcome, settings, read, up, dos_name, hold_before, virus_before, original);
 }
 
 }  // namespace check

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -53,15 +54,6 @@ int copy_content(int in, int out) {
     }
 }
 
-// A temporary name beside `target` that nothing else uses.
-std::string temporary_beside(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    static int counter = 0;
-    return folder + "/.siever-check." + std::to_string(::getpid()) + "." +
-           std::to_string(__atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED));
-}
-
 }  // namespace
 
 std::optional<FileMark> mark_of(const std::string& path) {
@@ -86,15 +78,46 @@ FolderMarks folder_marks(const std::string& folder) {
     return marks;
 }
 
-int copy_new_file(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+OpenFolder::OpenFolder(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) error_ = errno;
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<FileMark> mark_at(const OpenFolder& folder, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return mark_from(info);
+}
+
+std::optional<FileOwner> owner_at(const OpenFolder& folder, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileOwner{info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+namespace {
+
+// Copies the regular file `from` (in the folder `from_dir`) to the new file `to_name` in the
+// folder `to_dir` (AT_FDCWD: paths), with its date and permission bits, or the owner's when given.
+int copy_to_new(int from_dir, const std::string& from, int to_dir, const std::string& to_name,
+                const std::optional<FileOwner>& owner) {
+    const int in = ::openat(from_dir, from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (in < 0) return errno;
     struct stat info {};
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
         return EINVAL;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int out = ::openat(to_dir, to_name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -103,56 +126,82 @@ int copy_new_file(const std::string& from, const std::string& to) {
     int error = copy_content(in, out);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     if (error == 0 && ::futimens(out, times) != 0) error = errno;
-    if (error == 0 && ::fchmod(out, info.st_mode & 07777) != 0) error = errno;
+    if (owner && ::fchown(out, owner->uid, owner->gid) != 0)
+        (void)!::fchown(out, unsigned(-1), owner->gid);
+    if (error == 0 && ::fchmod(out, owner ? owner->mode : info.st_mode & 07777) != 0) error = errno;
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
-    if (error != 0) ::unlink(to.c_str());
+    if (error != 0) ::unlinkat(to_dir, to_name.c_str(), 0);
     return error;
 }
 
-std::optional<std::string> place_under_free_name(const std::string& from, const std::string& folder,
-                                                 const std::string& name, int& error) {
+// A temporary name for a folder that nothing else uses.
+std::string temporary_name() {
+    static std::atomic<int> counter{0};
+    return ".siever-check." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+}
+
+}  // namespace
+
+int copy_out_of(const OpenFolder& folder, const std::string& name, const std::string& to) {
+    return copy_to_new(folder.fd(), name, AT_FDCWD, to, std::nullopt);
+}
+
+int copy_new_file(const std::string& from, const std::string& to) {
+    return copy_to_new(AT_FDCWD, from, AT_FDCWD, to, std::nullopt);
+}
+
+std::optional<std::string> place_under_free_name(const std::string& from, const OpenFolder& folder,
+                                                 const std::string& name,
+                                                 const std::optional<FileOwner>& owner,
+                                                 int& error) {
     error = 0;
-    // Moved: a hard link under the free name (link never replaces a name), then the old name
-    // removed. Across file systems: a copy made under a name of its own, then linked the same way.
-    std::string source = from;
+    // A hard link under the free name (link never replaces a name), then the old name removed.
+    // Across file systems: a copy made under a name of its own in the folder, linked the same
+    // way.
     std::string copied;
     for (int attempt = 0; attempt < most_numbered_names; ++attempt) {
-        const std::string candidate = folder + "/" + numbered_name(name, attempt);
-        if (::link(source.c_str(), candidate.c_str()) == 0) {
-            ::unlink(source.c_str());
-            if (source != from) ::unlink(from.c_str());
-            return numbered_name(name, attempt);
+        const std::string candidate = numbered_name(name, attempt);
+        const int linked =
+            copied.empty()
+                ? ::linkat(AT_FDCWD, from.c_str(), folder.fd(), candidate.c_str(), 0)
+                : ::linkat(folder.fd(), copied.c_str(), folder.fd(), candidate.c_str(), 0);
+        if (linked == 0) {
+            if (!copied.empty()) ::unlinkat(folder.fd(), copied.c_str(), 0);
+            ::unlink(from.c_str());
+            if (owner) {
+                // Only root may give a file away; the group and the bits are kept all the same.
+                if (::fchownat(folder.fd(), candidate.c_str(), owner->uid, owner->gid,
+                               AT_SYMLINK_NOFOLLOW) != 0)
+                    (void)!::fchownat(folder.fd(), candidate.c_str(), unsigned(-1), owner->gid,
+                                      AT_SYMLINK_NOFOLLOW);
+                (void)!::fchmodat(folder.fd(), candidate.c_str(), owner->mode, 0);
+            }
+            return candidate;
         }
         if (errno == EEXIST) continue;
         if (errno != EXDEV || !copied.empty()) {
             error = errno;
             break;
         }
-        copied = temporary_beside(candidate);
-        error = copy_new_file(from, copied);
+        copied = temporary_name();
+        error = copy_to_new(AT_FDCWD, from, folder.fd(), copied, std::nullopt);
         if (error != 0) return std::nullopt;
-        source = copied;
         --attempt;
     }
     if (error == 0) error = EEXIST;
-    if (!copied.empty()) ::unlink(copied.c_str());
+    if (!copied.empty()) ::unlinkat(folder.fd(), copied.c_str(), 0);
     return std::nullopt;
 }
 
-int replace_file(const std::string& from, const std::string& target) {
-    struct stat old {};
-    const bool had = ::lstat(target.c_str(), &old) == 0;
-    const std::string temporary = temporary_beside(target);
-    if (const int error = copy_new_file(from, temporary)) return error;
-    if (had && ::chmod(temporary.c_str(), old.st_mode & 07777) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
+int replace_file(const std::string& from, const OpenFolder& folder, const std::string& name) {
+    const std::string temporary = temporary_name();
+    if (const int error =
+            copy_to_new(AT_FDCWD, from, folder.fd(), temporary, owner_at(folder, name)))
         return error;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.fd(), temporary.c_str(), 0);
         return error;
     }
     return 0;

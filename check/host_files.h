@@ -29,21 +29,57 @@ std::optional<FileMark> mark_of(const std::string& path);
 using FolderMarks = std::map<std::string, FileMark>;
 FolderMarks folder_marks(const std::string& folder);
 
+// A folder held open, so that what is done in it stays there when its path is renamed or
+// replaced meanwhile (by the owner of an FTP folder, say).
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::string& path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    int error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Whose a file is and its permission bits, for a file that takes another's place.
+struct FileOwner {
+    unsigned uid = 0;
+    unsigned gid = 0;
+    unsigned mode = 0644;
+};
+
+// The mark of the regular file `name` in the folder (links are not followed); nullopt for
+// anything else.
+std::optional<FileMark> mark_at(const OpenFolder& folder, const std::string& name);
+std::optional<FileOwner> owner_at(const OpenFolder& folder, const std::string& name);
+
 // Copies the regular file `from` (never through a link) to the new file `to` (which must not
 // exist), with its modification time and permission bits. 0 or the errno of the failure; a
 // failed copy leaves no file behind.
 int copy_new_file(const std::string& from, const std::string& to);
+// The same for the file `name` of an open folder.
+int copy_out_of(const OpenFolder& folder, const std::string& name, const std::string& to);
 
-// Puts the regular file `from` into `folder` under `name`, or, when that is taken, the first
-// free numbered_name of it; the file's content and date as they are. A file standing under a
-// name is never written over. `from` is moved when it lies on the same file system, else
-// copied and removed. Returns the name used, or nullopt with `error` set.
-std::optional<std::string> place_under_free_name(const std::string& from, const std::string& folder,
-                                                 const std::string& name, int& error);
+// Puts the regular file `from` into the folder under `name`, or, when that is taken, the first
+// free numbered_name of it; its content and date as they are, owned as `owner` says where that
+// can be done. A file standing under a name is never written over. `from` is moved when it lies
+// on the same file system, else copied and removed. Returns the name used, or nullopt with
+// `error` set.
+std::optional<std::string> place_under_free_name(const std::string& from, const OpenFolder& folder,
+                                                 const std::string& name,
+                                                 const std::optional<FileOwner>& owner, int& error);
 
-// Replaces `target` by the content of `from`, whole or not at all: `from` is copied beside
-// `target` and renamed over it (keeping `target`'s permission bits). 0 or an errno.
-int replace_file(const std::string& from, const std::string& target);
+// Replaces `name` in the folder by the content of `from`, whole or not at all: `from` is copied
+// beside it and renamed over it, keeping the owner and permission bits of the file it replaces.
+// 0 or an errno.
+int replace_file(const std::string& from, const OpenFolder& folder, const std::string& name);
 
 // Removes a folder and everything below it, read-only folders included; links are removed,
 // never followed.

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "check/kind.h"
@@ -328,6 +330,87 @@ TEST_F(CheckE2e, WhatCannotBeTestedChangesNothing) {
     EXPECT_EQ(read_host(path), bytes);
     EXPECT_TRUE(names_in(hold()).empty());
     EXPECT_TRUE(names_in(work()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What siever-check puts in place of an upload keeps the upload's owner and permission bits.
+TEST_F(CheckE2e, WhatTakesTheUploadsPlaceKeepsItsOwnerAndBits) {
+    set_config_line(21, "S:\\AD.TXT");
+    check_test::write_host(site + "/AD.TXT", "Downloaded from our board\r\n");
+    const std::string kept = archive("ZIP", "kept.zip", {{"README.TXT", "read me\r\n"}});
+    set_config_line(28, "ZIP");
+    const std::string converted = archive("ARJ", "conv.arj", {{"README.TXT", "read me\r\n"}});
+    for (const std::string& path : {kept, converted}) {
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+        }
+    }
+    set_config_line(28, "");
+    JsonValue result = check_json({kept});
+    EXPECT_EQ(result["where"].text, "kept") << last.output;
+    set_config_line(28, "ZIP");
+    result = check_json({converted});
+    EXPECT_EQ(result["where"].text, "converted") << last.output;
+    for (const std::string& path : {kept, uploads + "/conv.zip"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(standin_test::host_members(check_test::kind_named("ZIP"), path),
+                  (std::vector<std::string>{"AD.TXT", "README.TXT"}));
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        if (::geteuid() == 0) {
+            EXPECT_EQ(info.st_uid, 4321u);
+            EXPECT_EQ(info.st_gid, 8765u);
+        }
+    }
+}
+
+// An upload written anew while its test runs, or a folder swapped for another, is left alone:
+// the verdict is of the file as it was, and nothing of another folder is touched.
+TEST_F(CheckE2e, WhatChangesDuringTheTestIsLeftAlone) {
+    const fs::path marks = use_slow_siever("0.5");
+    const auto during_test = [&](const std::vector<std::string>& arguments,
+                                 const std::function<void()>& change) {
+        const std::size_t started = names_in(marks).size();
+        std::thread run([&] { last = check(arguments); });
+        while (names_in(marks).size() == started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        change();
+        run.join();
+        return check_test::parse_json(last.output);
+    };
+
+    const std::string passing = upload("note.txt", "the first version\r\n");
+    JsonValue result = during_test({"--json", passing},
+                                   [&] { check_test::write_host(passing, "the second one\r\n"); });
+    EXPECT_EQ(result["verdict"].text, "untested") << last.output;
+    EXPECT_EQ(result["reason"].text, "the upload changed during its test: test it again");
+    EXPECT_EQ(read_host(passing), "the second one\r\n");
+
+    const std::string failing = upload("bad.zip", "PK\x03\x04 the first version");
+    result = during_test({"--json", failing},
+                         [&] { check_test::write_host(failing, "PK\x03\x04 the second one"); });
+    EXPECT_EQ(result["verdict"].text, "failed") << last.output;
+    EXPECT_EQ(result["note"].text, "the upload changed during its test and stays where it is");
+    EXPECT_EQ(read_host(failing), "PK\x03\x04 the second one");
+    EXPECT_EQ(read_host(hold() + "/BAD.ZIP"), "PK\x03\x04 the first version");
+
+    // The upload's folder renamed and a link to another's put in its place: that other's file
+    // of the same name stays.
+    const fs::path mine = fs::path(uploads) / "mine", theirs = fs::path(uploads) / "theirs";
+    const std::string swapped = upload("mine/GAME.ZIP", "PK\x03\x04 mine");
+    upload("theirs/GAME.ZIP", "PK\x03\x04 theirs, to keep");
+    result = during_test({"--json", swapped}, [&] {
+        fs::rename(mine, fs::path(uploads) / "moved");
+        fs::create_directory_symlink(theirs, mine);
+    });
+    EXPECT_EQ(result["verdict"].text, "failed") << last.output;
+    EXPECT_EQ(read_host(theirs / "GAME.ZIP"), "PK\x03\x04 theirs, to keep");
+    EXPECT_FALSE(fs::exists(fs::path(uploads) / "moved/GAME.ZIP"));
 }
 
 }  // namespace
