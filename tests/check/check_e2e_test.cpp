@@ -414,3 +414,29 @@ TEST_F(CheckE2e, WhatChangesDuringTheTestIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller named on the command line gets a pcboard.sys: the notices name the caller.
+TEST_F(CheckE2e, ANamedCallerIsNamedInTheNotices) {
+    const std::string broken = archive("ZIP", "broken.zip", {{"README.TXT", long_text("broken")}});
+    damaged(broken);
+    JsonValue result = check_json({broken, "--caller", "john doe"});
+    EXPECT_EQ(last.exit_code, 1) << last.output;
+    EXPECT_EQ(
+        result["reason"].text,
+        "(BROKEN.ZIP) has failed integrity testing and has been moved to the holding directory. "
+        "Uploaded By:John Doe");
+    const std::string sick = archive("ZIP", "sick.zip", {{"EICAR.COM", check_test::eicar()}});
+    result = check_json({sick, "--caller", "john doe"});
+    EXPECT_NE(result["reason"].text.find("'John Doe' U/L'd a Virus-Infected Program!"),
+              std::string::npos)
+        << result["reason"].text;
+    // Without a name the run is the sysop's own.
+    const std::string other = archive("ZIP", "other.zip", {{"EICAR.COM", check_test::eicar()}});
+    result = check_json({other});
+    EXPECT_NE(result["reason"].text.find("'The Sysop' U/L'd a"), std::string::npos)
+        << result["reason"].text;
+}
+
+}  // namespace
