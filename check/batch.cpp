@@ -137,7 +137,8 @@ void print_summary(std::FILE* out, const std::vector<CheckOutcome>& outcomes, do
 
 std::vector<std::string> files_below(const std::string& folder, const Settings& settings) {
     const std::vector<std::string> left_out = {
-        real_path(settings.hold_dir), real_path(settings.virus_dir), real_path(settings.work_dir)};
+        real_path(settings.hold_dir), real_path(settings.virus_dir), real_path(settings.work_dir),
+        real_path(settings.folder), real_path(folder_of(settings.siever_cfg))};
     std::vector<std::string> files;
     std::string top = folder;
     while (top.size() > 1 && top.back() == '/') top.pop_back();

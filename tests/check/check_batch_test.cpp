@@ -159,6 +159,12 @@ TEST_F(Batch, TheCsvReportTheSummaryAndTheExitCode) {
     EXPECT_NE(csv.find(area.string() + "/a.txt,passed,,,other,1,"), std::string::npos) << csv;
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
 
+    // A folder holding siever-check's own folders: they are left out.
+    ran = check({tree.host(""), "--json"});
+    EXPECT_EQ(ran.exit_code, 0) << ran.output;
+    EXPECT_EQ(ran.output.find("/site/"), std::string::npos) << ran.output;
+    EXPECT_TRUE(fs::exists(site + "/SIEVER.CFG"));
+
     // JSON lines on standard output, one per file, the summary on standard error.
     ran = check({"--json", area.string()});
     EXPECT_EQ(ran.exit_code, 0);
