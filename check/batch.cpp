@@ -100,7 +100,7 @@ std::string progress_line(const Progress& progress, std::size_t total, Clock::ti
     if (stop_requested()) line += "  stopping";
     line += " ";
     for (const std::string& name : progress.current) {
-        if (!name.empty()) line += " " + name;
+        if (!name.empty()) line += " " + printable(name);
     }
     const std::size_t width = std::size_t(terminal_width() - 1);
     if (line.size() > width) line.resize(width);

@@ -27,7 +27,11 @@ std::string json_optional(const std::string& text) {
     return text.empty() ? "null" : json_string(text);
 }
 
-std::string csv_field(const std::string& text) {
+std::string csv_field(const std::string& value) {
+    const std::string text =
+        !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos
+            ? "'" + value
+            : value;
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string field = "\"";
     for (const char c : text) {
@@ -77,9 +81,18 @@ std::string json_string(const std::string& text) {
     return out + "\"";
 }
 
+std::string printable(std::string text) {
+    for (char& c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return text;
+}
+
 std::string outcome_line(const CheckOutcome& outcome) {
     std::string line = outcome.name + ": ";
-    if (outcome.verdict == Verdict::Untested) return line + "not tested: " + outcome.reason;
+    if (outcome.verdict == Verdict::Untested)
+        return printable(line + "not tested: " + outcome.reason);
     if (outcome.verdict == Verdict::Passed) {
         line += "passed (" + outcome.kind;
         if (outcome.summary) {
@@ -99,7 +112,7 @@ std::string outcome_line(const CheckOutcome& outcome) {
         line += outcome.path;
     }
     if (!outcome.note.empty()) line += " (" + outcome.note + ")";
-    return line;
+    return printable(line);
 }
 
 std::string outcome_json(const CheckOutcome& outcome) {

@@ -207,6 +207,17 @@ TEST(CheckReport, JsonAndCsvCarryEveryFieldAndEscapeWhatTheyMust) {
         "\"/srv/up/a \"\"b\"\".zip\",failed,damaged,(A.ZIP) has failed\tintegrity,ZIP,,,,,A.ZIP,"
         "holding,/srv/hold/A.ZIP,\"café\ntwo, lines\",\r\n");
     EXPECT_EQ(check::csv_header().substr(0, 13), "file,verdict,");
+
+    // What the uploader names and writes never becomes a formula nor reaches a terminal raw.
+    outcome.name = "=HYPERLINK(\"x\")\x1b[2J.zip";
+    outcome.description = {"@SUM(1)", "-2", "plain"};
+    const std::string hostile = check::outcome_csv(outcome);
+    EXPECT_NE(hostile.find(",\"'=HYPERLINK(\"\"x\"\")\x1b[2J.zip\","), std::string::npos)
+        << hostile;
+    EXPECT_NE(hostile.find("\"'@SUM(1)\n-2\nplain\""), std::string::npos) << hostile;
+    const std::string line = check::outcome_line(outcome);
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, 24), "=HYPERLINK(\"x\")?[2J.zip:");
 }
 
 TEST(CheckText, Utf8BecomesCp437) {
