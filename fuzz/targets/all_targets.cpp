@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 26> targets{{
+    static constexpr std::array<Target, 27> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -34,6 +34,7 @@ std::span<const Target> all_targets() {
         {"zip_directory", zip_directory},
         {"identify_upload", identify_upload},
         {"standin_command", standin_command},
+        {"check_description", check_description},
     }};
     return targets;
 }

@@ -42,6 +42,7 @@ int zip_comment(const std::uint8_t* data, std::size_t size);
 int zip_directory(const std::uint8_t* data, std::size_t size);
 int identify_upload(const std::uint8_t* data, std::size_t size);
 int standin_command(const std::uint8_t* data, std::size_t size);
+int check_description(const std::uint8_t* data, std::size_t size);
 
 // Every target, for the replay.
 std::span<const Target> all_targets();
