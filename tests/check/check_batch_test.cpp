@@ -3,9 +3,7 @@
 // summary counts them; Ctrl-C starts no further test, lets the tests in progress end, and the
 // report names the files that were not tested.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -14,8 +12,6 @@
 #include "check/batch.h"
 #include "check/report.h"
 #include "tests/check/check_site.h"
-
-extern char** environ;
 
 namespace {
 
@@ -171,30 +167,6 @@ TEST_F(Batch, TheCsvReportTheSummaryAndTheExitCode) {
     EXPECT_EQ(std::count(ran.output.begin(), ran.output.end(), '{'), 2) << ran.output;
 }
 
-// Starts siever-check as a terminal starts a job: leading a process group of its own, which a
-// Ctrl-C then reaches whole.
-pid_t start_job(const std::vector<std::string>& arguments, const std::string& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    std::vector<char*> argv{const_cast<char*>(check_test::siever_check.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn(&pid, check_test::siever_check.c_str(), &actions, &attributes, argv.data(),
-                environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return pid;
-}
-
 TEST_F(Batch, CtrlCLetsTheTestsInProgressEndAndReportsTheRestUntested) {
     const fs::path marks = use_slow_siever("1.5");
     const fs::path area = fs::path(uploads) / "area";
@@ -205,8 +177,10 @@ TEST_F(Batch, CtrlCLetsTheTestsInProgressEndAndReportsTheRestUntested) {
         check_test::write_host(area / name, contents[name]);
     }
     const std::string report = tree.root() + "/report.json", output = tree.root() + "/output";
-    const pid_t job = start_job(
-        {"--settings", settings, area.string(), "--jobs", "2", "--report", report}, output);
+    const pid_t job =
+        check_test::start_group_leader({check_test::siever_check, "--settings", settings,
+                                        area.string(), "--jobs", "2", "--report", report},
+                                       environment, output);
     ASSERT_GT(job, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (check_test::names_in(marks).size() < 2 && std::chrono::steady_clock::now() < deadline)

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,8 +17,6 @@
 #include <thread>
 
 #include "tests/check/check_site.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,29 +40,8 @@ constexpr int nobody = 65534;
 class Server {
 public:
     Server(const std::vector<std::string>& arguments,
-           const std::map<std::string, std::string>& environment, const std::string& log) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        std::vector<char*> argv;
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<std::string> texts;
-        for (const auto& [name, value] : environment) texts.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& t : texts) envp.push_back(t.data());
-        envp.push_back(nullptr);
-        posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
+           const std::map<std::string, std::string>& environment, const std::string& log)
+        : pid_(check_test::start_group_leader(arguments, environment, log)) {}
     ~Server() {
         if (pid_ <= 0) return;
         ::kill(-pid_, SIGTERM);
