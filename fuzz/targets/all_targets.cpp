@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 29> targets{{
+    static constexpr std::array<Target, 30> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -37,6 +37,7 @@ std::span<const Target> all_targets() {
         {"standin_command", standin_command},
         {"arj_headers", arj_headers},
         {"clamd_answer", clamd_answer},
+        {"check_description", check_description},
     }};
     return targets;
 }

@@ -114,6 +114,7 @@ std::vector<char*> pointers(const std::string& first, const std::vector<std::str
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (spec.own_process_group && ::setpgid(0, 0) != 0) fail_in_child(report_fd);
 
     if (!spec.working_dir.empty() && ::chdir(spec.working_dir.c_str()) != 0) {
         fail_in_child(report_fd);

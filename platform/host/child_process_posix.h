@@ -27,6 +27,9 @@ struct ChildSpec {
     std::optional<std::string> stdin_bytes;
     ChildStream stdout_stream = ChildStream::Inherit;
     ChildStream stderr_stream = ChildStream::Inherit;
+    // The child leads a process group of its own, so that a signal of the terminal (Ctrl-C)
+    // reaches only the parent, which decides what becomes of the child.
+    bool own_process_group = false;
 };
 
 struct ChildHooks {

@@ -9,6 +9,7 @@
 //   print TEXT...   prints the words on standard output and "err" on standard error
 //   signal N        ends itself with signal N
 //   dosattrib PATH  prints the file's user.DOSATTRIB attribute, "none", or "missing"
+//   group           prints "leader" when it leads its own process group, else "member"
 //   linger          prints "child" and ends, leaving a grandchild that holds standard output
 //                   open until its standard input ends
 //   peak FILE PROGRAM ARGS...
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
         char value[64] = {};
         const ssize_t n = lgetxattr(argv[2], "user.DOSATTRIB", value, sizeof value - 1);
         std::printf("%s\n", n > 0 ? std::string(value, std::size_t(n)).c_str() : "none");
+        return 0;
+    }
+    if (verb == "group") {
+        std::printf("%s\n", getpgrp() == getpid() ? "leader" : "member");
         return 0;
     }
     if (verb == "linger") {

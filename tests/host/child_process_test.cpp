@@ -208,3 +208,14 @@ TEST_F(ChildProcess, TheChildsEndEndsTheWaitWhateverThePollInterval) {
     ::close(grandchild_input[1]);
     ::close(grandchild_input[0]);
 }
+
+// A child asked to lead a group of its own is out of reach of the terminal's Ctrl-C, which
+// goes to the parent's group; any other child shares the parent's group.
+TEST_F(ChildProcess, LeadsAProcessGroupOfItsOwnOnlyWhenAsked) {
+    EXPECT_EQ(run({"group"}).output, "member\n");
+    host::ChildSpec spec;
+    spec.own_process_group = true;
+    const Ran ran = run({"group"}, spec);
+    EXPECT_EQ(ran.result.exit_code, 0);
+    EXPECT_EQ(ran.output, "leader\n");
+}

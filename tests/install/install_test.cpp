@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ protected:
 TEST_F(Installed, ProgramsBesideTheirDosFolderAndTheManualPages) {
     EXPECT_TRUE(executable_file(prefix + "/bin/siever"));
     EXPECT_TRUE(executable_file(prefix + "/bin/sievecfg"));
+    EXPECT_TRUE(executable_file(prefix + "/bin/siever-check"));
     // Everything the build puts on drive Z:, with the same execute bit.
     const std::vector<std::string> built = folder_names(SIEVER_DOS_DIR);
     ASSERT_FALSE(built.empty());
@@ -142,6 +144,35 @@ TEST_F(Installed, InstalledProgramsFindDriveZWithoutASetting) {
                                             {{"DOS_TIMER_SPEED", "100"}}, options);
     EXPECT_NE(found.output.find("TDCHECK.EXE"), std::string::npos) << found.output;
     EXPECT_EQ(found.output.find("Bad command or file name"), std::string::npos) << found.output;
+}
+
+// The installed siever-check makes its folder and tests uploads with the siever and the stand-ins
+// installed beside it, nothing else named.
+TEST_F(Installed, InstalledSieverCheckTestsWithTheSieverBesideIt) {
+    test_support::TempDrive tree;
+    const std::string site = tree.host("site");
+    const ProgramResult made = run_program(
+        prefix + "/bin/siever-check", {"--init", site, "--scan-db", prefix + "/bin/dos/eicar.hdb"},
+        {{"PATH", "/usr/bin:/bin"}});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    tree.write_file("MEMBERS/EICAR.COM", eicar);
+    tree.make_folder("UP");
+    ProgramOptions in_members;
+    in_members.working_directory = tree.host("MEMBERS");
+    ASSERT_EQ(
+        run_program("/usr/bin/zip", {"-q", tree.host("UP/EICAR.ZIP"), "EICAR.COM"}, {}, in_members)
+            .exit_code,
+        0);
+    tree.write_file("UP/NOTE.TXT", "a note\r\n");
+    const std::map<std::string, std::string> environment = {
+        {"PATH", "/usr/bin:/bin"}, {"SIEVER_CHECK_SETTINGS", site + "/siever-check.conf"}};
+    const ProgramResult clean =
+        run_program(prefix + "/bin/siever-check", {tree.host("UP/NOTE.TXT")}, environment);
+    EXPECT_EQ(clean.exit_code, 0) << clean.output;
+    const ProgramResult infected =
+        run_program(prefix + "/bin/siever-check", {tree.host("UP/EICAR.ZIP")}, environment);
+    EXPECT_EQ(infected.exit_code, 1) << infected.output;
+    EXPECT_TRUE(tree.exists("site/virus/EICAR.ZIP"));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The test of one upload: a private node of its own, the real siever run on it as a PCBoard node
+// would run it, and the outcome translated back: the verdict from the result file, the reason
+// from the notice siever appended to the description, where the file is now. The upload itself
+// stays untouched until siever has ended: siever tests a copy, and only then is the original
+// replaced by what siever made of it, or removed once siever has put it in holding.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/listing.h"
+#include "check/settings.h"
+
+namespace check {
+
+struct UploadRequest {
+    std::string path;         // the upload's host path
+    std::string description;  // the caller's description, one CP437 line
+    std::string caller;       // the caller's name; empty: nobody named
+    bool keep_path = false;   // the upload must stay where it is, under its name
+};
+
+enum class Verdict { Passed, Failed, Untested };
+enum class Place { Unchanged, Kept, Converted, Holding, VirusHolding };
+
+// "passed", "failed", "untested"; "unchanged", "kept", "converted", "holding", "virus holding".
+std::string verdict_name(Verdict verdict);
+std::string place_name(Place place);
+
+struct CheckOutcome {
+    std::string file;  // the upload as it was named
+    Verdict verdict = Verdict::Untested;
+    Failure failure = Failure::Unknown;  // for a failed upload
+    // The notice's text for a failed upload; what kept it from being tested for an untested one.
+    // UTF-8, as every host-side text.
+    std::string reason;
+    std::string kind;  // of the upload as it came
+    std::optional<Summary> summary;
+    std::string gif_resolution;
+    std::string name;  // the file's name now
+    std::string path;  // where it is now
+    Place place = Place::Unchanged;
+    std::vector<std::string> description;  // the description lines, CP437
+    std::string note;                      // something the sysop should know besides
+};
+
+CheckOutcome check_upload(const Settings& settings, const UploadRequest& request);
+
+// The process exit code of one outcome: 0 passed, 1 failed, 2 not tested.
+int exit_code_of(Verdict verdict);
+
+}  // namespace check

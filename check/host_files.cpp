@@ -1,0 +1,261 @@
+#include "check/host_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "check/dos_name.h"
+
+namespace check {
+
+namespace {
+
+constexpr int most_numbered_names = 10000;
+
+std::int64_t nanoseconds(const timespec& time) {
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileMark mark_from(const struct stat& info) {
+    FileMark mark;
+    mark.device = info.st_dev;
+    mark.inode = info.st_ino;
+    mark.size_bytes = std::uint64_t(info.st_size);
+    mark.modified_ns = nanoseconds(info.st_mtim);
+    mark.changed_ns = nanoseconds(info.st_ctim);
+    return mark;
+}
+
+int write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return 0;
+}
+
+int copy_content(int in, int out) {
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (const int error = write_all(out, block, std::size_t(n))) return error;
+    }
+}
+
+}  // namespace
+
+std::optional<FileMark> mark_of(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return mark_from(info);
+}
+
+FolderMarks folder_marks(const std::string& folder) {
+    FolderMarks marks;
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return marks;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            marks[name] = mark_from(info);
+    }
+    ::closedir(listing);
+    return marks;
+}
+
+OpenFolder::OpenFolder(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) error_ = errno;
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<FileMark> mark_at(const OpenFolder& folder, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return mark_from(info);
+}
+
+std::optional<FileOwner> owner_at(const OpenFolder& folder, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileOwner{info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+namespace {
+
+// Copies the regular file `from` (in the folder `from_dir`) to the new file `to_name` in the
+// folder `to_dir` (AT_FDCWD: paths), with its date and permission bits, or the owner's when given.
+int copy_to_new(int from_dir, const std::string& from, int to_dir, const std::string& to_name,
+                const std::optional<FileOwner>& owner) {
+    const int in = ::openat(from_dir, from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0) return errno;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return EINVAL;
+    }
+    const int out = ::openat(to_dir, to_name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = copy_content(in, out);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    if (error == 0 && ::futimens(out, times) != 0) error = errno;
+    if (owner && ::fchown(out, owner->uid, owner->gid) != 0)
+        (void)!::fchown(out, unsigned(-1), owner->gid);
+    if (error == 0 && ::fchmod(out, owner ? owner->mode : info.st_mode & 07777) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    ::close(in);
+    if (error != 0) ::unlinkat(to_dir, to_name.c_str(), 0);
+    return error;
+}
+
+// A temporary name for a folder that nothing else uses.
+std::string temporary_name() {
+    static std::atomic<int> counter{0};
+    return ".siever-check." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+}
+
+}  // namespace
+
+int copy_out_of(const OpenFolder& folder, const std::string& name, const std::string& to) {
+    return copy_to_new(folder.fd(), name, AT_FDCWD, to, std::nullopt);
+}
+
+int copy_new_file(const std::string& from, const std::string& to) {
+    return copy_to_new(AT_FDCWD, from, AT_FDCWD, to, std::nullopt);
+}
+
+std::optional<std::string> place_under_free_name(const std::string& from, const OpenFolder& folder,
+                                                 const std::string& name,
+                                                 const std::optional<FileOwner>& owner,
+                                                 int& error) {
+    error = 0;
+    // A hard link under the free name (link never replaces a name), then the old name removed.
+    // Across file systems: a copy made under a name of its own in the folder, linked the same
+    // way.
+    std::string copied;
+    for (int attempt = 0; attempt < most_numbered_names; ++attempt) {
+        const std::string candidate = numbered_name(name, attempt);
+        const int linked =
+            copied.empty()
+                ? ::linkat(AT_FDCWD, from.c_str(), folder.fd(), candidate.c_str(), 0)
+                : ::linkat(folder.fd(), copied.c_str(), folder.fd(), candidate.c_str(), 0);
+        if (linked == 0) {
+            if (!copied.empty()) ::unlinkat(folder.fd(), copied.c_str(), 0);
+            ::unlink(from.c_str());
+            if (owner) {
+                // Only root may give a file away; the group and the bits are kept all the same.
+                if (::fchownat(folder.fd(), candidate.c_str(), owner->uid, owner->gid,
+                               AT_SYMLINK_NOFOLLOW) != 0)
+                    (void)!::fchownat(folder.fd(), candidate.c_str(), unsigned(-1), owner->gid,
+                                      AT_SYMLINK_NOFOLLOW);
+                (void)!::fchmodat(folder.fd(), candidate.c_str(), owner->mode, 0);
+            }
+            return candidate;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EXDEV || !copied.empty()) {
+            error = errno;
+            break;
+        }
+        copied = temporary_name();
+        error = copy_to_new(AT_FDCWD, from, folder.fd(), copied, std::nullopt);
+        if (error != 0) return std::nullopt;
+        --attempt;
+    }
+    if (error == 0) error = EEXIST;
+    if (!copied.empty()) ::unlinkat(folder.fd(), copied.c_str(), 0);
+    return std::nullopt;
+}
+
+int replace_file(const std::string& from, const OpenFolder& folder, const std::string& name) {
+    const std::string temporary = temporary_name();
+    if (const int error =
+            copy_to_new(AT_FDCWD, from, folder.fd(), temporary, owner_at(folder, name)))
+        return error;
+    if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder.fd(), temporary.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
+void remove_tree(const std::string& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) return;
+    if (!S_ISDIR(info.st_mode)) {
+        ::unlink(folder.c_str());
+        return;
+    }
+    ::chmod(folder.c_str(), 0700);
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(listing);
+    }
+    for (const std::string& name : names) remove_tree(folder + "/" + name);
+    ::rmdir(folder.c_str());
+}
+
+std::string make_private_folder(const std::string& parent, const std::string& prefix) {
+    std::string pattern = parent + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+bool read_file(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bytes.clear();
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return n == 0;
+        }
+        bytes.append(block, std::size_t(n));
+    }
+}
+
+int write_file(const std::string& path, const std::string& bytes) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno;
+    int error = write_all(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+}  // namespace check

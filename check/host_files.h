@@ -1,0 +1,96 @@
+#pragma once
+// The file operations of siever-check on the host side: copying an upload into a run's node and
+// back, putting a file under a free name without ever writing over another, removing a run's
+// folder, and noting what a folder holds so that a file siever put there can be found.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace check {
+
+// What tells a file apart from its former self.
+struct FileMark {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size_bytes = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileMark&) const = default;
+};
+
+// The mark of a regular file (links are not followed); nullopt for anything else.
+std::optional<FileMark> mark_of(const std::string& path);
+
+// Regular files of a folder by name, with their marks.
+using FolderMarks = std::map<std::string, FileMark>;
+FolderMarks folder_marks(const std::string& folder);
+
+// A folder held open, so that what is done in it stays there when its path is renamed or
+// replaced meanwhile (by the owner of an FTP folder, say).
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::string& path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    int error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Whose a file is and its permission bits, for a file that takes another's place.
+struct FileOwner {
+    unsigned uid = 0;
+    unsigned gid = 0;
+    unsigned mode = 0644;
+};
+
+// The mark of the regular file `name` in the folder (links are not followed); nullopt for
+// anything else.
+std::optional<FileMark> mark_at(const OpenFolder& folder, const std::string& name);
+std::optional<FileOwner> owner_at(const OpenFolder& folder, const std::string& name);
+
+// Copies the regular file `from` (never through a link) to the new file `to` (which must not
+// exist), with its modification time and permission bits. 0 or the errno of the failure; a
+// failed copy leaves no file behind.
+int copy_new_file(const std::string& from, const std::string& to);
+// The same for the file `name` of an open folder.
+int copy_out_of(const OpenFolder& folder, const std::string& name, const std::string& to);
+
+// Puts the regular file `from` into the folder under `name`, or, when that is taken, the first
+// free numbered_name of it; its content and date as they are, owned as `owner` says where that
+// can be done. A file standing under a name is never written over. `from` is moved when it lies
+// on the same file system, else copied and removed. Returns the name used, or nullopt with
+// `error` set.
+std::optional<std::string> place_under_free_name(const std::string& from, const OpenFolder& folder,
+                                                 const std::string& name,
+                                                 const std::optional<FileOwner>& owner, int& error);
+
+// Replaces `name` in the folder by the content of `from`, whole or not at all: `from` is copied
+// beside it and renamed over it, keeping the owner and permission bits of the file it replaces.
+// 0 or an errno.
+int replace_file(const std::string& from, const OpenFolder& folder, const std::string& name);
+
+// Removes a folder and everything below it, read-only folders included; links are removed,
+// never followed.
+void remove_tree(const std::string& folder);
+
+// A fresh private folder below `parent` ("run-XXXXXX", mode 0700); empty when none can be made.
+std::string make_private_folder(const std::string& parent, const std::string& prefix);
+
+// Reads a whole file; false when it cannot be read.
+bool read_file(const std::string& path, std::string& bytes);
+// Writes a whole file (created or truncated); 0 or an errno.
+int write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace check

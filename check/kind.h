@@ -1,0 +1,23 @@
+#pragma once
+// The kind of an upload as the tester tells it from the file's first 60 bytes, for the report:
+// siever says nothing of it in its files.
+
+#include <string>
+#include <string_view>
+
+#include "common/archive_kind.h"
+
+namespace check {
+
+constexpr int header_bytes = 60;
+
+// The first matching rule wins; a shorter header is padded with blanks.
+cfg::ArchiveKind kind_of_header(std::string_view header);
+
+// "ZIP", "ARJ", "LHA", "GIF", "TeleDisk" or "other".
+std::string kind_name(cfg::ArchiveKind kind);
+
+// The kind of a host file; "other" when it cannot be read.
+cfg::ArchiveKind kind_of_file(const std::string& path);
+
+}  // namespace check

@@ -1,0 +1,88 @@
+// siever-check: tests uploads with the real siever for the upload hooks of today's boards and FTP
+// servers (Synchronet's testable file types, pure-ftpd's upload script), one file or a whole
+// folder, each in a private PCBoard node of its own.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "check/batch.h"
+#include "check/check_upload.h"
+#include "check/command_line.h"
+#include "check/init.h"
+#include "check/report.h"
+#include "check/sbbs.h"
+#include "check/settings.h"
+#include "check/signals.h"
+#include "check/utf8_text.h"
+
+namespace {
+
+constexpr int exit_not_tested = 2;
+
+int complain(const std::string& problem) {
+    std::fprintf(stderr, "siever-check: %s\n", problem.c_str());
+    return exit_not_tested;
+}
+
+bool is_folder(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace check;
+    CommandLine line;
+    std::string problem;
+    if (!parse_command_line(std::vector<std::string>(argv + 1, argv + argc), line, problem)) {
+        std::fprintf(stderr, "siever-check: %s\n%s", problem.c_str(), usage_text);
+        return exit_not_tested;
+    }
+    if (line.help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (!line.init.empty()) return init_folder(line.init, line.scan_db, line.clamd);
+
+    std::vector<std::string> looked;
+    const std::optional<std::string> settings_path = find_settings_file(line.settings, looked);
+    if (!settings_path) {
+        std::string places;
+        for (const std::string& place : looked) places += "\n  " + place;
+        return complain(
+            "no settings file: make one with siever-check --init FOLDER and name it "
+            "with --settings or SIEVER_CHECK_SETTINGS, or put it at one of:" +
+            places);
+    }
+    Settings settings;
+    if (!load_settings(*settings_path, settings, problem)) return complain(problem);
+    if (line.edit) return edit_configuration(settings);
+
+    // A Ctrl-C reaches siever-check alone: a run in progress ends as it would, and its upload is
+    // whole wherever it is.
+    watch_stop_signals();
+    if (line.sbbs) return check_for_synchronet(settings, line.operands[0], line.operands[1]);
+
+    const std::string& target = line.operands[0];
+    if (is_folder(target)) {
+        BatchOptions options;
+        options.jobs = line.jobs;
+        options.report = line.report;
+        options.json = line.json;
+        return check_folder(settings, target, options);
+    }
+    UploadRequest request;
+    request.path = target;
+    request.description = utf8_to_cp437(line.description.value_or(""));
+    request.caller = utf8_to_cp437(line.caller);
+    const CheckOutcome outcome = check_upload(settings, request);
+    const std::string text = line.json ? outcome_json(outcome) : outcome_line(outcome);
+    std::fprintf(outcome.verdict == Verdict::Untested && !line.json ? stderr : stdout, "%s\n",
+                 text.c_str());
+    return exit_code_of(outcome.verdict);
+}

@@ -1,0 +1,209 @@
+// siever-check --init makes a ready folder (SIEVER.CFG a board can use as it is, the folders,
+// the commented settings file naming the scanner's database and a clamd that answers), refuses
+// to make one over another; the settings file is found where the search order says; --edit runs
+// sievecfg on the folder's SIEVER.CFG.
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "check/init.h"
+#include "check/scanner_database.h"
+#include "check/settings.h"
+#include "tests/check/check_site.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using check_test::read_host;
+using test_support::run_program;
+
+// A clamd stand-in on a Unix socket: it answers PING with PONG, as many times as asked.
+class FakeClamd {
+public:
+    explicit FakeClamd(const std::string& path) : path_(path) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        server_ = std::thread([this] {
+            for (;;) {
+                const int client = ::accept(listener_, nullptr, nullptr);
+                if (client < 0 || stop_) {
+                    if (client >= 0) ::close(client);
+                    return;
+                }
+                char request[16] = {};
+                if (::recv(client, request, sizeof request, 0) > 0 &&
+                    std::string(request) == "zPING")
+                    ::send(client, "PONG", 5, MSG_NOSIGNAL);
+                ::close(client);
+            }
+        });
+    }
+    ~FakeClamd() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        check::clamd_answers(path_);
+        server_.join();
+        ::close(listener_);
+    }
+
+private:
+    std::string path_;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread server_;
+};
+
+class Init : public ::testing::Test {
+protected:
+    test_support::ProgramResult init(const std::vector<std::string>& extra) {
+        std::vector<std::string> arguments = {"--init", folder};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return run_program(check_test::siever_check, arguments, {{"PATH", "/usr/bin:/bin"}});
+    }
+    test_support::TempDrive tree;
+    const std::string folder = tree.host("site");
+};
+
+TEST_F(Init, MakesAFolderABoardCanUseAsItIs) {
+    const std::string database = SIEVER_DOS_DIR "/eicar.hdb";
+    const test_support::ProgramResult made = init({"--scan-db", database});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    EXPECT_NE(made.output.find("Virus scan: on"), std::string::npos) << made.output;
+    for (const char* below : {"hold", "virus", "work"})
+        EXPECT_TRUE(fs::is_directory(folder + "/" + below)) << below;
+
+    const std::string bytes = read_host(folder + "/SIEVER.CFG");
+    EXPECT_EQ(cfg::count_config_lines_in(bytes), 36);
+    const cfg::TesterConfig config = cfg::interpret_config_lines(cfg::split_config_lines(bytes));
+    EXPECT_TRUE(config.accept_zip && config.accept_arj && config.accept_lha && config.accept_gif &&
+                config.accept_teledisk && config.accept_others);
+    EXPECT_EQ(config.zip_dir, "Z:\\");
+    EXPECT_EQ(config.arj_dir, "Z:\\");
+    EXPECT_EQ(config.lha_dir, "Z:\\");
+    EXPECT_EQ(config.scanner_path, "Z:\\SCAN.EXE");
+    EXPECT_EQ(config.tdcheck_path, "Z:\\TDCHECK.EXE");
+    EXPECT_EQ(config.max_old_percent, 100) << "the age check is off";
+    EXPECT_EQ(config.convert_to, cfg::ArchiveKind::None);
+
+    check::Settings settings;
+    std::string problem;
+    check_test::write_host(
+        folder + "/siever-check.conf",
+        read_host(folder + "/siever-check.conf") + "SIEVER=" SIEVER_BIN_DIR "/siever\n", 0);
+    ASSERT_TRUE(check::load_settings(folder + "/siever-check.conf", settings, problem)) << problem;
+    EXPECT_EQ(check::dos_variable(settings, "DOS_SCAN_DB"), database);
+    EXPECT_EQ(check::dos_variable(settings, "DOS_TIMER_SPEED"), "1000");
+    EXPECT_EQ(settings.hold_dir, fs::canonical(folder).string() + "/hold");
+
+    // Made once: a second --init changes nothing.
+    check_test::write_host(folder + "/SIEVER.CFG", "edited", 0);
+    const test_support::ProgramResult again = init({});
+    EXPECT_EQ(again.exit_code, 2);
+    EXPECT_NE(again.output.find("exists already"), std::string::npos) << again.output;
+    EXPECT_EQ(read_host(folder + "/SIEVER.CFG"), "edited");
+}
+
+TEST_F(Init, TheScannerIsOnOnlyWithADatabaseThatCanBeUsed) {
+    fs::create_directories(tree.host("empty"));
+    const test_support::ProgramResult refused = init({"--scan-db", tree.host("empty")});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_NE(refused.output.find("holds no signature files"), std::string::npos) << refused.output;
+    EXPECT_FALSE(fs::exists(folder));
+
+    // Without one named, freshclam's database is taken when it can be used.
+    const test_support::ProgramResult made = init({});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const bool freshclam = check::database_problem("/var/lib/clamav").empty();
+    const cfg::TesterConfig config =
+        cfg::interpret_config_lines(cfg::split_config_lines(read_host(folder + "/SIEVER.CFG")));
+    EXPECT_EQ(config.scanner_path, freshclam ? "Z:\\SCAN.EXE" : "");
+    EXPECT_EQ(read_host(folder + "/siever-check.conf").find("\nDOS_SCAN_DB=/var/lib/clamav\n") !=
+                  std::string::npos,
+              freshclam);
+}
+
+// A clamd that answers but that SCAN.EXE cannot trust (this one knows no virus) is not named:
+// every upload would fail through it. The line says why.
+TEST_F(Init, AClamdThatAnswersButCannotBeTrustedIsNotNamed) {
+    const std::string socket_path = tree.host("clamd.ctl");
+    const FakeClamd clamd(socket_path);
+    EXPECT_TRUE(check::clamd_answers(socket_path));
+    EXPECT_FALSE(check::clamd_answers(tree.host("no-such.ctl")));
+    EXPECT_EQ(check::find_clamd(socket_path), socket_path);
+    EXPECT_FALSE(check::clamd_unfit(socket_path).empty());
+    const test_support::ProgramResult made =
+        init({"--scan-db", SIEVER_DOS_DIR "/eicar.hdb", "--clamd", socket_path});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    EXPECT_NE(made.output.find("the clamd on " + socket_path + " is not used: "), std::string::npos)
+        << made.output;
+    const std::string settings = read_host(folder + "/siever-check.conf");
+    EXPECT_EQ(settings.find("\nDOS_SCAN_CLAMD="), std::string::npos) << settings;
+
+    // Runs go on through clamscan.
+    check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
+    const test_support::ProgramResult tested =
+        run_program(check_test::siever_check,
+                    {"--settings", folder + "/siever-check.conf", tree.host("up/note.txt")},
+                    {{"PATH", "/usr/bin:/bin"}});
+    EXPECT_EQ(tested.exit_code, 0) << tested.output;
+}
+
+TEST_F(Init, TheSettingsFileIsFoundInItsOrder) {
+    ASSERT_EQ(init({"--scan-db", SIEVER_DOS_DIR "/eicar.hdb"}).exit_code, 0);
+    const std::string good = read_host(folder + "/siever-check.conf");
+    const std::string home = tree.host("home"), xdg = tree.host("xdg");
+    // Files that would make the run fail with their own name, were they used.
+    check_test::write_host(home + "/.config/siever/siever-check.conf", "HOME_FILE=1\n", 0);
+    check_test::write_host(xdg + "/siever/siever-check.conf", "XDG_FILE=1\n", 0);
+    check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
+    const auto run_with = [&](std::map<std::string, std::string> environment) {
+        environment["PATH"] = "/usr/bin:/bin";
+        return run_program(check_test::siever_check, {tree.host("up/note.txt")}, environment);
+    };
+    EXPECT_NE(run_with({{"HOME", home}}).output.find("HOME_FILE"), std::string::npos);
+    EXPECT_NE(run_with({{"HOME", home}, {"XDG_CONFIG_HOME", xdg}}).output.find("XDG_FILE"),
+              std::string::npos);
+    const test_support::ProgramResult chosen =
+        run_with({{"HOME", home},
+                  {"XDG_CONFIG_HOME", xdg},
+                  {"SIEVER_CHECK_SETTINGS", folder + "/siever-check.conf"}});
+    EXPECT_EQ(chosen.exit_code, 0) << chosen.output;
+    const test_support::ProgramResult none = run_with({{"HOME", tree.host("nobody")}});
+    EXPECT_EQ(none.exit_code, 2);
+    EXPECT_NE(none.output.find("siever-check --init"), std::string::npos) << none.output;
+    EXPECT_NE(none.output.find(tree.host("nobody") + "/.config/siever/siever-check.conf"),
+              std::string::npos)
+        << none.output;
+    EXPECT_EQ(read_host(folder + "/siever-check.conf"), good);
+}
+
+TEST_F(Init, EditRunsSievecfgOnTheConfigurationWithTheDrivesOfARun) {
+    ASSERT_EQ(init({"--scan-db", SIEVER_DOS_DIR "/eicar.hdb"}).exit_code, 0);
+    // Line 11 is one the editor always writes as a single blank.
+    const std::string before = read_host(folder + "/SIEVER.CFG");
+    cfg::ConfigLines lines = cfg::split_config_lines(before);
+    std::string marked;
+    for (std::size_t n = 0; n < lines.size(); ++n) marked += (n == 10 ? "MARK" : lines[n]) + "\r\n";
+    check_test::write_host(folder + "/SIEVER.CFG", marked, 0);
+    // The opening key, Esc, and after a pause S: save.
+    const test_support::ProgramResult edited = run_program(
+        "/bin/sh",
+        {"-c", "{ printf ' \\033'; sleep 0.3; printf 'S'; } | " + check_test::siever_check +
+                   " --settings " + folder + "/siever-check.conf --edit"},
+        {{"PATH", "/usr/bin:/bin"}, {"DOS_TIMER_SPEED", "100"}});
+    EXPECT_EQ(edited.exit_code, 0) << edited.output;
+    EXPECT_NE(edited.output.find("Configuration saved:"), std::string::npos) << edited.output;
+    EXPECT_NE(edited.output.find("S:\\SIEVER.CFG"), std::string::npos) << edited.output;
+    EXPECT_EQ(read_host(folder + "/SIEVER.CFG"), before);
+    EXPECT_TRUE(check_test::names_in(folder + "/work").empty());
+}
+
+}  // namespace
