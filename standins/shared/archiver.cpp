@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "standins/shared/archive_alias.h"
-#include "standins/shared/host_tree.h"
 #include "standins/shared/archive_change.h"
+#include "standins/shared/host_tree.h"
 #include "standins/shared/safe_unpack.h"
 
 namespace standin {
@@ -114,6 +114,20 @@ bool same_members(const std::vector<Member>& headers, const std::vector<Member>&
            std::equal(
                headers.begin(), headers.end(), listed.begin(),
                [&](const Member& a, const Member& b) { return bare(a.name) == bare(b.name); });
+}
+
+// A member of `before` (a file, not a folder entry) that `after` no longer lists, other than
+// those landing with `removed`; none when every one is still there. jlha exits 0 whatever it
+// does, and it writes an archive it could not read as one holding only what it added.
+std::optional<std::string> lost_member(const std::vector<Member>& before,
+                                       const std::vector<Member>& after, Landing rule,
+                                       std::string_view removed = {}) {
+    for (const Member& member : before) {
+        if (member.name.ends_with('/')) continue;
+        if (!removed.empty() && count_landing_with({member}, removed, rule) > 0) continue;
+        if (!has_member(after, member.name)) return member.name;
+    }
+    return std::nullopt;
 }
 
 // What the unpacking runs, and the links it writes itself.
@@ -263,10 +277,12 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
     }
     ArchiveChange change(standin, tool, archive.value);
     if (!change.problem().empty()) return standin.fail(dos_archive + ": " + change.problem());
-    if (tool.rejects_some_members() && change.existed()) {
-        std::vector<Member> members;
-        if (!list_members(standin, tool, change.path(), dos_archive, members) ||
-            !workable_members(standin, tool, dos_archive, members)) {
+    // What the archive held: kept whole by the add when the program's exit code says nothing.
+    std::vector<Member> held;
+    const bool judged_by_listing = !tool.exit_code_counts();
+    if ((tool.rejects_some_members() || judged_by_listing) && change.existed()) {
+        if (!list_members(standin, tool, change.path(), dos_archive, held, judged_by_listing) ||
+            (tool.rejects_some_members() && !workable_members(standin, tool, dos_archive, held))) {
             return 1;
         }
     }
@@ -307,6 +323,9 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
                 if (!has_member(members, added)) return standin.fail(added + " was not added");
             }
         }
+        if (const std::optional<std::string> lost = lost_member(held, members, tool.landing())) {
+            return standin.fail(dos_archive + ": " + *lost + " was lost by the add");
+        }
     }
     return change.commit(dos_archive) ? 0 : 1;
 }
@@ -333,6 +352,7 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
             return standin.fail(*stored + ": " + problem);
         }
         const int before = count_landing_with(members, *stored, tool.landing());
+        const std::vector<Member> held = members;
         const HostOutcome outcome = standin.run(tool.remove(copy, *stored));
         if (tool.exit_code_counts() && !host_succeeded(outcome)) {
             return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
@@ -347,6 +367,10 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
         if (!list_members(standin, tool, copy, dos_archive, members, true)) return 1;
         if (count_landing_with(members, *stored, tool.landing()) >= before) {
             return standin.fail(dos_member + ": was not deleted");
+        }
+        if (const std::optional<std::string> lost =
+                lost_member(held, members, tool.landing(), *stored)) {
+            return standin.fail(dos_archive + ": " + *lost + " was lost by the delete");
         }
         // An archive left without members (jlha's) has none to test.
         emptied = files_in(members) == 0;

@@ -246,5 +246,43 @@ TEST_F(HostileArchives, EncryptedMembersFailTheirTestAtOnce) {
     EXPECT_TRUE(files_below(work()).empty());
 }
 
+// jlha cannot read a level-2 archive without header CRCs, which lhasa reads well: an add
+// or a delete it makes there may leave an archive without the members it held, and jlha exits
+// 0 whatever happens. Every member the archive held must be there after the change, or the
+// change fails and the archive stays as it was.
+TEST_F(HostileArchives, LhaChangesNeverLoseTheMembersTheArchiveHeld) {
+    const std::vector<CraftedMember> members = {{"README.TXT", "read me\r\n"},
+                                                {"PROGRAM.COM", std::string(300, 'P')},
+                                                {"BBSAD.TXT", "an advertisement\r\n"}};
+    const std::string archive = crafted_lha(members);
+    write_file(c("UP/GAME.LZH"), archive);
+    ASSERT_EQ(dos("LHA.EXE", {"t", "-m", "C:\\UP\\GAME.LZH"}).code, 0);
+    write_file(work("FILE_ID.DIZ"), "A game\r\n");
+
+    const Ran added =
+        dos("LHA.EXE", {"a", "-m", "-r", "C:\\UP\\GAME.LZH", "C:\\WORK\\FILE_ID.DIZ"});
+    const Ran listed = dos("LHA.EXE", {"x", "-m1", "C:\\UP\\GAME.LZH"});
+    if (added.code == 0) {
+        for (const CraftedMember& member : members) {
+            EXPECT_TRUE(fs::exists(work(member.name))) << member.name << "\n" << added.output;
+        }
+    } else {
+        EXPECT_EQ(read_file(c("UP/GAME.LZH")), archive) << "a failed add leaves the archive";
+    }
+
+    write_file(c("UP/GAME.LZH"), archive);
+    const Ran deleted = dos("LHA.EXE", {"d", "-m", "C:\\UP\\GAME.LZH", "BBSAD.TXT"});
+    if (deleted.code == 0) {
+        fs::remove_all(work());
+        fs::create_directories(work());
+        dos("LHA.EXE", {"x", "-m1", "C:\\UP\\GAME.LZH"});
+        EXPECT_TRUE(fs::exists(work("README.TXT"))) << deleted.output;
+        EXPECT_TRUE(fs::exists(work("PROGRAM.COM"))) << deleted.output;
+        EXPECT_FALSE(fs::exists(work("BBSAD.TXT")));
+    } else {
+        EXPECT_EQ(read_file(c("UP/GAME.LZH")), archive) << "a failed delete leaves the archive";
+    }
+}
+
 }  // namespace
 }  // namespace standin_test

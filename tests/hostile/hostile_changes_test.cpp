@@ -1,0 +1,32 @@
+// Changes of an upload that the archiver gets wrong without a word: jlha cannot read a level-2
+// LHA archive without header CRCs (lhasa reads it well) and, adding to it, writes an archive
+// holding only what it added, exiting 0. The upload must keep every member it held.
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/hostile/hostile_fixture.h"
+
+namespace {
+
+using hostile::HostileUpload;
+
+TEST_F(HostileUpload, AnLhaUploadJlhaCannotReadKeepsItsMembers) {
+    write_members("IN", {{"README.TXT", "A game's manual.\r\n"},
+                         {"GAME.COM", std::string(500, '\x90')},
+                         {"BBSAD.TXT", "Call the other board!\r\n"}});
+    craft_lha("UP/GAME.LZH", "IN");
+    const std::string upload = node.tree.read_file("UP/GAME.LZH");
+    node.tree.write_file("PCB/AD.TXT", "Tested on our board.\r\n");
+    node.config[20] = "C:\\PCB\\AD.TXT";  // the advertisement
+    node.config[26] = "Y";                // FILE_ID.DIZ from the caller's description
+    node.tree.write_file("PCB/UPDESC.1",
+                         "GAME.LZH          900  12-22-26  A game, described at more length\r\n");
+    run_upload("GAME.LZH");
+    EXPECT_EQ(result(), "PASS");
+    // No change could be made, so the upload is as the caller sent it.
+    EXPECT_EQ(node.tree.read_file("UP/GAME.LZH"), upload);
+}
+
+}  // namespace
