@@ -15,9 +15,9 @@
 #include "check/drives.h"
 #include "check/host_files.h"
 #include "check/node.h"
-#include "check/scanner_database.h"
 #include "common/text.h"
 #include "platform/host/child_process_posix.h"
+#include "platform/host/scan_database.h"
 
 namespace check {
 
@@ -143,12 +143,13 @@ std::optional<std::string> find_scan_database(const std::string& chosen, std::st
     if (!chosen.empty()) {
         char resolved[4096];
         const std::string path = ::realpath(chosen.c_str(), resolved) ? resolved : chosen;
-        const std::string trouble = database_problem(path);
+        const std::string trouble = host::scan_database_problem(path);
         if (trouble.empty()) return path;
         problem = "the scanner's database " + chosen + " " + trouble;
         return std::nullopt;
     }
-    if (database_problem(freshclam_database).empty()) return std::string(freshclam_database);
+    if (host::scan_database_problem(freshclam_database).empty())
+        return std::string(freshclam_database);
     return std::nullopt;
 }
 

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "check/drives.h"
-#include "check/scanner_database.h"
 #include "common/tester_config.h"
 #include "common/text.h"
+#include "platform/host/scan_database.h"
 
 namespace check {
 
@@ -127,7 +127,7 @@ bool check_scanner(const Settings& settings, const cfg::TesterConfig& config,
     if (!host->starts_with(standin) || !dos::upper_dos(*host).ends_with("/SCAN.EXE")) return true;
     const std::string database =
         dos_variable(settings, "DOS_SCAN_DB").value_or(standin + "eicar.hdb");
-    const std::string trouble = database_problem(database);
+    const std::string trouble = host::scan_database_problem(database);
     if (trouble.empty()) return true;
     problem = "no virus signatures: the scanner's database " + database + " " + trouble +
               " (fill it with freshclam, or set DOS_SCAN_DB in " + settings.path +

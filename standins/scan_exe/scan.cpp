@@ -5,15 +5,14 @@
 // clamd, the files are streamed to it (daemon_scan.h); otherwise clamscan scans them, with the
 // signatures of DOS_SCAN_DB (a host file or folder), else eicar.hdb beside the stand-in.
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "platform/host/scan_database.h"
 #include "standins/scan_exe/daemon_scan.h"
 #include "standins/shared/settings.h"
 #include "standins/shared/standin.h"
@@ -35,44 +34,6 @@ std::string signature_database() {
     const char* chosen = std::getenv("DOS_SCAN_DB");
     if (chosen != nullptr && *chosen != '\0') return chosen;
     return standin::own_folder() + "/eicar.hdb";
-}
-
-// File name endings of ClamAV's signature files, packed (freshclam's) and plain.
-constexpr std::string_view signature_endings[] = {
-    ".cvd", ".cld", ".cud", ".hdb", ".hsb", ".hdu", ".hsu", ".mdb", ".msb",
-    ".mdu", ".msu", ".ndb", ".ndu", ".ldb", ".ldu", ".idb", ".cdb", ".crb",
-    ".fp",  ".sfp", ".pdb", ".gdb", ".wdb", ".ftm", ".yar", ".yara"};
-
-bool signature_file(std::string_view name) {
-    for (const std::string_view ending : signature_endings) {
-        if (name.size() > ending.size() && name.ends_with(ending)) return true;
-    }
-    return false;
-}
-
-bool non_empty_file(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-}
-
-// Why the database cannot be scanned with, or empty when it can: a scan without signatures
-// would fail every upload as infected, and the sysop would not know why.
-std::string database_problem(const std::string& database) {
-    struct stat info {};
-    if (::stat(database.c_str(), &info) != 0) return "does not exist";
-    if (S_ISREG(info.st_mode)) return info.st_size > 0 ? "" : "is empty";
-    if (!S_ISDIR(info.st_mode)) return "is no file or folder";
-    DIR* folder = ::opendir(database.c_str());
-    if (folder == nullptr) return "cannot be read";
-    bool found = false;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (signature_file(entry->d_name) && non_empty_file(database + "/" + entry->d_name)) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(folder);
-    return found ? "" : "holds no signature files";
 }
 
 // The rule for encrypted ARJ members: beside the stand-in, else on drive Z: (for a copy of it
@@ -122,7 +83,7 @@ int main(int argc, char** argv) {
     // files it found clean: it would take any later file with the same MD5 and size for clean,
     // and an upload can hold two such files, one of them infected.
     const std::string database = signature_database();
-    const std::string problem = database_problem(database);
+    const std::string problem = host::scan_database_problem(database);
     if (!problem.empty()) {
         return self.fail("no virus signatures: the database " + database + " " + problem +
                          " (fill it with freshclam, or set DOS_SCAN_DB to a ClamAV database)");

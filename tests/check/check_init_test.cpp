@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "check/init.h"
-#include "check/scanner_database.h"
 #include "check/settings.h"
+#include "platform/host/scan_database.h"
 #include "tests/check/check_site.h"
 
 namespace {
@@ -121,7 +121,7 @@ TEST_F(Init, TheScannerIsOnOnlyWithADatabaseThatCanBeUsed) {
     // Without one named, freshclam's database is taken when it can be used.
     const test_support::ProgramResult made = init({});
     ASSERT_EQ(made.exit_code, 0) << made.output;
-    const bool freshclam = check::database_problem("/var/lib/clamav").empty();
+    const bool freshclam = host::scan_database_problem("/var/lib/clamav").empty();
     const cfg::TesterConfig config =
         cfg::interpret_config_lines(cfg::split_config_lines(read_host(folder + "/SIEVER.CFG")));
     EXPECT_EQ(config.scanner_path, freshclam ? "Z:\\SCAN.EXE" : "");

@@ -16,6 +16,8 @@
 
 #if SIEVER_HAVE_VTERM
 #include <vterm.h>
+
+#include "tests/support/utf8.h"
 #endif
 
 namespace {
@@ -162,19 +164,7 @@ public:
     // The UTF-8 text of one cell.
     std::string text(int row, int column) const {
         const VTermScreenCell c = cell(row, column);
-        std::string out;
-        const std::uint32_t cp = c.chars[0] ? c.chars[0] : ' ';
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-        return out;
+        return test_support::utf8_of(c.chars[0] ? c.chars[0] : ' ');
     }
     VTermPos cursor() const {
         VTermPos pos{};

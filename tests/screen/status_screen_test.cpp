@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include "platform/host/cp437.h"
+#include "tests/support/utf8.h"
 #endif
 
 #include <string>
@@ -413,21 +414,6 @@ std::string as_cp437_shows(std::uint8_t byte) {
     return byte < 0x80 ? std::string(1, char(byte)) : std::string(host::cp437_to_utf8(byte));
 }
 
-std::string utf8_of(std::uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // A VT-class terminal of today (xterm, tmux, PuTTY, a telnet client) behind a CP437 converter,
 // as luit is: a form feed is a line feed there, not a clear.
 class VtTerminal {
@@ -449,7 +435,7 @@ public:
     std::string text(int row, int column) const {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-        return utf8_of(cell.chars[0] ? cell.chars[0] : ' ');
+        return test_support::utf8_of(cell.chars[0] ? cell.chars[0] : ' ');
     }
 
 private:

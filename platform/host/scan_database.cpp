@@ -1,11 +1,11 @@
-#include "check/scanner_database.h"
+#include "platform/host/scan_database.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <string_view>
 
-namespace check {
+namespace host {
 
 namespace {
 
@@ -29,7 +29,7 @@ bool non_empty_file(const std::string& path) {
 
 }  // namespace
 
-std::string database_problem(const std::string& database) {
+std::string scan_database_problem(const std::string& database) {
     struct stat info {};
     if (::stat(database.c_str(), &info) != 0) return "does not exist";
     if (S_ISREG(info.st_mode)) return info.st_size > 0 ? "" : "is empty";
@@ -47,4 +47,4 @@ std::string database_problem(const std::string& database) {
     return found ? "" : "holds no signature files";
 }
 
-}  // namespace check
+}  // namespace host
