@@ -15,16 +15,14 @@
 #include "tests/support/caller_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
-using test_support::CallerTerminal;
+using test_support::crlf_lines;
+using test_support::padded;
 
-std::string crlf_lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+using test_support::CallerTerminal;
 
 std::string field(const std::string& text, std::size_t width) {
     std::string f = text.substr(0, width);

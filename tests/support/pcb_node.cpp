@@ -4,12 +4,6 @@ namespace test_support {
 
 namespace {
 
-std::string padded(const std::string& text, std::size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field;
-}
-
 // One conference record of 300 bytes: upload directory at offset 185, the holding directory's
 // private-list path at offset 241.
 std::string conference_file() {
@@ -21,12 +15,6 @@ std::string conference_file() {
 }
 
 }  // namespace
-
-std::string crlf_lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
 
 PcbNode::PcbNode() {
     config.assign(36, "");

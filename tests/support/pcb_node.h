@@ -11,6 +11,7 @@
 
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
+#include "tests/support/text_lines.h"
 
 namespace test_support {
 
@@ -37,8 +38,5 @@ public:
     std::vector<std::string> pcboard_dat;  // 165 lines
     std::map<std::string, std::string> environment;
 };
-
-// Text of `lines`, each ended by CR LF.
-std::string crlf_lines(const std::vector<std::string>& lines);
 
 }  // namespace test_support

@@ -13,6 +13,7 @@
 
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
+#include "tests/support/text_lines.h"
 
 namespace test_support {
 
@@ -24,18 +25,6 @@ inline std::string read_host_file(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-inline std::string crlf_lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-inline std::string padded(const std::string& text, std::size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field;
 }
 
 // A PCBoard node on drive C: with everything a run reads, each piece changeable by a test.

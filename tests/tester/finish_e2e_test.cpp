@@ -12,25 +12,17 @@
 
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
+#include "tests/support/text_lines.h"
 #include "tests/tester/gif_builder.h"
 
 namespace {
 
+using test_support::crlf_lines;
+using test_support::padded;
+
 using test_support::ProgramResult;
 
 const std::string indent(31, ' ');
-
-std::string padded(const std::string& text, std::size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field;
-}
-
-std::string crlf_lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
 
 // A PCBoard listing line for `name` of `size` bytes.
 std::string listing_line(const std::string& name, std::size_t size, const std::string& text) {
