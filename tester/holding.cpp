@@ -40,6 +40,11 @@ void add_notice_to_description(dos::DosFiles& files, const std::string& path,
     files.close(opened.value);
 }
 
+void add_notice_line(UploadJob& job, const std::string& text) {
+    if (!job.notice.empty()) job.notice += "\r\n";
+    job.notice += continuation_line(text);
+}
+
 }  // namespace
 
 void move_to_holding(RunContext& run, std::string_view directory) {
@@ -54,17 +59,22 @@ void move_to_holding(RunContext& run, std::string_view directory) {
     // Without a holding directory the copy would land in the root of the current drive.
     const bool move =
         !directory.empty() && !already_there && !same_file(files, job.upload_path, target);
+    std::string kept;
     if (move) {
         // The holding directories are shared by every node, and one of them holds the
         // conference's private-upload list: a file there is never replaced.
-        const std::string kept =
-            move_to_free_name(run, job.upload_path, target_dir, job.upload_name);
+        kept = move_to_free_name(run, job.upload_path, target_dir, job.upload_name);
         if (!kept.empty() && kept != job.upload_name) {
             show_last_status(run, "Name in use there: kept as (" + kept + ")");
             pause_ticks(run, kept_name_pause_ticks);
-            if (!job.notice.empty()) job.notice += "\r\n";
-            job.notice += continuation_line("A file of that name was there: kept as " + kept + ".");
+            add_notice_line(job, "A file of that name was there: kept as " + kept + ".");
         }
+    }
+    // The notice says the file was moved: where it could not be, the sysop learns it stays.
+    if (!already_there && kept.empty() && !same_file(files, job.upload_path, target)) {
+        show_last_status(run, "Unable to Move File: It Stays Where It Was Uploaded", true);
+        pause_ticks(run, kept_name_pause_ticks);
+        add_notice_line(job, "It could not be moved there and stays where it was uploaded.");
     }
 
     add_notice_to_description(files, job.description_path, job.upload_size, job.notice);

@@ -2,6 +2,8 @@
 // LHA archive without header CRCs (lhasa reads it well) and, adding to it, writes an archive
 // holding only what it added, exiting 0. The upload must keep every member it held.
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,6 +29,24 @@ TEST_F(HostileUpload, AnLhaUploadJlhaCannotReadKeepsItsMembers) {
     EXPECT_EQ(result(), "PASS");
     // No change could be made, so the upload is as the caller sent it.
     EXPECT_EQ(node.tree.read_file("UP/GAME.LZH"), upload);
+}
+
+}  // namespace
+
+namespace {
+
+// A holding directory the sysop never made: the damaged upload stays where it was, and its
+// description, whose notice says it was moved, says that it stays.
+TEST_F(HostileUpload, AFailedUploadThatCannotBeMovedIsSaidToStay) {
+    ASSERT_EQ(::rmdir(c("PCB/HOLD0").c_str()), 0);
+    node.tree.write_file("UP/BROKEN.ZIP", "PK\x03\x04 this is no archive at all");
+    run_upload("BROKEN.ZIP");
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("UP/BROKEN.ZIP"));
+    const std::string description = node.tree.read_file("PCB/UPDESC.1");
+    EXPECT_NE(description.find("| It could not be moved there and stays where it was uploaded."),
+              std::string::npos)
+        << description;
 }
 
 }  // namespace

@@ -100,6 +100,11 @@ TEST(MoveToHolding, SameFileUnderAnotherSpellingIsNotCopiedOntoItself) {
     EXPECT_EQ(f.tree.read_file("HOLD/FILE.ZIP"), upload);
 }
 
+// An upload that cannot be moved stays where it is, and the description, whose notice says it
+// was moved, says that it stays.
+const std::string stays_line =
+    std::string(31, ' ') + "| It could not be moved there and stays where it was uploaded.\r\n";
+
 TEST(MoveToHolding, WithoutAHoldingDirectoryTheUploadStays) {
     RunFixture f;
     f.tree.write_file("UP/FILE.ZIP", upload);
@@ -108,19 +113,21 @@ TEST(MoveToHolding, WithoutAHoldingDirectoryTheUploadStays) {
     tester::move_to_holding(*f.run, "");
     EXPECT_EQ(f.tree.read_file("UP/FILE.ZIP"), upload);
     EXPECT_FALSE(f.tree.exists("FILE.ZIP"));  // not in the root of the drive
-    EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), moved_entry);
+    EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), moved_entry + stays_line);
 }
 
 TEST(MoveToHolding, AFailedCopyLeavesTheUploadInPlace) {
-    RunFixture f;
-    f.tree.write_file("UP/FILE.ZIP", upload);
-    f.tree.write_file("PCB/UPDESC.1", entry);
-    set_upload(*f.run, "C:\\UP\\FILE.ZIP");
-    tester::move_to_holding(*f.run, "C:\\NOHOLD");
-    EXPECT_EQ(f.tree.read_file("UP/FILE.ZIP"), upload);
-    tester::move_to_holding(*f.run, "D:\\");  // a read-only drive
-    EXPECT_EQ(f.tree.read_file("UP/FILE.ZIP"), upload);
-    EXPECT_FALSE(f.tree.exists("FILE.ZIP", 'D'));
+    for (const char* directory : {"C:\\NOHOLD", "D:\\"}) {  // missing; a read-only drive
+        SCOPED_TRACE(directory);
+        RunFixture f;
+        f.tree.write_file("UP/FILE.ZIP", upload);
+        f.tree.write_file("PCB/UPDESC.1", entry);
+        set_upload(*f.run, "C:\\UP\\FILE.ZIP");
+        tester::move_to_holding(*f.run, directory);
+        EXPECT_EQ(f.tree.read_file("UP/FILE.ZIP"), upload);
+        EXPECT_FALSE(f.tree.exists("FILE.ZIP", 'D'));
+        EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), moved_entry + stays_line);
+    }
 }
 
 TEST(MoveToHolding, MissingUploadTouchesNothing) {
@@ -161,9 +168,9 @@ TEST(MoveToHolding, LongBinaryDescription) {
     set_upload(*f.run, "C:\\UP\\FILE.ZIP");
     tester::move_to_holding(*f.run, "");
     const std::string after = f.tree.read_file("PCB/UPDESC.1");
-    ASSERT_EQ(after.size(), description.size() + 8);
+    ASSERT_EQ(after.size(), description.size() + 8 + stays_line.size());
     EXPECT_EQ(after.substr(14, 7), "   5000");
-    EXPECT_EQ(after.substr(after.size() - 8), "NOTICE\r\n");
+    EXPECT_EQ(after.substr(after.size() - 8 - stays_line.size()), "NOTICE\r\n" + stays_line);
 }
 
 TEST(PrepareWorkDirectory, CreatesAndEntersIt) {
