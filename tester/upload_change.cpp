@@ -103,9 +103,28 @@ void close_work_folder(RunContext& run, const std::string& folder) {
     if (folders.empty()) run.files().remove(journal_path(run));
 }
 
+// The host file a DOS path names, as its inode and size (and, `with_change_time`, the time its
+// status last changed, so that a new file that got a freed inode of the same size is still
+// another); "" when there is none. A rename keeps inode and size, so the file `made` still has
+// them once it took its name.
+std::string identity_of(dos::DosFiles& files, const std::string& path, bool with_change_time) {
+    dos::FindData found;
+    if (files.find_first(path, dos::attr::Hidden | dos::attr::System, found) != dos::error::None) {
+        return {};
+    }
+    std::string identity = std::to_string(found.host_inode) + ":" + std::to_string(found.size);
+    if (with_change_time) identity += ":" + std::to_string(found.host_changed_ns);
+    return identity;
+}
+
 bool note_placement(RunContext& run, const std::string& made, const std::string& to,
                     const std::string& from) {
-    return append_record(run, std::string(placement_record) + made + " " + to + " " + from);
+    dos::DosFiles& files = run.files();
+    const std::string made_identity = identity_of(files, made, false);
+    const std::string from_identity = identity_of(files, from, true);
+    if (made_identity.empty() || from_identity.empty()) return false;
+    return append_record(run, std::string(placement_record) + made + " " + to + " " + from + " " +
+                                  made_identity + " " + from_identity);
 }
 
 bool change_upload(RunContext& run, const std::function<int(const std::string& archive)>& change) {
@@ -143,7 +162,7 @@ void recover_interrupted_changes(RunContext& run) {
     for (const std::string& record : records) {
         if (!record.starts_with(placement_record)) continue;
         std::vector<std::string> paths = words_of(record.substr(placement_record.size()));
-        if (paths.size() != 3) continue;
+        if (paths.size() != 5) continue;
         std::erase_if(placements,
                       [&](const std::vector<std::string>& noted) { return noted[0] == paths[0]; });
         placements.push_back(std::move(paths));
@@ -152,13 +171,18 @@ void recover_interrupted_changes(RunContext& run) {
         const std::string& made = paths[0];
         const std::string& to = paths[1];
         const std::string& from = paths[2];
+        const std::string& made_identity = paths[3];
+        const std::string& from_identity = paths[4];
         const std::string folder = directory_of(made);
         const bool folder_there =
             !folder.empty() && files.get_attributes(folder.substr(0, folder.size() - 1)).ok();
         // Still in its folder: it never took the name. Folder gone: nothing can be told.
         if (!folder_there || cfg::file_exists(files, made)) continue;
-        if (cfg::file_exists(files, from) && cfg::file_exists(files, to) &&
-            !same_file(files, from, to)) {
+        // Only the file this node made, while the very file it was made from still stands: a
+        // path alone may name another caller's upload by now (a later upload of that name, the
+        // conversion that took it, a file held under it).
+        if (identity_of(files, to, false) == made_identity &&
+            identity_of(files, from, true) == from_identity && !same_file(files, from, to)) {
             files.remove(to);
         }
     }

@@ -32,7 +32,9 @@ void close_work_folder(RunContext& run, const std::string& folder);
 
 // Notes in the journal that `made` (a file of a work folder) is about to take the name `to`
 // while the upload `from` still stands: should the run end before `from` is gone, the next run
-// removes `to`. Of the names noted for one `made` only the last can be the one it took (each is
+// removes `to`, but only while `to` is the very file made (its inode and size) and `from` the
+// very file it was made from (its inode, size and change time): a later upload of `from`'s
+// path is another caller's, and so is what took its name. Of the names noted for one `made` only the last can be the one it took (each is
 // noted just before it is claimed, and the claim of a name that is taken fails), so a name
 // noted first and found taken by another file is never removed. False when the note could not
 // be written.

@@ -2,6 +2,7 @@
 // file's, claimed so that processes moving files there at the same moment never meet.
 
 #include "tester/shared_folder.h"
+#include "tester/copy_file.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -229,6 +230,38 @@ TEST_F(SharedFolder, AMoveEndedOnItsWayIsUndoneByTheNextRun) {
         EXPECT_EQ(names_in(tree.host("SHARED")), std::set<std::string>{"GAME.ZIP"}) << c.what;
         EXPECT_TRUE(names_in(tree.host("NODE")).empty()) << c.what << ": the journal is left";
     }
+}
+
+// A run ended (kill -9) after its copy took its name and the upload was gone, before it closed
+// its work folder. The next upload of that path on the node is another caller's: the next run
+// must not take the placed file for an unfinished one and remove it, nor touch the new upload.
+TEST_F(SharedFolder, APlacementFinishedButForItsFolderIsLeftToItsOwner) {
+    write(e("UP/GAME.ZIP"), "the first caller's upload");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const Node own = make_node("NODE");
+        dos::DosFiles& files = own.run->files();
+        const std::string folder = tester::open_work_folder(*own.run, "C:\\SHARED");
+        const std::string made = folder + "\\GAME.ZIP";
+        const bool placed =
+            !folder.empty() && tester::copy_file(files, "E:\\UP\\GAME.ZIP", made) &&
+            tester::note_placement(*own.run, made, "C:\\SHARED\\GAME.ZIP", "E:\\UP\\GAME.ZIP") &&
+            files.rename(made, "C:\\SHARED\\GAME.ZIP") == dos::error::None &&
+            files.remove("E:\\UP\\GAME.ZIP") == dos::error::None;
+        ::_exit(placed ? 0 : 1);  // ends as a kill would: the folder stays, its lock goes
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    write(e("UP/GAME.ZIP"), "the next caller's upload");
+
+    const Node next = make_node("NODE");
+    tester::recover_interrupted_changes(*next.run);
+    EXPECT_EQ(tree.read_file("SHARED/GAME.ZIP"), "the first caller's upload");
+    EXPECT_EQ(read(e("UP/GAME.ZIP")), "the next caller's upload");
+    EXPECT_EQ(names_in(tree.host("SHARED")), std::set<std::string>{"GAME.ZIP"});
+    EXPECT_TRUE(names_in(tree.host("NODE")).empty()) << "the journal is left";
 }
 
 // Nodes moving files of one name into one folder at the same moment, from the same drive and
