@@ -40,6 +40,12 @@ std::string comment_command(const RunContext& run, const std::string& archive) {
     return program + " c -z" + run.config.comment_file + " " + archive;
 }
 
+void remove_leftover_comment_batch(RunContext& run) {
+    dos::DosFiles& files = run.files();
+    const std::string batch = run.config.node_dir + "\\SVRCMT.BAT";
+    if (files.get_attributes(batch).ok()) files.remove(batch);
+}
+
 void add_comment(RunContext& run) {
     show_function(run, "Adding Comment to Archive");
     dos::DosFiles& files = run.files();

@@ -17,4 +17,7 @@ std::string comment_command(const RunContext& run, const std::string& archive);
 // copy of the upload that then takes its place (upload_change.h); a failure is only reported.
 void add_comment(RunContext& run);
 
+// A batch file a run ended before it deleted (kill -9) is removed by the next run on the node.
+void remove_leftover_comment_batch(RunContext& run);
+
 }  // namespace tester

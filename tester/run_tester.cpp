@@ -10,6 +10,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_text.h"
 #include "platform/machine.h"
+#include "tester/archive_comment.h"
 #include "tester/command_line.h"
 #include "tester/finish.h"
 #include "tester/pcboard_steps.h"
@@ -88,6 +89,7 @@ void run_tester(RunContext& run, std::string_view command_tail) {
     if (run.status) run.status->set_footer_file(run.config.footer_file);
     // Before anything is tested: what a run ended on this node left behind is put right.
     recover_interrupted_changes(run);
+    remove_leftover_comment_batch(run);
 
     read_pcboard_dat(run);
     job.description_path = absolute_description_path(job.description_path, run.config.node_dir);

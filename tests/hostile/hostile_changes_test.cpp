@@ -50,3 +50,18 @@ TEST_F(HostileUpload, AFailedUploadThatCannotBeMovedIsSaidToStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run killed while it commented an archive leaves its batch file in the node directory: the
+// next run removes it before it tests anything.
+TEST_F(HostileUpload, ALeftoverCommentBatchIsRemovedByTheNextRun) {
+    node.tree.write_file("PCB/SVRCMT.BAT",
+                         "Z:\\PKZIP.EXE -z -k C:\\UP\\OLD.ZIP < C:\\PCB\\CMT.TXT\r\n");
+    node.tree.write_file("UP/NOTE.TXT", "a note\r\n");
+    run_upload("NOTE.TXT");
+    EXPECT_EQ(result(), "PASS");
+    EXPECT_FALSE(node.tree.exists("PCB/SVRCMT.BAT"));
+}
+
+}  // namespace
