@@ -133,6 +133,23 @@ TEST_P(ArchiveKinds, TooManyOldFilesFailTheAgeCheck) {
     EXPECT_TRUE(fs::exists(hold() + "/OLD" + extension()));
 }
 
+// Without a caller's description (pure-ftpd, a folder) the archive's own is read back whole.
+TEST_P(ArchiveKinds, TheArchivesDescriptionIsWholeWithoutTheCallers) {
+    const std::string path = archive(
+        GetParam(), "tools" + extension(),
+        {{"FILE_ID.DIZ", "ALICE TOOLS 1.0\r\nfor the DOS screen\r\n"}, {"TOOLS.EXE", "MZ tools"}});
+    for (const std::vector<std::string>& described :
+         {std::vector<std::string>{}, std::vector<std::string>{"--desc", ""}}) {
+        std::vector<std::string> arguments = {path};
+        arguments.insert(arguments.end(), described.begin(), described.end());
+        const JsonValue result = check_json(arguments);
+        ASSERT_TRUE(result.valid) << last.output;
+        EXPECT_EQ(last.exit_code, 0) << last.output;
+        EXPECT_EQ(result["description"].strings(),
+                  (std::vector<std::string>{"ALICE TOOLS 1.0", "for the DOS screen"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(CheckKinds, ArchiveKinds, ::testing::Values("ZIP", "ARJ", "LHA"));
 
 using CheckE2e = CheckSite;
