@@ -55,6 +55,11 @@ std::string configured_clamd_socket() {
     return {};
 }
 
+// The stand-ins beside this siever-check's siever.
+std::string standin_folder() {
+    return dos_folder_of(folder_of(own_program()) + "/siever");
+}
+
 std::string settings_text(const std::optional<std::string>& database,
                           const std::optional<std::string>& clamd, const std::string& clamd_hint) {
     std::string text =
@@ -102,11 +107,17 @@ std::string settings_text(const std::optional<std::string>& database,
         text += "DOS_SCAN_DB=" + *database + "\n";
     } else {
         text +=
-            "# No database was found: the scan is off (line 16 is empty). Fill one with "
-            "freshclam,\n"
-            "# then name it here and set line 16 to Z:\\SCAN.EXE.\n"
+            "# No database was found, and SIEVER.CFG line 16 is empty: siever-check refuses to "
+            "test\n"
+            "# until there is one. Fill one with freshclam, then name it here and set line 16 to\n"
+            "# Z:\\SCAN.EXE (siever-check --edit).\n"
             "#DOS_SCAN_DB=/var/lib/clamav\n";
     }
+    text +=
+        "# To test uploads with no virus scan at all (every result then says so), whatever line "
+        "16\n"
+        "# says:\n"
+        "#SCAN=off\n";
     text +=
         "# A running clamd for SCAN.EXE to use instead of starting clamscan for every upload.\n";
     text += clamd ? "DOS_SCAN_CLAMD=" + *clamd + "\n" : "#DOS_SCAN_CLAMD=" + clamd_hint + "\n";
@@ -184,7 +195,7 @@ std::string clamd_unfit(const std::string& socket_path) {
     const std::string root = make_private_folder(
         temporary != nullptr && *temporary == '/' ? temporary : "/tmp", "clamd-");
     if (root.empty()) return "no folder can be made to try it in";
-    const std::string dos_folder = dos_folder_of(folder_of(own_program()) + "/siever");
+    const std::string dos_folder = standin_folder();
     host::ChildSpec spec;
     spec.program = dos_folder + "/SCAN.EXE";
     spec.arguments = {"C:\\*.*"};
@@ -268,13 +279,20 @@ int init_folder(const std::string& folder, const std::string& scan_db, const std
 
     std::printf("Made %s: SIEVER.CFG, %s, hold/, virus/, work/\n", base.c_str(),
                 settings_file_name);
-    if (database) {
+    if (database && !daemon && eicar_only_database(*database, standin_folder())) {
+        std::printf(
+            "Virus scan: with the EICAR test database only (%s), which finds no real virus: point "
+            "DOS_SCAN_DB at a ClamAV database\n",
+            database->c_str());
+    } else if (database) {
         std::printf("Virus scan: on, with the ClamAV database %s\n", database->c_str());
     } else {
         std::printf(
-            "Virus scan: off, no ClamAV database found in %s (fill it with freshclam, then "
-            "set DOS_SCAN_DB and SIEVER.CFG line 16 to Z:\\SCAN.EXE)\n",
-            freshclam_database);
+            "Virus scan: none, no ClamAV database found in %s. siever-check refuses to test "
+            "until there is one: fill it with freshclam, then set DOS_SCAN_DB in %s and "
+            "SIEVER.CFG line 16 to Z:\\SCAN.EXE (or run siever-check --init again); SCAN=off "
+            "there tests with no scan\n",
+            freshclam_database, settings_path.c_str());
     }
     std::printf("clamd: %s\n", daemon          ? daemon->c_str()
                                : clamd.empty() ? "none answers"

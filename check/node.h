@@ -20,11 +20,12 @@ constexpr const char* description_name = "UPDESC";
 struct NodeOptions {
     std::string caller;      // empty: a local run, no pcboard.sys
     bool keep_path = false;  // the upload keeps its path: no conversion
+    bool no_scan = false;    // the settings turn the virus scan off
 };
 
 // The sysop's 36 lines as a run uses them: the node, work and virus holding directories of the
 // run, the summary line always on (a pass is known to have reached the description's update by
-// it), and, to keep the path, no conversion.
+// it), to keep the path, no conversion, and with the scan off, no scanner.
 cfg::ConfigLines run_config_lines(cfg::ConfigLines lines, const NodeOptions& options);
 
 // Writes the node's files into the host folder `node_folder`; 0 or an errno.

@@ -76,7 +76,8 @@ TEST_F(Init, MakesAFolderABoardCanUseAsItIs) {
     const std::string database = SIEVER_DOS_DIR "/eicar.hdb";
     const test_support::ProgramResult made = init({"--scan-db", database});
     ASSERT_EQ(made.exit_code, 0) << made.output;
-    EXPECT_NE(made.output.find("Virus scan: on"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("Virus scan: with the EICAR test database only"), std::string::npos)
+        << made.output;
     for (const char* below : {"hold", "virus", "work"})
         EXPECT_TRUE(fs::is_directory(folder + "/" + below)) << below;
 
@@ -128,6 +129,18 @@ TEST_F(Init, TheScannerIsOnOnlyWithADatabaseThatCanBeUsed) {
     EXPECT_EQ(read_host(folder + "/siever-check.conf").find("\nDOS_SCAN_DB=/var/lib/clamav\n") !=
                   std::string::npos,
               freshclam);
+    if (freshclam) return;
+    // Without one the folder is made, and says that nothing is tested until there is one.
+    EXPECT_NE(made.output.find("Virus scan: none"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("refuses to test"), std::string::npos) << made.output;
+    check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
+    const test_support::ProgramResult tested =
+        run_program(check_test::siever_check,
+                    {"--settings", folder + "/siever-check.conf", tree.host("up/note.txt")},
+                    {{"PATH", "/usr/bin:/bin"}});
+    EXPECT_EQ(tested.exit_code, 2) << tested.output;
+    EXPECT_NE(tested.output.find("no virus scan"), std::string::npos) << tested.output;
+    EXPECT_EQ(read_host(tree.host("up/note.txt")), "a note\r\n");
 }
 
 // A clamd that answers but that SCAN.EXE cannot trust (this one knows no virus) is not named:
