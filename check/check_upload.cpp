@@ -427,6 +427,15 @@ CheckOutcome test_upload(const Settings& settings, const UploadRequest& request)
 
 }  // namespace
 
+CheckOutcome untested_outcome(const std::string& path, std::string reason) {
+    CheckOutcome outcome;
+    outcome.file = outcome.path = path;
+    outcome.name = base_name(path);
+    outcome.kind = kind_name(kind_of_file(path));
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
 CheckOutcome check_upload(const Settings& settings, const UploadRequest& request) {
     CheckOutcome outcome = test_upload(settings, request);
     // What a tested upload's verdict is worth against viruses.

@@ -329,8 +329,32 @@ TEST_F(CheckE2e, WhatCannotBeTestedChangesNothing) {
         const test_support::ProgramResult ran = check({path});
         EXPECT_EQ(ran.exit_code, 2) << ran.output;
         EXPECT_NE(ran.output.find(c.message), std::string::npos) << ran.output;
+        // With --json, standard output says it too, as one object.
+        const test_support::ProgramResult json = check_test::standard_output_of(
+            check_test::siever_check, {"--settings", settings, "--json", path}, environment);
+        EXPECT_EQ(json.exit_code, 2) << json.output;
+        const JsonValue result = check_test::parse_json(json.output);
+        ASSERT_TRUE(result.valid) << json.output;
+        EXPECT_EQ(result["file"].text, path);
+        EXPECT_EQ(result["verdict"].text, "untested");
+        EXPECT_EQ(result["where"].text, "unchanged");
+        EXPECT_EQ(ran.output, "siever-check: " + result["reason"].text + "\n");
         EXPECT_EQ(read_host(path), bytes);
         EXPECT_TRUE(names_in(hold()).empty());
+    }
+    // No settings file at all: a folder named stands for its files.
+    for (const std::string& named : {path, uploads}) {
+        SCOPED_TRACE(named);
+        const test_support::ProgramResult json = check_test::standard_output_of(
+            check_test::siever_check, {"--json", named},
+            {{"PATH", "/usr/bin:/bin"}, {"HOME", tree.host("nobody")}});
+        EXPECT_EQ(json.exit_code, 2) << json.output;
+        const JsonValue result = check_test::parse_json(json.output);
+        ASSERT_TRUE(result.valid) << json.output;
+        EXPECT_EQ(result["file"].text, named);
+        EXPECT_EQ(result["verdict"].text, "untested");
+        EXPECT_EQ(result["reason"].text.rfind("no settings file: make one with", 0), 0u)
+            << result["reason"].text;
     }
     check_test::write_host(settings, original_settings, 0);
     check_test::write_host(site + "/SIEVER.CFG", original_config, 0);
