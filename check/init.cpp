@@ -79,7 +79,9 @@ std::string settings_text(const std::optional<std::string>& database,
         "#   Z:  the stand-ins beside siever: archivers Z:\\, Z:\\SCAN.EXE, Z:\\TDCHECK.EXE\n"
         "# SIEVER.CFG's lines 1, 2 and 4 (node, work and virus holding directory) are set for "
         "each\n"
-        "# run to N:\\NODE, N:\\WORK and V:, whatever they say.\n"
+        "# run to N:\\NODE, N:\\WORK and V:, whatever they say; as made they are N:\\NODE, "
+        "N:\\WORK\n"
+        "# and N:\\VIRUS, which sievecfg accepts.\n"
         "#\n"
         "# As made, SIEVER.CFG accepts every kind of upload and has the age check off (line 26, "
         "the\n"
@@ -136,7 +138,7 @@ cfg::ConfigLines initial_config_lines(bool scanner_on) {
     cfg::ConfigLines lines;
     lines[0] = node_dir_dos;
     lines[1] = work_dir_dos;
-    lines[3] = virus_dir_dos;
+    lines[3] = virus_dir_config;
     lines[4] = lines[6] = lines[8] = "Z:\\";
     lines[5] = lines[7] = lines[9] = lines[11] = lines[14] = lines[19] = "Y";
     lines[13] = "Z:\\TDCHECK.EXE";
@@ -313,15 +315,21 @@ int edit_configuration(const Settings& settings) {
                      name.c_str());
         return 2;
     }
+    // Drive N: is a private folder holding the folders SIEVER.CFG's lines 1, 2 and 4 name as
+    // --init writes them: sievecfg, which creates a missing directory when its field is left,
+    // finds them there. The holding folders are read-only while it runs.
     std::string root = make_private_folder(settings.work_dir, "edit-");
-    if (root.empty() || ::mkdir((root + "/NODE").c_str(), 0700) != 0 ||
-        ::mkdir((root + "/WORK").c_str(), 0700) != 0) {
+    bool laid_out = !root.empty();
+    for (const std::string& below : {node_dir_dos, work_dir_dos, virus_dir_config})
+        laid_out = laid_out && ::mkdir((root + "/" + below.substr(3)).c_str(), 0700) == 0;
+    if (!laid_out) {
         std::fprintf(stderr, "siever-check: no folder can be made in %s\n",
                      settings.work_dir.c_str());
         if (!root.empty()) remove_tree(root);
         return 2;
     }
     DriveMap map = run_drives(settings, root);
+    map.drives['H'].read_only = map.drives['V'].read_only = true;
     std::string file = "S:\\" + name;
     if (folder_of(settings.siever_cfg) == settings.folder) {
         map.drives['S'].read_only = false;

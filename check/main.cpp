@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
                               places);
     }
     Settings settings;
-    if (!load_settings(*settings_path, settings, problem)) return refuse_all(line, problem);
+    if (!load_settings(*settings_path, settings, problem, line.edit))
+        return refuse_all(line, problem);
     if (line.edit) return edit_configuration(settings);
 
     // A Ctrl-C reaches siever-check alone: a run in progress ends as it would, and its upload is

@@ -14,6 +14,11 @@ constexpr const char* node_dir_dos = "N:\\NODE";
 constexpr const char* work_dir_dos = "N:\\WORK";
 constexpr const char* upload_dir_dos = "N:\\UP";
 constexpr const char* virus_dir_dos = "V:";
+// Line 4 of SIEVER.CFG as --init writes it, in a form sievecfg accepts (a drive and at least
+// five characters): a folder of the run's own drive N:, which is --edit's private folder while
+// sievecfg runs, so that leaving the field creates nothing elsewhere. A run sets the line to
+// virus_dir_dos whatever it says, as it sets lines 1 and 2.
+constexpr const char* virus_dir_config = "N:\\VIRUS";
 constexpr const char* config_name = "SIEVER.CFG";
 constexpr const char* description_name = "UPDESC";
 

@@ -218,7 +218,8 @@ std::optional<std::string> dos_variable(const Settings& settings, const std::str
     return std::nullopt;
 }
 
-bool load_settings(const std::string& path, Settings& settings, std::string& problem) {
+bool load_settings(const std::string& path, Settings& settings, std::string& problem,
+                   bool for_editing) {
     settings = Settings{};
     char resolved[4096];
     settings.path = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
@@ -270,7 +271,7 @@ bool load_settings(const std::string& path, Settings& settings, std::string& pro
     }
     const cfg::TesterConfig config =
         cfg::interpret_config_lines(cfg::split_config_lines(config_bytes));
-    return check_scanner(settings, config, problem);
+    return for_editing || check_scanner(settings, config, problem);
 }
 
 }  // namespace check

@@ -41,7 +41,10 @@ std::optional<std::string> find_settings_file(const std::string& explicit_path,
 // work: a line not understood, a folder or program missing, a SIEVER.CFG that siever would
 // refuse, a scanner that would not run, or none named while the settings do not turn the scan
 // off.
-bool load_settings(const std::string& path, Settings& settings, std::string& problem);
+// `for_editing`: the settings are for --edit, which is how a scanner is set: the scan is not
+// judged.
+bool load_settings(const std::string& path, Settings& settings, std::string& problem,
+                   bool for_editing = false);
 
 // Whether the ClamAV database `database` is the EICAR test database shipped beside the
 // stand-ins in `standin_folder` (that file, or one of the same bytes): it finds no real virus.

@@ -219,4 +219,48 @@ TEST_F(Init, EditRunsSievecfgOnTheConfigurationWithTheDrivesOfARun) {
     EXPECT_TRUE(check_test::names_in(folder + "/work").empty());
 }
 
+// A sysop made a folder with no database and fills in the scanner: every field from line 1 on is
+// left with Enter down to line 16 (lines 1, 2 and 4 as --init wrote them pass sievecfg's
+// checks), the scanner is typed in and saved. Leaving the fields creates no folder anywhere.
+TEST_F(Init, EditReachesTheScannerLineThroughFieldsAsInitWroteThem) {
+    ASSERT_EQ(init({"--scan-db", SIEVER_DOS_DIR "/eicar.hdb"}).exit_code, 0);
+    cfg::ConfigLines lines = cfg::split_config_lines(read_host(folder + "/SIEVER.CFG"));
+    lines[15].clear();
+    check_test::write_host(folder + "/SIEVER.CFG", cfg::format_config_lines(lines), 0);
+    const auto tree_names = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = tree_names();
+    // Twelve fields (lines 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15) before the scanner's.
+    std::string keys;
+    for (int n = 0; n < 12; ++n) keys += "\\r";
+    const test_support::ProgramResult edited =
+        run_program("/bin/sh",
+                    {"-c", "{ printf ' '; sleep 0.3; printf '" + keys +
+                               "Z:\\\\SCAN.EXE\\r\\033'; sleep 0.3; printf 'S'; } | " +
+                               check_test::siever_check + " --settings " + folder +
+                               "/siever-check.conf --edit"},
+                    {{"PATH", "/usr/bin:/bin"}, {"DOS_TIMER_SPEED", "100"}});
+    EXPECT_EQ(edited.exit_code, 0) << edited.output;
+    EXPECT_EQ(edited.output.find("MUST be at least"), std::string::npos) << edited.output;
+    EXPECT_EQ(edited.output.find("Created!"), std::string::npos) << edited.output;
+    EXPECT_NE(edited.output.find("Configuration saved:"), std::string::npos) << edited.output;
+    const cfg::ConfigLines saved = cfg::split_config_lines(read_host(folder + "/SIEVER.CFG"));
+    EXPECT_EQ(saved[15], "Z:\\SCAN.EXE");
+    for (const std::size_t at : {0u, 1u, 3u}) EXPECT_EQ(saved[at], lines[at]) << "line " << at + 1;
+    EXPECT_EQ(tree_names(), before);
+
+    // A run takes the configuration as saved.
+    check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
+    const test_support::ProgramResult tested =
+        run_program(check_test::siever_check,
+                    {"--settings", folder + "/siever-check.conf", tree.host("up/note.txt")},
+                    {{"PATH", "/usr/bin:/bin"}});
+    EXPECT_EQ(tested.exit_code, 0) << tested.output;
+}
+
 }  // namespace
