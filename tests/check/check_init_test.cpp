@@ -68,6 +68,13 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return run_program(check_test::siever_check, arguments, {{"PATH", "/usr/bin:/bin"}});
     }
+    // A run of the folder's settings on a small text upload, up/note.txt.
+    test_support::ProgramResult test_a_note() {
+        check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
+        return run_program(check_test::siever_check,
+                           {"--settings", folder + "/siever-check.conf", tree.host("up/note.txt")},
+                           {{"PATH", "/usr/bin:/bin"}});
+    }
     test_support::TempDrive tree;
     const std::string folder = tree.host("site");
 };
@@ -133,11 +140,7 @@ TEST_F(Init, TheScannerIsOnOnlyWithADatabaseThatCanBeUsed) {
     // Without one the folder is made, and says that nothing is tested until there is one.
     EXPECT_NE(made.output.find("Virus scan: none"), std::string::npos) << made.output;
     EXPECT_NE(made.output.find("refuses to test"), std::string::npos) << made.output;
-    check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
-    const test_support::ProgramResult tested =
-        run_program(check_test::siever_check,
-                    {"--settings", folder + "/siever-check.conf", tree.host("up/note.txt")},
-                    {{"PATH", "/usr/bin:/bin"}});
+    const test_support::ProgramResult tested = test_a_note();
     EXPECT_EQ(tested.exit_code, 2) << tested.output;
     EXPECT_NE(tested.output.find("no virus scan"), std::string::npos) << tested.output;
     EXPECT_EQ(read_host(tree.host("up/note.txt")), "a note\r\n");
@@ -161,11 +164,7 @@ TEST_F(Init, AClamdThatAnswersButCannotBeTrustedIsNotNamed) {
     EXPECT_EQ(settings.find("\nDOS_SCAN_CLAMD="), std::string::npos) << settings;
 
     // Runs go on through clamscan.
-    check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
-    const test_support::ProgramResult tested =
-        run_program(check_test::siever_check,
-                    {"--settings", folder + "/siever-check.conf", tree.host("up/note.txt")},
-                    {{"PATH", "/usr/bin:/bin"}});
+    const test_support::ProgramResult tested = test_a_note();
     EXPECT_EQ(tested.exit_code, 0) << tested.output;
 }
 
@@ -255,11 +254,7 @@ TEST_F(Init, EditReachesTheScannerLineThroughFieldsAsInitWroteThem) {
     EXPECT_EQ(tree_names(), before);
 
     // A run takes the configuration as saved.
-    check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
-    const test_support::ProgramResult tested =
-        run_program(check_test::siever_check,
-                    {"--settings", folder + "/siever-check.conf", tree.host("up/note.txt")},
-                    {{"PATH", "/usr/bin:/bin"}});
+    const test_support::ProgramResult tested = test_a_note();
     EXPECT_EQ(tested.exit_code, 0) << tested.output;
 }
 
