@@ -244,11 +244,7 @@ int check_folder(const Settings& settings, const std::string& folder, const Batc
             outcomes.push_back(std::move(*results[at]));
             continue;
         }
-        CheckOutcome outcome;
-        outcome.file = outcome.path = files[at];
-        outcome.name = base_name(files[at]);
-        outcome.kind = kind_name(kind_of_file(files[at]));
-        outcome.reason = "stopped before its test";
+        const CheckOutcome outcome = untested_outcome(files[at], "stopped before its test");
         outcomes.push_back(outcome);
         if (options.json) std::fprintf(lines_out, "%s\n", outcome_json(outcome).c_str());
     }

@@ -204,12 +204,17 @@ struct Original {
     bool unchanged() const { return mark_at(folder, name) == mark; }
 };
 
+void add_note(CheckOutcome& outcome, const std::string& note) {
+    if (note.empty()) return;
+    outcome.note += (outcome.note.empty() ? "" : "; ") + note;
+}
+
 // Removes the upload where it came from, once a copy of it stands elsewhere.
 void remove_original(CheckOutcome& outcome, const Original& original) {
     if (!original.unchanged()) {
-        outcome.note = "the upload changed during its test and stays where it is";
+        add_note(outcome, "the upload changed during its test and stays where it is");
     } else if (::unlinkat(original.folder.fd(), original.name.c_str(), 0) != 0 && errno != ENOENT) {
-        outcome.note = "the upload as it came could not be removed: " + error_text(errno);
+        add_note(outcome, "the upload as it came could not be removed: " + error_text(errno));
     }
 }
 
@@ -264,7 +269,7 @@ CheckOutcome place_failed(CheckOutcome outcome, const Settings& settings,
         if (mark_of(tested) && holding.is_open())
             held = place_under_free_name(tested, holding, dos_name, std::nullopt, error);
         if (!held) {
-            outcome.note = "the failed upload is not in holding, and stays where it was";
+            add_note(outcome, "the failed upload is not in holding, and stays where it was");
             return outcome;
         }
     }
@@ -319,7 +324,10 @@ int exit_code_of(Verdict verdict) {
     return verdict == Verdict::Passed ? 0 : verdict == Verdict::Failed ? 1 : 2;
 }
 
-CheckOutcome check_upload(const Settings& settings, const UploadRequest& request) {
+namespace {
+
+// The test of one upload, as check_upload makes it.
+CheckOutcome test_upload(const Settings& settings, const UploadRequest& request) {
     CheckOutcome outcome;
     outcome.file = request.path;
     outcome.name = base_name(request.path);
@@ -369,6 +377,7 @@ CheckOutcome check_upload(const Settings& settings, const UploadRequest& request
     NodeOptions options;
     options.caller = request.caller;
     options.keep_path = request.keep_path;
+    options.no_scan = settings.scan_off;
     const std::string entry =
         listing_entry(dos_name, copied->size_bytes, info.st_mtim.tv_sec, request.description);
     if (const int error =
@@ -414,6 +423,24 @@ CheckOutcome check_upload(const Settings& settings, const UploadRequest& request
     outcome.reason = host::cp437_string_to_utf8(joined(read.notice));
     if (outcome.reason.empty()) outcome.reason = "the tester failed the upload";
     return place_failed(outcome, settings, read, up, dos_name, hold_before, virus_before, original);
+}
+
+}  // namespace
+
+CheckOutcome untested_outcome(const std::string& path, std::string reason) {
+    CheckOutcome outcome;
+    outcome.file = outcome.path = path;
+    outcome.name = base_name(path);
+    outcome.kind = kind_name(kind_of_file(path));
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+CheckOutcome check_upload(const Settings& settings, const UploadRequest& request) {
+    CheckOutcome outcome = test_upload(settings, request);
+    // What a tested upload's verdict is worth against viruses.
+    if (outcome.verdict != Verdict::Untested) add_note(outcome, settings.scan_note);
+    return outcome;
 }
 
 }  // namespace check

@@ -47,6 +47,9 @@ struct CheckOutcome {
 
 CheckOutcome check_upload(const Settings& settings, const UploadRequest& request);
 
+// The outcome of a file that was not tested at all, for `reason`: it is where it was.
+CheckOutcome untested_outcome(const std::string& path, std::string reason);
+
 // The process exit code of one outcome: 0 passed, 1 failed, 2 not tested.
 int exit_code_of(Verdict verdict);
 

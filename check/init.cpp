@@ -55,6 +55,11 @@ std::string configured_clamd_socket() {
     return {};
 }
 
+// The stand-ins beside this siever-check's siever.
+std::string standin_folder() {
+    return dos_folder_of(folder_of(own_program()) + "/siever");
+}
+
 std::string settings_text(const std::optional<std::string>& database,
                           const std::optional<std::string>& clamd, const std::string& clamd_hint) {
     std::string text =
@@ -74,7 +79,9 @@ std::string settings_text(const std::optional<std::string>& database,
         "#   Z:  the stand-ins beside siever: archivers Z:\\, Z:\\SCAN.EXE, Z:\\TDCHECK.EXE\n"
         "# SIEVER.CFG's lines 1, 2 and 4 (node, work and virus holding directory) are set for "
         "each\n"
-        "# run to N:\\NODE, N:\\WORK and V:, whatever they say.\n"
+        "# run to N:\\NODE, N:\\WORK and V:, whatever they say; as made they are N:\\NODE, "
+        "N:\\WORK\n"
+        "# and N:\\VIRUS, which sievecfg accepts.\n"
         "#\n"
         "# As made, SIEVER.CFG accepts every kind of upload and has the age check off (line 26, "
         "the\n"
@@ -102,11 +109,17 @@ std::string settings_text(const std::optional<std::string>& database,
         text += "DOS_SCAN_DB=" + *database + "\n";
     } else {
         text +=
-            "# No database was found: the scan is off (line 16 is empty). Fill one with "
-            "freshclam,\n"
-            "# then name it here and set line 16 to Z:\\SCAN.EXE.\n"
+            "# No database was found, and SIEVER.CFG line 16 is empty: siever-check refuses to "
+            "test\n"
+            "# until there is one. Fill one with freshclam, then name it here and set line 16 to\n"
+            "# Z:\\SCAN.EXE (siever-check --edit).\n"
             "#DOS_SCAN_DB=/var/lib/clamav\n";
     }
+    text +=
+        "# To test uploads with no virus scan at all (every result then says so), whatever line "
+        "16\n"
+        "# says:\n"
+        "#SCAN=off\n";
     text +=
         "# A running clamd for SCAN.EXE to use instead of starting clamscan for every upload.\n";
     text += clamd ? "DOS_SCAN_CLAMD=" + *clamd + "\n" : "#DOS_SCAN_CLAMD=" + clamd_hint + "\n";
@@ -125,7 +138,7 @@ cfg::ConfigLines initial_config_lines(bool scanner_on) {
     cfg::ConfigLines lines;
     lines[0] = node_dir_dos;
     lines[1] = work_dir_dos;
-    lines[3] = virus_dir_dos;
+    lines[3] = virus_dir_config;
     lines[4] = lines[6] = lines[8] = "Z:\\";
     lines[5] = lines[7] = lines[9] = lines[11] = lines[14] = lines[19] = "Y";
     lines[13] = "Z:\\TDCHECK.EXE";
@@ -184,7 +197,7 @@ std::string clamd_unfit(const std::string& socket_path) {
     const std::string root = make_private_folder(
         temporary != nullptr && *temporary == '/' ? temporary : "/tmp", "clamd-");
     if (root.empty()) return "no folder can be made to try it in";
-    const std::string dos_folder = dos_folder_of(folder_of(own_program()) + "/siever");
+    const std::string dos_folder = standin_folder();
     host::ChildSpec spec;
     spec.program = dos_folder + "/SCAN.EXE";
     spec.arguments = {"C:\\*.*"};
@@ -268,13 +281,20 @@ int init_folder(const std::string& folder, const std::string& scan_db, const std
 
     std::printf("Made %s: SIEVER.CFG, %s, hold/, virus/, work/\n", base.c_str(),
                 settings_file_name);
-    if (database) {
+    if (database && !daemon && eicar_only_database(*database, standin_folder())) {
+        std::printf(
+            "Virus scan: with the EICAR test database only (%s), which finds no real virus: point "
+            "DOS_SCAN_DB at a ClamAV database\n",
+            database->c_str());
+    } else if (database) {
         std::printf("Virus scan: on, with the ClamAV database %s\n", database->c_str());
     } else {
         std::printf(
-            "Virus scan: off, no ClamAV database found in %s (fill it with freshclam, then "
-            "set DOS_SCAN_DB and SIEVER.CFG line 16 to Z:\\SCAN.EXE)\n",
-            freshclam_database);
+            "Virus scan: none, no ClamAV database found in %s. siever-check refuses to test "
+            "until there is one: fill it with freshclam, then set DOS_SCAN_DB in %s and "
+            "SIEVER.CFG line 16 to Z:\\SCAN.EXE (or run siever-check --init again); SCAN=off "
+            "there tests with no scan\n",
+            freshclam_database, settings_path.c_str());
     }
     std::printf("clamd: %s\n", daemon          ? daemon->c_str()
                                : clamd.empty() ? "none answers"
@@ -295,15 +315,21 @@ int edit_configuration(const Settings& settings) {
                      name.c_str());
         return 2;
     }
+    // Drive N: is a private folder holding the folders SIEVER.CFG's lines 1, 2 and 4 name as
+    // --init writes them: sievecfg, which creates a missing directory when its field is left,
+    // finds them there. The holding folders are read-only while it runs.
     std::string root = make_private_folder(settings.work_dir, "edit-");
-    if (root.empty() || ::mkdir((root + "/NODE").c_str(), 0700) != 0 ||
-        ::mkdir((root + "/WORK").c_str(), 0700) != 0) {
+    bool laid_out = !root.empty();
+    for (const std::string& below : {node_dir_dos, work_dir_dos, virus_dir_config})
+        laid_out = laid_out && ::mkdir((root + "/" + below.substr(3)).c_str(), 0700) == 0;
+    if (!laid_out) {
         std::fprintf(stderr, "siever-check: no folder can be made in %s\n",
                      settings.work_dir.c_str());
         if (!root.empty()) remove_tree(root);
         return 2;
     }
     DriveMap map = run_drives(settings, root);
+    map.drives['H'].read_only = map.drives['V'].read_only = true;
     std::string file = "S:\\" + name;
     if (folder_of(settings.siever_cfg) == settings.folder) {
         map.drives['S'].read_only = false;

@@ -129,11 +129,15 @@ std::string listing_entry(std::string_view dos_name, std::uint64_t size_bytes, s
     std::snprintf(date, sizeof date, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday,
                   local.tm_year % 100);
     std::string line = name + size + "  " + date + "  ";
+    line.resize(text_column, ' ');
+    std::string description;
     for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        line += byte < 0x20 || byte == 0x7F ? ' ' : c;
+        description += byte < 0x20 || byte == 0x7F ? ' ' : c;
     }
-    return std::string(dos::trim_trailing_blanks(line, dos::blanks_only)) + "\r\n";
+    // The head stays whole even with no text: siever keeps the first 33 characters of line 1
+    // and puts an archive's own description behind them.
+    return line + std::string(dos::trim_trailing_blanks(description, dos::blanks_only)) + "\r\n";
 }
 
 std::string failure_name(Failure failure) {

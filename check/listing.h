@@ -13,8 +13,9 @@
 
 namespace check {
 
-// The first line of a listing entry, ended by CR LF. `text` is CP437 and one line: its control
-// bytes become blanks.
+// The first line of a listing entry, ended by CR LF: the name, size and date padded with blanks
+// through column 33 whatever follows, then `text`, which is CP437 and one line (its control bytes
+// become blanks, its trailing blanks go).
 std::string listing_entry(std::string_view dos_name, std::uint64_t size_bytes, std::time_t modified,
                           std::string_view text);
 

@@ -28,6 +28,17 @@ int complain(const std::string& problem) {
     return exit_not_tested;
 }
 
+// Nothing can be tested: the message, and with --json an untested object for each file named
+// (a folder named stands for its files), which a hook reads instead of the message.
+int refuse_all(const check::CommandLine& line, const std::string& problem) {
+    if (line.json && !line.edit && !line.sbbs) {
+        for (const std::string& operand : line.operands)
+            std::printf("%s\n",
+                        check::outcome_json(check::untested_outcome(operand, problem)).c_str());
+    }
+    return complain(problem);
+}
+
 bool is_folder(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -54,13 +65,14 @@ int main(int argc, char** argv) {
     if (!settings_path) {
         std::string places;
         for (const std::string& place : looked) places += "\n  " + place;
-        return complain(
-            "no settings file: make one with siever-check --init FOLDER and name it "
-            "with --settings or SIEVER_CHECK_SETTINGS, or put it at one of:" +
-            places);
+        return refuse_all(line,
+                          "no settings file: make one with siever-check --init FOLDER and name it "
+                          "with --settings or SIEVER_CHECK_SETTINGS, or put it at one of:" +
+                              places);
     }
     Settings settings;
-    if (!load_settings(*settings_path, settings, problem)) return complain(problem);
+    if (!load_settings(*settings_path, settings, problem, line.edit))
+        return refuse_all(line, problem);
     if (line.edit) return edit_configuration(settings);
 
     // A Ctrl-C reaches siever-check alone: a run in progress ends as it would, and its upload is

@@ -35,6 +35,7 @@ cfg::ConfigLines run_config_lines(cfg::ConfigLines lines, const NodeOptions& opt
     lines[1] = work_dir_dos;
     lines[3] = virus_dir_dos;
     lines[33] = "Y";
+    if (options.no_scan) lines[15].clear();
     if (options.keep_path) {
         lines[27].clear();
         lines[28] = "N";

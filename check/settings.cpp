@@ -73,6 +73,12 @@ bool parse_settings(const std::string& text, Settings& settings, std::string& pr
             settings.drives = value;
         } else if (name == "SIEVER") {
             settings.siever = absolute_from(settings.folder, value);
+        } else if (name == "SCAN") {
+            if (value != "on" && value != "off") {
+                problem = where + ": SCAN is on or off, not \"" + value + "\"";
+                return false;
+            }
+            settings.scan_off = value == "off";
         } else if (name.starts_with("DOS_") && !own_variable(name)) {
             // A setting given twice counts as given last.
             std::erase_if(settings.dos_variables,
@@ -82,8 +88,9 @@ bool parse_settings(const std::string& text, Settings& settings, std::string& pr
             problem = where + ": " + name + " is set by siever-check for each run";
             return false;
         } else {
-            problem = where + ": \"" + name +
-                      "\" is no setting (SIEVER_CFG, HOLD, VIRUS, WORK, DRIVES, SIEVER, DOS_*)";
+            problem =
+                where + ": \"" + name +
+                "\" is no setting (SIEVER_CFG, HOLD, VIRUS, WORK, DRIVES, SIEVER, SCAN, DOS_*)";
             return false;
         }
     }
@@ -109,30 +116,52 @@ bool check_folder(const std::string& name, const std::string& folder, const Sett
 }
 
 // The scanner that SIEVER.CFG names must be there, or siever would pass every upload
-// unscanned; the stand-in SCAN.EXE needs signatures.
-bool check_scanner(const Settings& settings, const cfg::TesterConfig& config,
-                   std::string& problem) {
+// unscanned; the stand-in SCAN.EXE needs signatures. No scanner at all is a setting only when
+// the settings file says so (SCAN=off); so is a scan with the shipped EICAR test database alone,
+// which finds no real virus, noted on every result.
+bool check_scanner(Settings& settings, const cfg::TesterConfig& config, std::string& problem) {
+    if (settings.scan_off) {
+        settings.scan_note = "not scanned for viruses";
+        return true;
+    }
     const std::string scanner =
         std::string(dos::trim_blanks(config.scanner_path, dos::blanks_only));
-    if (scanner.empty()) return true;
+    if (scanner.empty()) {
+        problem =
+            "no virus scan: SIEVER.CFG line 16 names no scanner, and every upload would pass "
+            "unscanned. Point DOS_SCAN_DB in " +
+            settings.path +
+            " at a ClamAV database (or run freshclam to fill /var/lib/clamav), then set line "
+            "16 to Z:\\SCAN.EXE with siever-check --edit, or make the folder anew with "
+            "siever-check --init; to test with no scan, set SCAN=off there";
+        return false;
+    }
     const DriveMap map = run_drives(settings, "");
     const std::optional<std::string> host = host_path_of(map, scanner);
     if (!host || !is_file(*host)) {
         problem = "SIEVER.CFG line 16 names the scanner " + scanner +
                   ", which is not on the drives of a run (Z:\\SCAN.EXE is the stand-in over "
-                  "ClamAV): fix it with siever-check --edit, or empty the line to scan nothing";
+                  "ClamAV): fix it with siever-check --edit, or set SCAN=off in " +
+                  settings.path + " to test with no scan";
         return false;
     }
-    const std::string standin = dos_folder_of(settings.siever) + "/";
-    if (!host->starts_with(standin) || !dos::upper_dos(*host).ends_with("/SCAN.EXE")) return true;
+    const std::string standin = dos_folder_of(settings.siever);
+    if (!host->starts_with(standin + "/") || !dos::upper_dos(*host).ends_with("/SCAN.EXE"))
+        return true;
+    const std::optional<std::string> clamd = dos_variable(settings, "DOS_SCAN_CLAMD");
     const std::string database =
-        dos_variable(settings, "DOS_SCAN_DB").value_or(standin + "eicar.hdb");
+        dos_variable(settings, "DOS_SCAN_DB").value_or(standin + "/eicar.hdb");
     const std::string trouble = host::scan_database_problem(database);
-    if (trouble.empty()) return true;
-    problem = "no virus signatures: the scanner's database " + database + " " + trouble +
-              " (fill it with freshclam, or set DOS_SCAN_DB in " + settings.path +
-              " to a ClamAV database)";
-    return false;
+    if (!trouble.empty()) {
+        problem = "no virus signatures: the scanner's database " + database + " " + trouble +
+                  " (fill it with freshclam, or set DOS_SCAN_DB in " + settings.path +
+                  " to a ClamAV database)";
+        return false;
+    }
+    // Through a clamd, SCAN.EXE scans with the daemon's own signatures.
+    if ((!clamd || clamd->empty()) && eicar_only_database(database, standin))
+        settings.scan_note = "scanned with the EICAR test database only";
+    return true;
 }
 
 }  // namespace
@@ -176,6 +205,12 @@ std::optional<std::string> find_settings_file(const std::string& explicit_path,
     return std::nullopt;
 }
 
+bool eicar_only_database(const std::string& database, const std::string& standin_folder) {
+    std::string shipped, chosen;
+    return is_file(database) && read_whole(standin_folder + "/eicar.hdb", shipped) &&
+           read_whole(database, chosen) && chosen == shipped;
+}
+
 std::optional<std::string> dos_variable(const Settings& settings, const std::string& name) {
     for (const auto& [variable, value] : settings.dos_variables) {
         if (variable == name) return value;
@@ -183,7 +218,8 @@ std::optional<std::string> dos_variable(const Settings& settings, const std::str
     return std::nullopt;
 }
 
-bool load_settings(const std::string& path, Settings& settings, std::string& problem) {
+bool load_settings(const std::string& path, Settings& settings, std::string& problem,
+                   bool for_editing) {
     settings = Settings{};
     char resolved[4096];
     settings.path = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
@@ -235,7 +271,7 @@ bool load_settings(const std::string& path, Settings& settings, std::string& pro
     }
     const cfg::TesterConfig config =
         cfg::interpret_config_lines(cfg::split_config_lines(config_bytes));
-    return check_scanner(settings, config, problem);
+    return for_editing || check_scanner(settings, config, problem);
 }
 
 }  // namespace check

@@ -22,6 +22,10 @@ struct Settings {
     std::string work_dir;    // WORK: where each run's private node is made
     std::string drives;      // DRIVES: more drives for siever, "E=/srv/ads:ro;F=/srv/x"
     std::string siever;      // SIEVER: the tester program (default: beside siever-check)
+    bool scan_off = false;   // SCAN=off: uploads are tested with no virus scan, and say so
+    // What every tested upload's result notes about its virus scan ("not scanned for viruses",
+    // "scanned with the EICAR test database only"), or empty.
+    std::string scan_note;
     // DOS_* variables handed to siever as they stand (DOS_SCAN_DB, DOS_SCAN_CLAMD, ...).
     std::vector<std::pair<std::string, std::string>> dos_variables;
 };
@@ -35,8 +39,16 @@ std::optional<std::string> find_settings_file(const std::string& explicit_path,
 
 // Reads and checks the settings; false, with `problem` saying what to do, when they cannot
 // work: a line not understood, a folder or program missing, a SIEVER.CFG that siever would
-// refuse, a scanner that would not run.
-bool load_settings(const std::string& path, Settings& settings, std::string& problem);
+// refuse, a scanner that would not run, or none named while the settings do not turn the scan
+// off.
+// `for_editing`: the settings are for --edit, which is how a scanner is set: the scan is not
+// judged.
+bool load_settings(const std::string& path, Settings& settings, std::string& problem,
+                   bool for_editing = false);
+
+// Whether the ClamAV database `database` is the EICAR test database shipped beside the
+// stand-ins in `standin_folder` (that file, or one of the same bytes): it finds no real virus.
+bool eicar_only_database(const std::string& database, const std::string& standin_folder);
 
 // The value of a DOS_* variable of the settings, or nullopt.
 std::optional<std::string> dos_variable(const Settings& settings, const std::string& name);

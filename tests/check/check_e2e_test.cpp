@@ -133,6 +133,23 @@ TEST_P(ArchiveKinds, TooManyOldFilesFailTheAgeCheck) {
     EXPECT_TRUE(fs::exists(hold() + "/OLD" + extension()));
 }
 
+// Without a caller's description (pure-ftpd, a folder) the archive's own is read back whole.
+TEST_P(ArchiveKinds, TheArchivesDescriptionIsWholeWithoutTheCallers) {
+    const std::string path = archive(
+        GetParam(), "tools" + extension(),
+        {{"FILE_ID.DIZ", "ALICE TOOLS 1.0\r\nfor the DOS screen\r\n"}, {"TOOLS.EXE", "MZ tools"}});
+    for (const std::vector<std::string>& described :
+         {std::vector<std::string>{}, std::vector<std::string>{"--desc", ""}}) {
+        std::vector<std::string> arguments = {path};
+        arguments.insert(arguments.end(), described.begin(), described.end());
+        const JsonValue result = check_json(arguments);
+        ASSERT_TRUE(result.valid) << last.output;
+        EXPECT_EQ(last.exit_code, 0) << last.output;
+        EXPECT_EQ(result["description"].strings(),
+                  (std::vector<std::string>{"ALICE TOOLS 1.0", "for the DOS screen"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(CheckKinds, ArchiveKinds, ::testing::Values("ZIP", "ARJ", "LHA"));
 
 using CheckE2e = CheckSite;
@@ -211,7 +228,8 @@ TEST_F(CheckE2e, TheArchivesOwnDescriptionReplacesTheCallersAndTheLineSaysSo) {
     const test_support::ProgramResult line = check({path});
     EXPECT_EQ(line.exit_code, 0);
     EXPECT_EQ(line.output, "game.zip: passed (ZIP, 2 files, newest " + local_date(1) + ", oldest " +
-                               local_date(1) + "), kept: " + path + "\n");
+                               local_date(1) + "), kept: " + path +
+                               " (scanned with the EICAR test database only)\n");
 }
 
 TEST_F(CheckE2e, AConvertedUploadLandsBesideItUnderAFreeName) {
@@ -311,8 +329,32 @@ TEST_F(CheckE2e, WhatCannotBeTestedChangesNothing) {
         const test_support::ProgramResult ran = check({path});
         EXPECT_EQ(ran.exit_code, 2) << ran.output;
         EXPECT_NE(ran.output.find(c.message), std::string::npos) << ran.output;
+        // With --json, standard output says it too, as one object.
+        const test_support::ProgramResult json = check_test::standard_output_of(
+            check_test::siever_check, {"--settings", settings, "--json", path}, environment);
+        EXPECT_EQ(json.exit_code, 2) << json.output;
+        const JsonValue result = check_test::parse_json(json.output);
+        ASSERT_TRUE(result.valid) << json.output;
+        EXPECT_EQ(result["file"].text, path);
+        EXPECT_EQ(result["verdict"].text, "untested");
+        EXPECT_EQ(result["where"].text, "unchanged");
+        EXPECT_EQ(ran.output, "siever-check: " + result["reason"].text + "\n");
         EXPECT_EQ(read_host(path), bytes);
         EXPECT_TRUE(names_in(hold()).empty());
+    }
+    // No settings file at all: a folder named stands for its files.
+    for (const std::string& named : {path, uploads}) {
+        SCOPED_TRACE(named);
+        const test_support::ProgramResult json = check_test::standard_output_of(
+            check_test::siever_check, {"--json", named},
+            {{"PATH", "/usr/bin:/bin"}, {"HOME", tree.host("nobody")}});
+        EXPECT_EQ(json.exit_code, 2) << json.output;
+        const JsonValue result = check_test::parse_json(json.output);
+        ASSERT_TRUE(result.valid) << json.output;
+        EXPECT_EQ(result["file"].text, named);
+        EXPECT_EQ(result["verdict"].text, "untested");
+        EXPECT_EQ(result["reason"].text.rfind("no settings file: make one with", 0), 0u)
+            << result["reason"].text;
     }
     check_test::write_host(settings, original_settings, 0);
     check_test::write_host(site + "/SIEVER.CFG", original_config, 0);
@@ -395,7 +437,9 @@ TEST_F(CheckE2e, WhatChangesDuringTheTestIsLeftAlone) {
     result = during_test({"--json", failing},
                          [&] { check_test::write_host(failing, "PK\x03\x04 the second one"); });
     EXPECT_EQ(result["verdict"].text, "failed") << last.output;
-    EXPECT_EQ(result["note"].text, "the upload changed during its test and stays where it is");
+    EXPECT_EQ(result["note"].text,
+              "the upload changed during its test and stays where it is; scanned with the EICAR "
+              "test database only");
     EXPECT_EQ(read_host(failing), "PK\x03\x04 the second one");
     EXPECT_EQ(read_host(hold() + "/BAD.ZIP"), "PK\x03\x04 the first version");
 
@@ -437,6 +481,97 @@ TEST_F(CheckE2e, ANamedCallerIsNamedInTheNotices) {
     result = check_json({other});
     EXPECT_NE(result["reason"].text.find("'The Sysop' U/L'd a"), std::string::npos)
         << result["reason"].text;
+}
+
+}  // namespace
+
+namespace {
+
+std::string without_line_starting(const std::string& text, const std::string& start) {
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(start)) kept += line + "\n";
+    }
+    return kept;
+}
+
+// No virus scan is no setting of SIEVER.CFG alone: with line 16 empty nothing is tested until
+// the settings turn the scan off, and then every result says that it was not scanned.
+TEST_F(CheckE2e, NoScannerRefusesToTestUnlessTheSettingsTurnTheScanOff) {
+    const std::string sick = archive("ZIP", "sick.zip", {{"EICAR.COM", check_test::eicar()}});
+    const std::string bytes = read_host(sick);
+    const std::string original_settings = read_host(settings);
+    set_config_line(16, "");
+    const test_support::ProgramResult refused = check({sick});
+    EXPECT_EQ(refused.exit_code, 2) << refused.output;
+    for (const char* told : {"no virus scan", "DOS_SCAN_DB", "freshclam", "Z:\\SCAN.EXE",
+                             "siever-check --edit", "siever-check --init", "SCAN=off"})
+        EXPECT_NE(refused.output.find(told), std::string::npos) << told << ": " << refused.output;
+    EXPECT_EQ(read_host(sick), bytes);
+    EXPECT_TRUE(names_in(hold()).empty());
+    EXPECT_TRUE(names_in(virus()).empty());
+
+    check_test::write_host(settings, original_settings + "SCAN=maybe\n", 0);
+    const test_support::ProgramResult unknown = check({sick});
+    EXPECT_EQ(unknown.exit_code, 2);
+    EXPECT_NE(unknown.output.find("SCAN is on or off, not \"maybe\""), std::string::npos)
+        << unknown.output;
+
+    // SCAN=off, whatever line 16 says: the scan is not made, and the result says so.
+    check_test::write_host(settings, original_settings + "SCAN=off\n", 0);
+    for (const std::string& line_16 : {std::string(), std::string("Z:\\SCAN.EXE")}) {
+        SCOPED_TRACE("line 16: " + line_16);
+        set_config_line(16, line_16);
+        const JsonValue result = check_json({sick});
+        EXPECT_EQ(last.exit_code, 0) << last.output;
+        EXPECT_EQ(result["note"].text, "not scanned for viruses");
+        const test_support::ProgramResult line = check({sick});
+        EXPECT_EQ(line.exit_code, 0);
+        EXPECT_NE(line.output.find("kept: " + sick + " (not scanned for viruses)\n"),
+                  std::string::npos)
+            << line.output;
+    }
+    // A failure says so too; what was not tested needs no such word.
+    const std::string broken = upload("broken.zip", "PK\x03\x04 no archive after this");
+    JsonValue result = check_json({broken});
+    EXPECT_EQ(result["verdict"].text, "failed") << last.output;
+    EXPECT_EQ(result["note"].text, "not scanned for viruses");
+    result = check_json({uploads + "/missing.zip"});
+    EXPECT_EQ(result["verdict"].text, "untested") << last.output;
+    EXPECT_FALSE(result["note"].valid);
+}
+
+// The shipped EICAR test database finds the EICAR test file and nothing else: a scan with it
+// alone is noted on every result, whether DOS_SCAN_DB names it or is not set.
+TEST_F(CheckE2e, AScanWithTheEicarTestDatabaseOnlyIsNoted) {
+    const std::string note = upload("note.txt", "a note\r\n");
+    const std::string original_settings = read_host(settings);
+    const std::string copied = tree.host("signatures/test.hdb");
+    check_test::write_host(copied, read_host(SIEVER_DOS_DIR "/eicar.hdb"), 0);
+    const std::string real = tree.host("signatures/real.hdb");
+    check_test::write_host(real,
+                           read_host(SIEVER_DOS_DIR "/eicar.hdb") +
+                               "0123456789abcdef0123456789abcdef:5:Another.Test\n",
+                           0);
+    struct Case {
+        std::string what, settings_text, note;
+    } cases[] = {
+        {"named", original_settings, "scanned with the EICAR test database only"},
+        {"unset", without_line_starting(original_settings, "DOS_SCAN_DB="),
+         "scanned with the EICAR test database only"},
+        {"a copy", original_settings + "DOS_SCAN_DB=" + copied + "\n",
+         "scanned with the EICAR test database only"},
+        {"another database", original_settings + "DOS_SCAN_DB=" + real + "\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        check_test::write_host(settings, c.settings_text, 0);
+        const JsonValue result = check_json({note});
+        EXPECT_EQ(last.exit_code, 0) << last.output;
+        EXPECT_EQ(result["note"].valid, !c.note.empty()) << last.output;
+        if (!c.note.empty()) EXPECT_EQ(result["note"].text, c.note);
+    }
 }
 
 }  // namespace

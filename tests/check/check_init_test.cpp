@@ -68,6 +68,13 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return run_program(check_test::siever_check, arguments, {{"PATH", "/usr/bin:/bin"}});
     }
+    // A run of the folder's settings on a small text upload, up/note.txt.
+    test_support::ProgramResult test_a_note() {
+        check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
+        return run_program(check_test::siever_check,
+                           {"--settings", folder + "/siever-check.conf", tree.host("up/note.txt")},
+                           {{"PATH", "/usr/bin:/bin"}});
+    }
     test_support::TempDrive tree;
     const std::string folder = tree.host("site");
 };
@@ -76,7 +83,8 @@ TEST_F(Init, MakesAFolderABoardCanUseAsItIs) {
     const std::string database = SIEVER_DOS_DIR "/eicar.hdb";
     const test_support::ProgramResult made = init({"--scan-db", database});
     ASSERT_EQ(made.exit_code, 0) << made.output;
-    EXPECT_NE(made.output.find("Virus scan: on"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("Virus scan: with the EICAR test database only"), std::string::npos)
+        << made.output;
     for (const char* below : {"hold", "virus", "work"})
         EXPECT_TRUE(fs::is_directory(folder + "/" + below)) << below;
 
@@ -128,6 +136,14 @@ TEST_F(Init, TheScannerIsOnOnlyWithADatabaseThatCanBeUsed) {
     EXPECT_EQ(read_host(folder + "/siever-check.conf").find("\nDOS_SCAN_DB=/var/lib/clamav\n") !=
                   std::string::npos,
               freshclam);
+    if (freshclam) return;
+    // Without one the folder is made, and says that nothing is tested until there is one.
+    EXPECT_NE(made.output.find("Virus scan: none"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("refuses to test"), std::string::npos) << made.output;
+    const test_support::ProgramResult tested = test_a_note();
+    EXPECT_EQ(tested.exit_code, 2) << tested.output;
+    EXPECT_NE(tested.output.find("no virus scan"), std::string::npos) << tested.output;
+    EXPECT_EQ(read_host(tree.host("up/note.txt")), "a note\r\n");
 }
 
 // A clamd that answers but that SCAN.EXE cannot trust (this one knows no virus) is not named:
@@ -148,11 +164,7 @@ TEST_F(Init, AClamdThatAnswersButCannotBeTrustedIsNotNamed) {
     EXPECT_EQ(settings.find("\nDOS_SCAN_CLAMD="), std::string::npos) << settings;
 
     // Runs go on through clamscan.
-    check_test::write_host(tree.host("up/note.txt"), "a note\r\n");
-    const test_support::ProgramResult tested =
-        run_program(check_test::siever_check,
-                    {"--settings", folder + "/siever-check.conf", tree.host("up/note.txt")},
-                    {{"PATH", "/usr/bin:/bin"}});
+    const test_support::ProgramResult tested = test_a_note();
     EXPECT_EQ(tested.exit_code, 0) << tested.output;
 }
 
@@ -204,6 +216,46 @@ TEST_F(Init, EditRunsSievecfgOnTheConfigurationWithTheDrivesOfARun) {
     EXPECT_NE(edited.output.find("S:\\SIEVER.CFG"), std::string::npos) << edited.output;
     EXPECT_EQ(read_host(folder + "/SIEVER.CFG"), before);
     EXPECT_TRUE(check_test::names_in(folder + "/work").empty());
+}
+
+// A sysop made a folder with no database and fills in the scanner: every field from line 1 on is
+// left with Enter down to line 16 (lines 1, 2 and 4 as --init wrote them pass sievecfg's
+// checks), the scanner is typed in and saved. Leaving the fields creates no folder anywhere.
+TEST_F(Init, EditReachesTheScannerLineThroughFieldsAsInitWroteThem) {
+    ASSERT_EQ(init({"--scan-db", SIEVER_DOS_DIR "/eicar.hdb"}).exit_code, 0);
+    cfg::ConfigLines lines = cfg::split_config_lines(read_host(folder + "/SIEVER.CFG"));
+    lines[15].clear();
+    check_test::write_host(folder + "/SIEVER.CFG", cfg::format_config_lines(lines), 0);
+    const auto tree_names = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = tree_names();
+    // Twelve fields (lines 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15) before the scanner's.
+    std::string keys;
+    for (int n = 0; n < 12; ++n) keys += "\\r";
+    const test_support::ProgramResult edited =
+        run_program("/bin/sh",
+                    {"-c", "{ printf ' '; sleep 0.3; printf '" + keys +
+                               "Z:\\\\SCAN.EXE\\r\\033'; sleep 0.3; printf 'S'; } | " +
+                               check_test::siever_check + " --settings " + folder +
+                               "/siever-check.conf --edit"},
+                    {{"PATH", "/usr/bin:/bin"}, {"DOS_TIMER_SPEED", "100"}});
+    EXPECT_EQ(edited.exit_code, 0) << edited.output;
+    EXPECT_EQ(edited.output.find("MUST be at least"), std::string::npos) << edited.output;
+    EXPECT_EQ(edited.output.find("Created!"), std::string::npos) << edited.output;
+    EXPECT_NE(edited.output.find("Configuration saved:"), std::string::npos) << edited.output;
+    const cfg::ConfigLines saved = cfg::split_config_lines(read_host(folder + "/SIEVER.CFG"));
+    EXPECT_EQ(saved[15], "Z:\\SCAN.EXE");
+    for (const std::size_t at : {0u, 1u, 3u}) EXPECT_EQ(saved[at], lines[at]) << "line " << at + 1;
+    EXPECT_EQ(tree_names(), before);
+
+    // A run takes the configuration as saved.
+    const test_support::ProgramResult tested = test_a_note();
+    EXPECT_EQ(tested.exit_code, 0) << tested.output;
 }
 
 }  // namespace

@@ -93,6 +93,17 @@ TEST_P(Synchronet, APassKeepsTheUploadAtItsPathAndOldBoardsTakeTheArchivesDescri
     EXPECT_EQ(result.description, reads_back() ? diz_line.substr(0, 58) : "my clock prog");
 }
 
+// A caller who gave no description: the board's file is empty, and an old board takes the
+// archive's first line whole.
+TEST_P(Synchronet, WithNoDescriptionOldBoardsTakeTheArchivesWhole) {
+    const std::string path = archive(
+        "LHA", "ALICE.LZH", {{"FILE_ID.DIZ", "ALICE TOOLS 1.0\r\n"}, {"A.EXE", "MZ tools"}});
+    const BoardUpload result = board().upload(path, "");
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_TRUE(result.file_left);
+    EXPECT_EQ(result.description, reads_back() ? "ALICE TOOLS 1.0" : "");
+}
+
 TEST_P(Synchronet, AFailureIsInHoldingWholeBeforeTheBoardDeletesTheUpload) {
     std::string bytes = "PK\x03\x04 is no archive after its signature";
     const std::string path = upload("BROKEN.ZIP", bytes);

@@ -90,6 +90,15 @@ inline pid_t start_group_leader(const std::vector<std::string>& arguments,
     return pid;
 }
 
+// A program's run with its standard error left out: what a hook reading standard output sees.
+inline test_support::ProgramResult standard_output_of(
+    const std::string& program, const std::vector<std::string>& arguments,
+    const std::map<std::string, std::string>& environment) {
+    std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" 2>/dev/null", program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return test_support::run_program("/bin/sh", all, environment);
+}
+
 struct Member {
     std::string name;
     std::string content;

@@ -65,8 +65,15 @@ TEST(CheckListing, TheEntryIsLaidOutAsPcboardsAndHoldsOneLine) {
         check::listing_entry("GAME.ZIP", 1234, std::mktime(&when), "A game\r\nwith\ttabs");
     EXPECT_EQ(entry, "GAME.ZIP         1234  12-30-26  A game  with tabs\r\n");
     EXPECT_EQ(entry.find("A game"), 33u);
-    EXPECT_EQ(check::listing_entry("X", 5, std::mktime(&when), ""),
-              "X                   5  12-30-26\r\n");
+    // With no text (or only blanks) the head still runs through column 33: siever puts an
+    // archive's own description behind its first 33 characters.
+    for (const std::string_view text : {"", "   ", "\t"}) {
+        EXPECT_EQ(check::listing_entry("X", 5, std::mktime(&when), text),
+                  "X                   5  12-30-26  \r\n");
+    }
+    EXPECT_EQ(
+        check::listing_entry("A-VERY-L.ZIP", 1234567890123, std::mktime(&when), "x").find('x'),
+        33u);
 }
 
 TEST(CheckListing, APassGivesTheLinesTheSummaryAndTheResolution) {

@@ -80,7 +80,7 @@ TEST_F(Installed, ProgramsBesideTheirDosFolderAndTheManualPages) {
     for (const char* name : {"COMMAND.COM", "SIEVECFG.HLP"})
         EXPECT_TRUE(::access((prefix + "/bin/dos/" + name).c_str(), R_OK) == 0) << name;
 
-    for (const char* page : {"siever", "sievecfg"}) {
+    for (const char* page : {"siever", "sievecfg", "siever-check"}) {
         SCOPED_TRACE(page);
         const std::string path = prefix + "/share/man/man1/" + page + ".1";
         ASSERT_EQ(::access(path.c_str(), R_OK), 0);

@@ -1,5 +1,6 @@
 // The user's guide in the README and the manual page siever(1) describe the same settings and
-// the same command line.
+// the same command line; siever-check(1) gives the options of siever-check's usage and its
+// settings.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "check/command_line.h"
 
 namespace {
 
@@ -73,6 +76,40 @@ TEST(Manual, GuideAndManualPageGiveTheSameCommandLineAndResultFiles) {
     EXPECT_GT(readme.find("bash scripts/test.sh"), commands);
     EXPECT_GT(readme.find("bash scripts/demo.sh"), commands);
     EXPECT_LT(readme.find("bash scripts/demo.sh"), readme.find("# User's guide"));
+}
+
+// The options a text names: --word, as the usage writes them and a page as \-\-word.
+std::set<std::string> options_named(std::string text) {
+    for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+    std::set<std::string> names;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it)
+        names.insert(it->str());
+    return names;
+}
+
+TEST(Manual, TheCheckersPageGivesItsUsageAndSettings) {
+    const std::string page = source_file("man/siever-check.1");
+    ASSERT_FALSE(page.empty());
+    const std::size_t synopsis = page.find(".SH SYNOPSIS");
+    const std::size_t description = page.find(".SH DESCRIPTION");
+    ASSERT_LT(synopsis, description);
+    EXPECT_EQ(options_named(page.substr(synopsis, description - synopsis)),
+              options_named(check::usage_text));
+    const std::size_t settings = page.find(".SH SETTINGS");
+    ASSERT_NE(settings, std::string::npos);
+    const std::string section = page.substr(settings, page.find(".SH", settings + 1) - settings);
+    // Each setting opens a tag of its own.
+    for (const char* name : {"SIEVER_CFG", "HOLD", "VIRUS", "WORK", "DRIVES", "SIEVER", "SCAN"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::regex_search(
+            section, std::regex("\n\\.TP\n\\.BR? ([^\n]* )?\"?" + std::string(name) + "\\b")));
+    }
+    EXPECT_NE(section.find("\n.TP\n.B DOS_*\n"), std::string::npos);
+    for (const char* text : {"not scanned for viruses", "scanned with the EICAR test database only",
+                             "siever-check.conf"})
+        EXPECT_NE(page.find(text), std::string::npos) << text;
 }
 
 }  // namespace
