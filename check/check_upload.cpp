@@ -1,5 +1,6 @@
 #include "check/check_upload.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "check/dos_name.h"
 #include "check/drives.h"
@@ -16,6 +18,7 @@
 #include "common/text.h"
 #include "platform/host/child_process_posix.h"
 #include "platform/host/cp437.h"
+#include "platform/host/work_folder.h"
 
 namespace check {
 
@@ -436,7 +439,27 @@ CheckOutcome untested_outcome(const std::string& path, std::string reason) {
     return outcome;
 }
 
+namespace {
+
+// A run ended on its way (kill -9) can leave a work folder with a partial copy in the shared
+// holding folders; its journal went with the run's private node, so no later run of siever
+// names it. A work folder whose lock no living process holds is such a leftover.
+void remove_leftover_work_folders(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (dos::is_work_folder_name(entry->d_name)) leftovers.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : leftovers) dos::remove_leftover_work_folder(folder, name);
+}
+
+}  // namespace
+
 CheckOutcome check_upload(const Settings& settings, const UploadRequest& request) {
+    remove_leftover_work_folders(settings.hold_dir);
+    remove_leftover_work_folders(settings.virus_dir);
     CheckOutcome outcome = test_upload(settings, request);
     // What a tested upload's verdict is worth against viruses.
     if (outcome.verdict != Verdict::Untested) add_note(outcome, settings.scan_note);

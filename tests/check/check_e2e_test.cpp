@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "check/kind.h"
+#include "platform/host/work_folder.h"
 #include "tests/check/check_site.h"
 #include "tests/tester/gif_builder.h"
 
@@ -572,6 +574,21 @@ TEST_F(CheckE2e, AScanWithTheEicarTestDatabaseOnlyIsNoted) {
         EXPECT_EQ(result["note"].valid, !c.note.empty()) << last.output;
         if (!c.note.empty()) EXPECT_EQ(result["note"].text, c.note);
     }
+}
+
+// A run killed while it copied into the shared holding folder left a work folder with a part of
+// the copy there, and its journal went with its private node: the next check removes it, but
+// never a work folder another run still holds.
+TEST_F(CheckE2e, WorkFoldersLeftInTheHoldingFoldersGoButNotOnesInUse) {
+    const std::string left = hold() + "/SVRAB12C.$$$";
+    check_test::write_host(left + "/BIG.ZIP", std::string(4096, 'Z'));
+    std::unique_ptr<dos::WorkFolder> in_use;
+    ASSERT_EQ(dos::WorkFolder::make(virus(), "SVRQQ77Z.$$$", in_use), 0);
+    check_test::write_host(in_use->path() + "/PART.ZIP", "being copied");
+    const test_support::ProgramResult ran = check({upload("note.txt", "a note\r\n")});
+    EXPECT_EQ(ran.exit_code, 0) << ran.output;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(read_host(in_use->path() + "/PART.ZIP"), "being copied");
 }
 
 }  // namespace
