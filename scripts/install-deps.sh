@@ -3,7 +3,7 @@
 # output goes to a log file (SIEVER_INSTALL_LOG, by default in $TMPDIR), shown only on failure.
 set -euo pipefail
 packages=(g++ cmake make ninja-build pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-          libvterm-dev zip unzip arj lhasa jlha-utils clamav clamav-daemon tmux attr pure-ftpd curl)
+          libvterm-dev zlib1g-dev zip unzip arj lhasa jlha-utils clamav clamav-daemon tmux attr pure-ftpd curl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,9 +6,10 @@
 #include "fuzz/targets/fuzz_targets.h"
 #include "platform/host/child_process_posix.h"
 #include "standins/scan_exe/clamd_client.h"
-#include "standins/shared/arj_layout.h"
 #include "standins/shared/arj_headers.h"
+#include "standins/shared/arj_layout.h"
 #include "standins/shared/command_forms.h"
+#include "standins/shared/file_bytes.h"
 #include "standins/shared/lha_layout.h"
 #include "standins/shared/members.h"
 #include "standins/shared/teledisk.h"
@@ -95,10 +96,23 @@ int archive_listing(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-// The input is an uploaded ARJ archive, whose headers tell its folders, links and special files.
+// The input is an uploaded ARJ archive, whose headers tell its folders, links and special files,
+// and how each member is packed (which SCAN.EXE reads of every file it scans).
 int arj_headers(const std::uint8_t* data, std::size_t size) {
     static test_support::TempDrive tree;
     tree.write_file("UP.ARJ", std::string_view(reinterpret_cast<const char*>(data), size));
+    {
+        const standin::OpenFile file(tree.host("UP.ARJ"));
+        if (const std::optional<standin::ArjArchive> archive = standin::read_arj_archive(file.fd)) {
+            for (const standin::ArjEntry& entry : archive->entries) {
+                check(entry.data_at <= size && entry.compressed_bytes <= size - entry.data_at,
+                      "a member's data outside the archive");
+            }
+            check(!archive->problem.empty() ||
+                      (archive->end > archive->main_at && archive->end <= size),
+                  "a walk to the end mark that ends elsewhere");
+        }
+    }
     const std::optional<std::vector<standin::Member>> members =
         standin::read_arj_members(tree.host("UP.ARJ"));
     if (!members) return 0;
@@ -158,7 +172,6 @@ int clamd_answer(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-// The input is an uploaded LHA archive, walked header by header before lhasa tests it.
 // The input is an uploaded ARJ archive, walked to its end mark and looked at behind it.
 int arj_layout(const std::uint8_t* data, std::size_t size) {
     static test_support::TempDrive tree;
@@ -170,12 +183,27 @@ int arj_layout(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
+// The input is an uploaded LHA archive, walked header by header before lhasa tests it; and any
+// file SCAN.EXE scans, in which it looks for an LHA archive where lhasa would find one.
 int lha_layout(const std::uint8_t* data, std::size_t size) {
     static test_support::TempDrive tree;
-    tree.write_file("UP.LZH", std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    tree.write_file("UP.LZH", input);
     std::string problem;
     if (!lha::layout_complete(tree.host("UP.LZH"), problem)) {
         check(!problem.empty(), "an incomplete archive without a reason");
+    }
+    if (const std::optional<std::uint64_t> start = lha::archive_start(input)) {
+        check(*start <= lha::last_archive_start && *start + 7 <= size,
+              "an archive found where lhasa does not look");
+        const standin::OpenFile file(tree.host("UP.LZH"));
+        const lha::Walk walk = lha::walk_members(file.fd, *start);
+        for (const lha::MemberHeader& member : walk.members) {
+            check(member.method.size() == 5 && member.level >= 0 && member.level <= 3,
+                  "a member header of no method or level");
+        }
+        check(!walk.problem.empty() || (walk.end > *start && walk.end <= size),
+              "a walk to the end mark that ends elsewhere");
     }
     return 0;
 }
@@ -199,6 +227,19 @@ int zip_directory(const std::uint8_t* data, std::size_t size) {
     std::string problem;
     const bool sound = standin::zip_layout_sound(tree.host("UP.ZIP"), problem);
     check(sound || !problem.empty(), "an archive refused without a reason");
+    {
+        const standin::OpenFile file(tree.host("UP.ZIP"));
+        std::string unread;
+        if (const std::optional<std::vector<standin::ZipEntry>> entries =
+                standin::read_zip_entries(file.fd, unread)) {
+            for (const standin::ZipEntry& entry : *entries) {
+                check(entry.data_at <= size && entry.compressed_bytes <= size - entry.data_at,
+                      "an entry's data outside the archive");
+            }
+        } else {
+            check(!unread.empty(), "a directory refused without a reason");
+        }
+    }
     const std::optional<std::vector<std::string>> names =
         standin::read_zip_names(tree.host("UP.ZIP"));
     if (!names) return 0;

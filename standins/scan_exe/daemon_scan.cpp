@@ -1,7 +1,6 @@
 #include "standins/scan_exe/daemon_scan.h"
 
 #include <fcntl.h>
-#include <fts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "platform/visible_text.h"
 #include "standins/scan_exe/daemon_probes.h"
+#include "standins/scan_exe/file_walk.h"
 
 namespace scan_exe {
 
@@ -34,25 +34,6 @@ public:
         if (fd >= 0) ::close(fd);
     }
     const int fd;
-};
-
-class Walk {
-public:
-    explicit Walk(const std::vector<std::string>& targets) {
-        std::vector<char*> paths;
-        for (const std::string& target : targets)
-            paths.push_back(const_cast<char*>(target.c_str()));
-        paths.push_back(nullptr);
-        // Physical: a link is reported as a link, never followed. The walk changes into each
-        // folder, so no path grows too long to open however deep the folders go.
-        tree = ::fts_open(paths.data(), FTS_PHYSICAL, nullptr);
-    }
-    Walk(const Walk&) = delete;
-    Walk& operator=(const Walk&) = delete;
-    ~Walk() {
-        if (tree != nullptr) ::fts_close(tree);
-    }
-    FTS* tree = nullptr;
 };
 
 }  // namespace
@@ -83,7 +64,7 @@ int scan_through_daemon(const standin::Standin& self, const std::string& socket,
     const std::string distrust = daemon_distrust(daemon);
     if (!distrust.empty()) return scan_failed(self, distrust);
 
-    Walk walk(targets);
+    FileWalk walk(targets);
     if (walk.tree == nullptr) return scan_failed(self, std::strerror(errno));
     bool found = false;
     for (;;) {

@@ -3,16 +3,23 @@
 // scan failed. The switches of the sysop's parameters line (/A, /SUB, /NOMEM, ...) are accepted:
 // the scan is always recursive over every file. When DOS_SCAN_CLAMD names the socket of a running
 // clamd, the files are streamed to it (daemon_scan.h); otherwise clamscan scans them, with the
-// signatures of DOS_SCAN_DB (a host file or folder), else eicar.hdb beside the stand-in.
+// signatures of DOS_SCAN_DB (a host file or folder), else eicar.hdb beside the stand-in. Beside
+// either scan the files are looked at for ARJ and LHA archives that the scanner would read only
+// in part (archive_reach.h), each reported as found.
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
 #include "platform/host/scan_database.h"
+#include "platform/visible_text.h"
+#include "standins/scan_exe/archive_reach.h"
 #include "standins/scan_exe/daemon_scan.h"
 #include "standins/shared/settings.h"
 #include "standins/shared/standin.h"
@@ -47,6 +54,41 @@ std::optional<std::string> garbled_rule(const standin::DosContext& dos) {
     return std::nullopt;
 }
 
+// The look for ARJ and LHA archives that the scanner would read only in part (archive_reach.h),
+// run beside the scan, whichever scanner runs: on its own core it costs a scan no time.
+class UnreadArchives {
+public:
+    UnreadArchives(const standin::Standin& self, const std::vector<std::string>& targets)
+        : looking_(
+              [this, &self, targets] { found_ = scan_exe::find_unread_archives(self, targets); }) {}
+    UnreadArchives(const UnreadArchives&) = delete;
+    UnreadArchives& operator=(const UnreadArchives&) = delete;
+    ~UnreadArchives() {
+        if (looking_.joinable()) looking_.join();
+    }
+
+    // Once the look has ended, writes a line for each such archive as the scanner writes one
+    // for what it found; true when there was any.
+    bool report() {
+        looking_.join();
+        for (const scan_exe::Unread& item : found_) {
+            const std::string line =
+                pc::visible_text(item.path + ": cannot be looked into: " + item.why + " FOUND") +
+                "\n";
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        }
+        std::fflush(stdout);
+        return !found_.empty();
+    }
+
+    // The scan's exit code with what the look found: a clean scan becomes a find.
+    int with_scan(int scanned) { return report() && scanned == 0 ? 1 : scanned; }
+
+private:
+    std::vector<scan_exe::Unread> found_;
+    std::thread looking_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,9 +110,10 @@ int main(int argc, char** argv) {
         targets.push_back(host.value);
     }
     if (targets.empty()) return self.fail("nothing to scan");
+    UnreadArchives unread(self, targets);
     const char* clamd_socket = std::getenv("DOS_SCAN_CLAMD");
     if (clamd_socket != nullptr && *clamd_socket != '\0') {
-        return scan_exe::scan_through_daemon(self, clamd_socket, targets);
+        return unread.with_scan(scan_exe::scan_through_daemon(self, clamd_socket, targets));
     }
     // clamscan takes for clean what lies past its limits: folders deeper than 15, files over
     // 100 MB, containers over 400 MB or of more than 10,000 files. An upload can nest its
@@ -85,11 +128,12 @@ int main(int argc, char** argv) {
     const std::string database = signature_database();
     const std::string problem = host::scan_database_problem(database);
     if (!problem.empty()) {
-        return self.fail("no virus signatures: the database " + database + " " + problem +
-                         " (fill it with freshclam, or set DOS_SCAN_DB to a ClamAV database)");
+        return unread.with_scan(
+            self.fail("no virus signatures: the database " + database + " " + problem +
+                      " (fill it with freshclam, or set DOS_SCAN_DB to a ClamAV database)"));
     }
     const std::optional<std::string> rule = garbled_rule(*start.dos);
-    if (!rule) return self.fail("garbled.cdb: file not found");
+    if (!rule) return unread.with_scan(self.fail("garbled.cdb: file not found"));
     standin::HostCommand command = standin::host_command(
         "clamscan",
         {"--no-summary", "-d", database, "-d", *rule, "-r", "--max-dir-recursion=100000",
@@ -97,6 +141,6 @@ int main(int argc, char** argv) {
          "--alert-exceeds-max=yes", "--alert-encrypted-archive=yes", "--disable-cache", "--"});
     command.arguments.insert(command.arguments.end(), targets.begin(), targets.end());
     const standin::HostOutcome outcome = self.run(command);
-    if (!standin::host_succeeded(outcome)) return self.fail_host("clamscan", outcome);
-    return 0;
+    return unread.with_scan(standin::host_succeeded(outcome) ? 0
+                                                             : self.fail_host("clamscan", outcome));
 }

@@ -63,19 +63,27 @@ bool group_operands(const Standin& standin, const std::string& here,
     return true;
 }
 
-// Lists the archive; false (after a message) when the listing fails.
-bool list_members(const Standin& standin, const ArchiveTool& tool, const std::string& archive,
-                  const std::string& dos_archive, std::vector<Member>& members,
-                  bool for_unpacking = false) {
+// Lists the archive; empty when it listed, else what went wrong.
+std::string listing_problem(const Standin& standin, const ArchiveTool& tool,
+                            const std::string& archive, std::vector<Member>& members,
+                            bool for_unpacking = false) {
     HostCommand command = for_unpacking ? tool.unpack_list(archive) : tool.list(archive);
     command.capture_output = true;
     const HostOutcome outcome = standin.run(command);
     if (!host_succeeded(outcome) || outcome.output_cut) {
-        standin.fail_host(dos_archive + ": " + tool.program() + " listing", outcome);
-        return false;
+        return tool.program() + " listing: " + describe_outcome(outcome);
     }
     members = tool.parse_list(outcome.output);
-    return true;
+    return {};
+}
+
+// Lists the archive; false (after a message) when the listing fails.
+bool list_members(const Standin& standin, const ArchiveTool& tool, const std::string& archive,
+                  const std::string& dos_archive, std::vector<Member>& members,
+                  bool for_unpacking = false) {
+    const std::string problem = listing_problem(standin, tool, archive, members, for_unpacking);
+    if (!problem.empty()) standin.fail(dos_archive + ": " + problem);
+    return problem.empty();
 }
 
 // Members that are not folder entries.
@@ -85,17 +93,21 @@ int files_in(const std::vector<Member>& members) {
     }));
 }
 
+// Why the program cannot work on one of the members; empty when it can work on all.
+std::string members_problem(const ArchiveTool& tool, const std::vector<Member>& members) {
+    for (const Member& member : members) {
+        const std::string problem = tool.member_problem(member.name);
+        if (!problem.empty()) return member.name + ": " + problem;
+    }
+    return {};
+}
+
 // False (after a message) when the program cannot work on one of the members.
 bool workable_members(const Standin& standin, const ArchiveTool& tool,
                       const std::string& dos_archive, const std::vector<Member>& members) {
-    for (const Member& member : members) {
-        const std::string problem = tool.member_problem(member.name);
-        if (!problem.empty()) {
-            standin.fail(dos_archive + ": " + member.name + ": " + problem);
-            return false;
-        }
-    }
-    return true;
+    const std::string problem = members_problem(tool, members);
+    if (!problem.empty()) standin.fail(dos_archive + ": " + problem);
+    return problem.empty();
 }
 
 // What a host program wrote while its messages were captured for judging, passed on.
@@ -192,75 +204,94 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
     return check_archive(standin, tool, archive.value, dos_archive);
 }
 
+Unpacking unpack_archive(const Standin& standin, const ArchiveTool& tool,
+                         const std::string& archive, const std::string& folder,
+                         std::uint64_t limit_bytes, bool hold_messages) {
+    Unpacking out;
+    const auto failed = [&](std::string problem) {
+        out.problem = std::move(problem);
+        return out;
+    };
+    const ArchiveAlias name(tool, archive);
+    std::vector<Member> members;
+    if (std::optional<std::vector<Member>> read = tool.read_members(name.path())) {
+        members = std::move(*read);
+    } else if (std::string problem = listing_problem(standin, tool, name.path(), members, true);
+               !problem.empty()) {
+        return failed(problem);
+    }
+    // An unpacking that yields nothing leaves the archive's bytes to no one: lhasa "unpacks" a
+    // file that is no archive at all, and exits 0.
+    if (members.empty()) return failed("no members (not an archive)");
+    std::optional<std::vector<Member>> headers = tool.header_members(name.path());
+    const bool from_headers = headers && same_members(*headers, members);
+    if (from_headers) members = std::move(*headers);
+    if (std::string problem = members_problem(tool, members); !problem.empty()) {
+        return failed(problem);
+    }
+    // Two members in one place on DOS: the later is written over the earlier, which then goes
+    // unscanned although a caller can keep it. Nor may anything land outside, or inside a link,
+    // or where the scanner does not reach.
+    const std::size_t longest =
+        longest_scanned_path - std::min(longest_scanned_path, folder.size() + 1);
+    if (std::string problem = landing_problem(members, tool.landing(), longest); !problem.empty()) {
+        return failed(problem);
+    }
+    // A nested archive is unpacked without a test first: what a test checks beyond the host
+    // program holds here too.
+    if (std::string problem; !tool.sound_layout(name.path(), problem)) return failed(problem);
+    UnpackPlan plan = plan_unpacking(tool, name.path(), members, from_headers);
+    plan.command.timeout_s = standin.settings.child_timeout_s;
+    if (hold_messages) plan.command.capture_output = plan.command.capture_errors = true;
+    const UnpackOutcome outcome = unpack_safely(plan.command, folder, limit_bytes, plan.links);
+    out.host = outcome.host;
+    out.captured = plan.command.capture_output;
+    switch (outcome.end) {
+        case UnpackEnd::Done:
+            return out;
+        case UnpackEnd::OverLimit:
+            out.over_limit = true;
+            return failed("unpacking stopped at DOS_UNPACK_LIMIT");
+        case UnpackEnd::NamesMet:
+            return failed(
+                "holds names that DOS takes for one (equal but for case or blanks; one would "
+                "overwrite another)");
+        case UnpackEnd::OutOfReach:
+            return failed("a member's path is too long for the scanner to reach");
+        case UnpackEnd::NotLanded:
+            return failed(
+                "a member cannot replace the entry of its name (a read-only file, or another "
+                "kind)");
+        case UnpackEnd::NoRoom:
+            return failed("no staging folder can be made in the current directory");
+        case UnpackEnd::Failed:
+            // What it unpacked was kept: with a harmless warning that is every member.
+            if (tool.only_harmless_warnings(outcome.host, name.path())) return out;
+            break;
+    }
+    out.exit_code = outcome.host.end == HostEnd::Exited && outcome.host.exit_code > 0 &&
+                            outcome.host.exit_code < 128
+                        ? outcome.host.exit_code
+                        : 1;
+    return failed(plan.command.program + ": " + describe_outcome(outcome.host));
+}
+
 int extract_archive(const Standin& standin, const ArchiveTool& tool,
                     const std::string& dos_archive) {
     const dos::Result<std::string> archive = standin.dos.host_path(dos_archive);
     if (!archive.ok()) return standin.fail(dos_archive + ": " + dos_error_text(archive.error));
     if (!exists(archive.value)) return standin.fail(dos_archive + ": file not found");
-    const ArchiveAlias name(tool, archive.value);
     const dos::Result<std::string> here = standin.dos.files().current_directory();
     if (here.ok() && standin.dos.on_read_only_drive(here.value)) {
         return standin.fail(here.value + ": the drive is read-only");
     }
-    std::vector<Member> members;
-    if (std::optional<std::vector<Member>> read = tool.read_members(name.path())) {
-        members = std::move(*read);
-    } else if (!list_members(standin, tool, name.path(), dos_archive, members, true)) {
-        return 1;
-    }
-    // An unpacking that yields nothing leaves the archive's bytes to no one: lhasa "unpacks" a
-    // file that is no archive at all, and exits 0.
-    if (members.empty()) return standin.fail(dos_archive + ": no members (not an archive)");
-    std::optional<std::vector<Member>> headers = tool.header_members(name.path());
-    const bool from_headers = headers && same_members(*headers, members);
-    if (from_headers) members = std::move(*headers);
-    if (!workable_members(standin, tool, dos_archive, members)) return 1;
-    // Two members in one place on DOS: the later is written over the earlier, which then goes
-    // unscanned although a caller can keep it. Nor may anything land outside, or inside a link,
-    // or where the scanner does not reach.
-    const std::string folder = standin.dos.current_folder();
-    const std::size_t longest =
-        longest_scanned_path - std::min(longest_scanned_path, folder.size() + 1);
-    if (const std::string problem = landing_problem(members, tool.landing(), longest);
-        !problem.empty()) {
-        return standin.fail(dos_archive + ": " + problem);
-    }
-    // A nested archive is unpacked without a test first: what a test checks beyond the host
-    // program holds here too.
-    std::string layout_problem;
-    if (!tool.sound_layout(name.path(), layout_problem)) {
-        return standin.fail(dos_archive + ": " + layout_problem);
-    }
-    UnpackPlan plan = plan_unpacking(tool, name.path(), members, from_headers);
-    plan.command.timeout_s = standin.settings.child_timeout_s;
-    const UnpackOutcome outcome =
-        unpack_safely(plan.command, folder, standin.settings.unpack_limit_bytes, plan.links);
-    if (plan.command.capture_output) pass_on(outcome.host);
-    switch (outcome.end) {
-        case UnpackEnd::Done:
-            return 0;
-        case UnpackEnd::OverLimit:
-            return standin.fail(dos_archive + ": unpacking stopped at DOS_UNPACK_LIMIT");
-        case UnpackEnd::NamesMet:
-            return standin.fail(dos_archive +
-                                ": holds names that DOS takes for one (equal but for case or "
-                                "blanks; one would overwrite another)");
-        case UnpackEnd::OutOfReach:
-            return standin.fail(dos_archive +
-                                ": a member's path is too long for the scanner to reach");
-        case UnpackEnd::NotLanded:
-            return standin.fail(
-                dos_archive +
-                ": a member cannot replace the entry of its name (a read-only file, or "
-                "another kind)");
-        case UnpackEnd::NoRoom:
-            return standin.fail("no staging folder can be made in the current directory");
-        case UnpackEnd::Failed:
-            // What it unpacked was kept: with a harmless warning that is every member.
-            if (tool.only_harmless_warnings(outcome.host, name.path())) return 0;
-            break;
-    }
-    return standin.fail_host(dos_archive + ": " + plan.command.program, outcome.host);
+    const Unpacking done =
+        unpack_archive(standin, tool, archive.value, standin.dos.current_folder(),
+                       standin.settings.unpack_limit_bytes);
+    if (done.captured) pass_on(done.host);
+    if (done.problem.empty()) return 0;
+    standin.fail(dos_archive + ": " + done.problem);
+    return done.exit_code;
 }
 
 int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::string& dos_archive,

@@ -4,6 +4,7 @@
 // success and above 0 (after a message on standard error) otherwise, whatever the host
 // program's own habits.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,23 @@ int test_archive(const Standin& standin, const ArchiveTool& tool, const std::str
 // The test of the archive at the host path `archive` (`dos_archive` names it in messages).
 int check_archive(const Standin& standin, const ArchiveTool& tool, const std::string& archive,
                   const std::string& dos_archive);
+
+// How an unpacking went.
+struct Unpacking {
+    std::string problem;      // what went wrong; empty when every member was unpacked
+    int exit_code = 1;        // for a stand-in to end with when it went wrong
+    HostOutcome host;         // the unpacking program's, when it ran
+    bool captured = false;    // its messages are in `host`, held back to be judged
+    bool over_limit = false;  // it stopped at the limit
+};
+
+// Unpacks the host archive `archive` into the host folder `folder`, with every check that comes
+// before and after (the members, where they land, the archive's layout, `limit_bytes` below the
+// folder, links written as files), without a message: what extract_archive does. With
+// `hold_messages` what the unpacking program writes is held in the outcome, not shown.
+Unpacking unpack_archive(const Standin& standin, const ArchiveTool& tool,
+                         const std::string& archive, const std::string& folder,
+                         std::uint64_t limit_bytes, bool hold_messages = false);
 int extract_archive(const Standin& standin, const ArchiveTool& tool,
                     const std::string& dos_archive);
 // No files: everything below the current directory. A file below it keeps its path relative to

@@ -1,12 +1,13 @@
 #include "standins/shared/arj_headers.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "standins/shared/file_bytes.h"
 
 namespace standin {
 
@@ -15,10 +16,10 @@ namespace {
 constexpr std::string_view header_id = "\x60\xEA";
 constexpr std::size_t longest_basic_header = 2600;  // arj reads no larger one
 constexpr std::size_t fixed_part = 30;              // of a basic header, before its extra data
-constexpr std::uint64_t main_header_search_bytes = 1 << 20;  // past a self-extractor's program
 
 // Basic header fields.
 constexpr std::size_t at_flags = 4;
+constexpr std::size_t at_method = 5;  // of a member; the security version in the main header
 constexpr std::size_t at_file_type = 6;
 constexpr std::size_t at_compressed_size = 12;
 constexpr std::size_t at_original_size = 16;
@@ -62,34 +63,22 @@ std::uint32_t crc32_of(std::string_view bytes) {
     return ~crc;
 }
 
+// An open archive file, read where its headers say.
 class Archive {
 public:
-    explicit Archive(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {
+    explicit Archive(int fd) : fd_(fd) {
         struct stat info {};
         if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
             size_ = std::uint64_t(info.st_size);
         }
     }
-    ~Archive() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
 
     std::uint64_t size() const { return size_; }
 
     // Reads `count` bytes at `at`; false unless all of them came.
     bool read(std::uint64_t at, std::size_t count, std::string& out) const {
         if (at > size_ || count > size_ - at) return false;
-        out.resize(count);
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::pread(fd_, out.data() + done, count - done, off_t(at + done));
-            if (n <= 0) return false;
-            done += std::size_t(n);
-        }
-        return true;
+        return read_at(fd_, at, count, out);
     }
 
 private:
@@ -138,20 +127,13 @@ std::optional<Header> header_at(const Archive& archive, std::uint64_t at) {
     return header;
 }
 
-// The first place where a main header reads whole, as arj looks for it.
-std::optional<Header> main_header(const Archive& archive) {
-    const std::uint64_t end = std::min(archive.size(), main_header_search_bytes);
-    std::string window;
-    if (!archive.read(0, std::size_t(end), window)) return std::nullopt;
-    for (std::size_t at = window.find(header_id); at != std::string::npos;
-         at = window.find(header_id, at + 1)) {
-        std::optional<Header> header = header_at(archive, at);
-        if (header && header->basic.size() > at_file_type &&
-            std::uint8_t(header->basic[at_file_type]) == MainHeader) {
-            return header;
-        }
-    }
-    return std::nullopt;
+bool is_main_header(const std::optional<Header>& header) {
+    return header && header->basic.size() > at_file_type &&
+           std::uint8_t(header->basic[at_file_type]) == MainHeader;
+}
+
+bool main_header_at(int fd, std::uint64_t at) {
+    return is_main_header(header_at(Archive(fd), at));
 }
 
 // A special file's kind and data from its 'U' extended header.
@@ -181,32 +163,65 @@ bool read_special(const std::vector<std::string>& extended, Member& member) {
 
 }  // namespace
 
-std::optional<std::vector<Member>> read_arj_members(const std::string& path) {
-    const Archive archive(path);
-    const std::optional<Header> main = main_header(archive);
-    if (!main || main->basic.size() <= at_last_chapter ||
-        (std::uint8_t(main->basic[at_flags]) & volume_flag) != 0 ||
-        main->basic[at_last_chapter] != 0) {
-        return std::nullopt;
-    }
-    std::vector<Member> members;
+std::optional<ArjArchive> read_arj_archive(int fd) {
+    const Archive archive(fd);
+    const std::uint64_t end = std::min(archive.size(), arj_main_header_search_bytes);
+    const std::optional<std::uint64_t> main_at = find_bytes(fd, 0, end, header_id, main_header_at);
+    if (!main_at) return std::nullopt;
+    const std::optional<Header> main = header_at(archive, *main_at);
+    if (!is_main_header(main)) return std::nullopt;  // a range that could not be read
+    ArjArchive out;
+    out.main_at = *main_at;
+    out.main = main->basic;
     for (std::uint64_t at = main->data_at;;) {
         const std::optional<Header> header = header_at(archive, at);
-        if (!header) return std::nullopt;
-        if (header->basic.empty()) return members;
+        if (!header) {
+            out.problem = "a header is damaged or cut short";
+            return out;
+        }
+        if (header->basic.empty()) {
+            out.end = header->data_at;
+            return out;
+        }
         const std::string_view basic = header->basic;
         const std::size_t first_size = std::uint8_t(basic[0]);
         const std::size_t name_end = basic.find('\0', first_size);
         if (first_size < fixed_part || first_size > basic.size() ||
             name_end == std::string_view::npos) {
-            return std::nullopt;
+            out.problem = "a header is damaged";
+            return out;
         }
-        if ((std::uint8_t(basic[at_flags]) & (volume_flag | extfile_flag)) != 0)
-            return std::nullopt;
-        const std::uint64_t compressed = le(basic, at_compressed_size, 4);
-        if (compressed > archive.size() - header->data_at) return std::nullopt;
-        Member member{std::string(basic.substr(first_size, name_end - first_size))};
-        switch (std::uint8_t(basic[at_file_type])) {
+        ArjEntry entry;
+        entry.name = std::string(basic.substr(first_size, name_end - first_size));
+        entry.flags = std::uint8_t(basic[at_flags]);
+        entry.method = std::uint8_t(basic[at_method]);
+        entry.file_type = std::uint8_t(basic[at_file_type]);
+        entry.data_at = header->data_at;
+        entry.compressed_bytes = le(basic, at_compressed_size, 4);
+        entry.original_bytes = le(basic, at_original_size, 4);
+        entry.extended = header->extended;
+        if (entry.compressed_bytes > archive.size() - header->data_at) {
+            out.problem = entry.name + " is cut short";
+            return out;
+        }
+        at = header->data_at + entry.compressed_bytes;
+        out.entries.push_back(std::move(entry));
+    }
+}
+
+std::optional<std::vector<Member>> read_arj_members(const std::string& path) {
+    const OpenFile file(path, false);
+    const std::optional<ArjArchive> archive = read_arj_archive(file.fd);
+    if (!archive || !archive->problem.empty() || archive->main.size() <= at_last_chapter ||
+        (std::uint8_t(archive->main[at_flags]) & volume_flag) != 0 ||
+        archive->main[at_last_chapter] != 0) {
+        return std::nullopt;
+    }
+    std::vector<Member> members;
+    for (const ArjEntry& entry : archive->entries) {
+        if ((entry.flags & (volume_flag | extfile_flag)) != 0) return std::nullopt;
+        Member member{entry.name};
+        switch (entry.file_type) {
             case Binary:
             case Text:
                 break;
@@ -215,8 +230,8 @@ std::optional<std::vector<Member>> read_arj_members(const std::string& path) {
                 break;
             case UnixSpecial:
                 // Its data, if any, would be written by arj, yet by nothing here.
-                if (compressed != 0 || le(basic, at_original_size, 4) != 0 ||
-                    !read_special(header->extended, member)) {
+                if (entry.compressed_bytes != 0 || entry.original_bytes != 0 ||
+                    !read_special(entry.extended, member)) {
                     return std::nullopt;
                 }
                 break;
@@ -224,8 +239,8 @@ std::optional<std::vector<Member>> read_arj_members(const std::string& path) {
                 return std::nullopt;
         }
         members.push_back(std::move(member));
-        at = header->data_at + compressed;
     }
+    return members;
 }
 
 }  // namespace standin

@@ -1,6 +1,7 @@
 #include "standins/shared/file_bytes.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,20 @@ std::optional<std::uint64_t> find_bytes(int fd, std::uint64_t from, std::uint64_
         from += size - (needle.size() - 1);
     }
     return std::nullopt;
+}
+
+std::size_t last_place(std::string_view bytes, std::string_view needle, std::size_t last) {
+    if (needle.empty()) return std::string_view::npos;
+    // A match begins before `end`.
+    std::size_t end = last < bytes.size() ? last + 1 : bytes.size();
+    while (end > 0) {
+        const void* found = ::memrchr(bytes.data(), needle[0], end);
+        if (found == nullptr) break;
+        const std::size_t at = std::size_t(static_cast<const char*>(found) - bytes.data());
+        if (bytes.substr(at, needle.size()) == needle) return at;
+        end = at;
+    }
+    return std::string_view::npos;
 }
 
 OpenFile::OpenFile(const std::string& path, bool follow_links)

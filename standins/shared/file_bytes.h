@@ -18,6 +18,11 @@ std::optional<std::uint64_t> find_bytes(int fd, std::uint64_t from, std::uint64_
                                         std::string_view needle,
                                         bool (*accept)(int fd, std::uint64_t at) = nullptr);
 
+// The last place at or before `last` where `needle` begins in `bytes` (rfind, which compares at
+// every byte, is slow over the end of every file a scan looks at).
+std::size_t last_place(std::string_view bytes, std::string_view needle,
+                       std::size_t last = std::string_view::npos);
+
 // A file descriptor closed when it goes.
 struct OpenFile {
     int fd = -1;

@@ -38,7 +38,9 @@ std::uint64_t le(std::string_view bytes, std::size_t at, int size) {
 struct Entry {
     std::string name;
     std::uint16_t flags = 0;
+    std::uint16_t method = 0;
     std::uint64_t compressed_bytes = 0;
+    std::uint64_t original_bytes = 0;
     std::uint64_t offset = 0;  // of its local header, not counting the bytes in front
     bool zip64 = false;        // its sizes or offset came from a ZIP64 extra field
 };
@@ -110,7 +112,7 @@ bool read_directory(int fd, Directory& out, std::string& problem) {
         std::size_t(std::min<std::uint64_t>(size, end_record_size + longest_comment));
     std::string tail;
     if (!read_at(fd, size - tail_size, tail_size, tail)) return false;
-    const std::size_t at = tail.rfind(end_signature, tail_size - end_record_size);
+    const std::size_t at = last_place(tail, end_signature, tail_size - end_record_size);
     if (at == std::string::npos) return false;
     const std::string_view end = std::string_view(tail).substr(at);
     out.end_at = size - tail_size + at;
@@ -184,8 +186,10 @@ bool read_directory(int fd, Directory& out, std::string& problem) {
         Entry entry;
         entry.name = std::string(header.substr(directory_header_size, name_size));
         entry.flags = std::uint16_t(le(header, 8, 2));
+        entry.method = std::uint16_t(le(header, 10, 2));
         entry.compressed_bytes = le(header, 20, 4);
-        std::uint64_t uncompressed = le(header, 24, 4);
+        std::uint64_t& uncompressed = entry.original_bytes;
+        uncompressed = le(header, 24, 4);
         entry.offset = le(header, 42, 4);
         std::uint64_t start_disk = le(header, 34, 2);
         const bool marked[] = {uncompressed == 0xFFFFFFFF, entry.compressed_bytes == 0xFFFFFFFF,
@@ -212,6 +216,7 @@ bool read_directory(int fd, Directory& out, std::string& problem) {
 
 struct Span {
     std::uint64_t from = 0;
+    std::uint64_t data_at = 0;
     std::uint64_t to = 0;
     const Entry* entry = nullptr;
 };
@@ -248,6 +253,7 @@ bool entry_span(int fd, const Directory& directory, const Entry& entry, Span& sp
         problem = entry.name + " runs into the central directory";
         return false;
     }
+    span.data_at = data_at;
     span.to = data_at + entry.compressed_bytes;
     if ((le(header, 6, 2) | entry.flags) & has_data_descriptor) {
         // CRC and both sizes, 8 bytes each in an entry of ZIP64 form, after an optional
@@ -289,6 +295,20 @@ std::optional<std::vector<std::string>> read_zip_names(const std::string& path) 
         names.push_back(std::move(entry.name));
     }
     return names;
+}
+
+std::optional<std::vector<ZipEntry>> read_zip_entries(int fd, std::string& problem) {
+    Directory directory;
+    if (!read_directory(fd, directory, problem)) return std::nullopt;
+    std::vector<ZipEntry> entries;
+    entries.reserve(directory.entries.size());
+    for (const Entry& entry : directory.entries) {
+        Span span;
+        if (!entry_span(fd, directory, entry, span, problem)) return std::nullopt;
+        entries.push_back({entry.name, entry.flags, entry.method, span.data_at,
+                           entry.compressed_bytes, entry.original_bytes});
+    }
+    return entries;
 }
 
 bool zip_layout_sound(const std::string& path, std::string& problem) {

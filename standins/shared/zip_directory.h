@@ -4,6 +4,7 @@
 // for every byte of it, so that no entry lies where unzip, which reads only what the central
 // directory names, never looks.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,20 @@ namespace standin {
 // not add up exactly, or for what this reader leaves to unzip (ZIP64, archives on several
 // disks, names with bytes outside printable ASCII): the caller then asks unzip itself.
 std::optional<std::vector<std::string>> read_zip_names(const std::string& path);
+
+struct ZipEntry {
+    std::string name;  // as stored
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;   // 0 stored, 8 deflated, ...
+    std::uint64_t data_at = 0;  // where its packed data begins in the file
+    std::uint64_t compressed_bytes = 0;
+    std::uint64_t original_bytes = 0;
+};
+
+// Every entry of the directory unzip reads (as read_zip_names takes it, ZIP64 read too), with
+// where its data lies, found from its local header. None, with `problem` filled, when the
+// directory cannot be read or an entry's local header is not where it says.
+std::optional<std::vector<ZipEntry>> read_zip_entries(int fd, std::string& problem);
 
 // True when every entry the central directory names has its local header where the directory
 // says, under the same name, no two entries share bytes, and no local header stands anywhere

@@ -1,8 +1,9 @@
 // Uploads laid out or named as other tools, or a hostile caller, write them: a ZIP local entry
 // that the central directory does not name (unzip never tests or unpacks it, a reader of the
 // local headers in order does), an ARJ or LHA member behind the archive's end mark (where arj
-// and lhasa stop), a self-extractor's program in front, and ZIP member names that DOS
-// archivers stored with backslashes as folder separators.
+// and lhasa stop) or behind a damaged LHA member header (where lhasa stops), a self-extractor's
+// program in front, and ZIP member names that DOS archivers stored with backslashes as folder
+// separators.
 
 #include <string>
 #include <vector>
@@ -192,6 +193,41 @@ TEST_P(BehindTheEnd, ANestedArchiveWithAMemberAfterItsEndFailsTheUpload) {
     run_upload("NESTED.ZIP");
     EXPECT_EQ(result(), "FAIL");
     EXPECT_TRUE(node.tree.exists("PCB/HOLD0/NESTED.ZIP"));
+}
+
+// lhasa stops, exiting 0 as for a sound archive, at a member header whose checksum is wrong: the
+// EICAR file behind it would be tested, unpacked and scanned by nobody. As the upload, and nested
+// in a ZIP.
+class BehindADamagedHeader : public HostileUpload, public ::testing::WithParamInterface<bool> {
+protected:
+    static std::string archive() {
+        const std::string clean = "clean\r\n";
+        std::string damaged = standin_test::lha_level0_member("-lh0-", "NEXT.TXT", clean, clean);
+        damaged[1] = char(damaged[1] ^ 0x01);
+        return standin_test::lha_level0(
+            {standin_test::lha_level0_member("-lh0-", "CLEAN.TXT", clean, clean), damaged,
+             standin_test::lha_level0_member("-lh0-", "EICAR.COM", hostile::eicar,
+                                             hostile::eicar)});
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(HostileUpload, BehindADamagedHeader, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Nested" : "Upload"; });
+
+TEST_P(BehindADamagedHeader, AnLhaArchiveFailsAsDamaged) {
+    std::string upload = "DAMAGED.LZH";
+    if (GetParam()) {
+        node.tree.write_file("OUTER/INNER.LZH", archive());
+        node.tree.write_file("OUTER/OUTER.TXT", "outer\r\n");
+        zip_folder(upload = "NESTED.ZIP", "OUTER");
+    } else {
+        node.tree.write_file("UP/" + upload, archive());
+    }
+    run_upload(upload);
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_TRUE(node.tree.exists("PCB/HOLD0/" + upload));
+    EXPECT_NE(node.tree.read_file("PCB/UPDESC.1").find("has failed integrity testing"),
+              std::string::npos);
 }
 
 }  // namespace

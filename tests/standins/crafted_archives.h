@@ -157,6 +157,69 @@ inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
     return out;
 }
 
+// One member of a level 0 LHA archive, its data packed by `method` ("-lh0-", "-lhX-") as
+// `packed`; `original` is what it unpacks to, for its size and CRC.
+inline std::string lha_level0_member(const std::string& method, const std::string& name,
+                                     const std::string& packed, const std::string& original) {
+    std::string body = method;
+    put_le(body, packed.size(), 4);
+    put_le(body, original.size(), 4);
+    put_le(body, 0x5D964000, 4);  // a DOS date and time
+    body.push_back(0x20);         // attributes
+    body.push_back(0);            // level
+    body.push_back(char(name.size()));
+    body += name;
+    put_le(body, crc16_lha(original), 2);
+    unsigned sum = 0;
+    for (const unsigned char c : body) sum += c;
+    return std::string{char(body.size()), char(sum & 0xFF)} + body + packed;
+}
+
+// A level 0 LHA archive of these members (lha_level0_member) and its end mark.
+inline std::string lha_level0(const std::vector<std::string>& members) {
+    std::string out;
+    for (const std::string& member : members) out += member;
+    return out + '\0';
+}
+
+// `data` as an -lz5- stream of literals alone: a flag byte marking the next eight as literals.
+inline std::string lz5_literals(const std::string& data) {
+    std::string out;
+    for (std::size_t at = 0; at < data.size(); at += 8) out += '\xFF' + data.substr(at, 8);
+    return out;
+}
+
+// An ARJ archive with the method byte of its `index`th member (1 the first) set to `method`
+// and that header's CRC made right again, as arj would read it.
+inline std::string arj_with_method(std::string archive, int index, std::uint8_t method) {
+    const auto le = [&](std::size_t at, int bytes) {
+        std::uint64_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | std::uint8_t(archive[at + i]);
+        return value;
+    };
+    std::size_t at = archive.find("\x60\xEA");
+    for (int number = 0; at != std::string::npos && at + 4 <= archive.size(); ++number) {
+        const std::size_t basic_size = le(at + 2, 2);
+        if (basic_size == 0) break;
+        if (number == index) {
+            archive[at + 4 + 5] = char(method);
+            std::string crc;
+            put_le(crc, crc32_of(archive.substr(at + 4, basic_size)), 4);
+            archive.replace(at + 4 + basic_size, 4, crc);
+            break;
+        }
+        std::size_t next = at + 4 + basic_size + 4;
+        for (;;) {  // the extended headers: a size, that many bytes and their CRC; 0 ends them
+            const std::size_t extended = le(next, 2);
+            next += 2;
+            if (extended == 0) break;
+            next += extended + 4;
+        }
+        at = next + (number > 0 ? le(at + 4 + 12, 4) : 0);
+    }
+    return archive;
+}
+
 // An ARJ archive made "on UNIX", its members stored, with any name: arj itself cleans the names
 // it packs and cannot store a link pointing up or from the root. Modes choose the kind: 040755
 // a folder, 0120777 a symbolic link, 0100000 | 1 << 30 a hard link (`data` the target), 010644

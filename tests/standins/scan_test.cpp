@@ -16,6 +16,7 @@
 
 #include "standins/scan_exe/md5_twins.h"
 #include "tests/standins/archive_kinds.h"
+#include "tests/standins/crafted_archives.h"
 #include "tests/support/clamd_daemon.h"
 
 namespace standin_test {
@@ -207,6 +208,214 @@ TEST_P(Scan, AFileWithTheMd5OfACleanOneIsScannedAllTheSame) {
     const Ran ran = scan("C:\\WORK\\*.*");
     EXPECT_EQ(ran.code, 1) << ran.output;
     EXPECT_NE(ran.output.find("Siever.Probe.SameMd5"), std::string::npos) << ran.output;
+}
+
+// ARJ and LHA archives the scanner would read only in part, and the archives around them.
+class ScanReach : public Scan {
+protected:
+    // The archive `name` that `command` (a host archiver and its words, the archive among
+    // them) makes of `files` in a folder of its own.
+    std::string made(const std::vector<std::string>& command, const std::string& name,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
+        const fs::path folder = root_ / ("made" + std::to_string(++made_));
+        for (const auto& [file, bytes] : files) write_file(folder / file, bytes);
+        fs::create_directories(folder);
+        const std::vector<std::string> arguments(command.begin() + 1, command.end());
+        const Ran ran = host_tool(command[0], arguments, folder);
+        EXPECT_EQ(ran.code, 0) << ran.output;
+        return read_file(folder / name);
+    }
+    std::string zipped(const std::vector<std::pair<std::string, std::string>>& files,
+                       bool stored = false) {
+        std::vector<std::string> command = {"zip", "-q", "-r"};
+        if (stored) command.push_back("-0");
+        command.push_back("OUT.ZIP");
+        for (const auto& file : files) command.push_back(file.first);
+        return made(command, "OUT.ZIP", files);
+    }
+    std::string arj(const std::vector<std::pair<std::string, std::string>>& files,
+                    const std::string& method = "-m1") {
+        std::vector<std::string> command = {"arj", "a", "-y", method, "OUT.ARJ"};
+        for (const auto& file : files) command.push_back(file.first);
+        return made(command, "OUT.ARJ", files);
+    }
+    std::string lzh(const std::vector<std::pair<std::string, std::string>>& files,
+                    const std::string& options = "a") {
+        std::vector<std::string> command = {"jlha", options, "OUT.LZH"};
+        for (const auto& file : files) {
+            const std::string top = file.first.substr(0, file.first.find('/'));
+            if (std::find(command.begin(), command.end(), top) == command.end()) {
+                command.push_back(top);
+            }
+        }
+        return made(command, "OUT.LZH", files);
+    }
+
+    struct Case {
+        std::string what;
+        std::string path;  // below the work directory
+        std::string bytes;
+        bool found;  // as what the scanner cannot look into
+    };
+    void expect_each(const std::vector<Case>& cases) {
+        for (const Case& item : cases) {
+            SCOPED_TRACE(item.what);
+            fs::remove_all(work());
+            write_file(work(item.path), item.bytes);
+            const Ran ran = scan("C:\\WORK\\*.*");
+            const bool unread = ran.output.find(work(item.path).string() +
+                                                ": cannot be looked into: ") != std::string::npos;
+            EXPECT_EQ(unread, item.found) << ran.output;
+            EXPECT_EQ(ran.code, item.found ? 1 : 0) << ran.output;
+        }
+    }
+
+    const std::string clean = "hello clean\r\n";
+    // Text that each method packs.
+    const std::string text = [] {
+        std::string out;
+        for (int line = 0; line < 120; ++line) {
+            out += "line " + std::to_string(line * 7919 % 1000) + " of a clean text file\r\n";
+        }
+        return out;
+    }();
+
+private:
+    int made_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Scanners, ScanReach, ::testing::Values(Scanner::Clamscan, Scanner::Clamd),
+                         [](const auto& info) {
+                             return info.param == Scanner::Clamd ? "Clamd" : "Clamscan";
+                         });
+
+std::string lha_stored(const std::string& name, const std::string& data,
+                       const std::string& method = "-lh0-") {
+    return lha_level0_member(method, name, data, data);
+}
+
+// An LHA archive whose first member is packed by a method the scanner does not know is not one
+// to the scanner at all, and it skips any member packed by a method it does not unpack; lhasa
+// unpacks the rest all the same. It stops at a damaged header, and never looks for an archive
+// behind a self-extractor's program, where lhasa finds one.
+TEST_P(ScanReach, LhaArchivesItReadsOnlyInPartAreFound) {
+    const std::string lz5_eicar =
+        lha_level0_member("-lz5-", "EICAR.COM", lz5_literals(eicar()), eicar());
+    const std::string unknown_first =
+        lha_level0({lha_level0_member("-lhX-", "CLEAN.TXT", clean, clean), lz5_eicar});
+    std::string damaged = lha_stored("NEXT.TXT", clean);
+    damaged[1] = char(damaged[1] ^ 0x01);  // its header checksum
+    std::vector<Case> cases = {
+        {"the first member packed by -lhX-", "SUB/X.LZH", unknown_first, true},
+        {"the same under another name", "SUB/README.TXT", unknown_first, true},
+        {"the same at the top", "X.LHA", unknown_first, true},
+        {"a damaged header before the EICAR file", "SUB/X.LZH",
+         lha_level0({lha_stored("CLEAN.TXT", clean), damaged, lha_stored("EICAR.COM", eicar())}),
+         true},
+        {"behind a self-extractor's program", "SUB/X.EXE",
+         "MZ" + std::string(300, '\x90') + lha_level0({lha_stored("EICAR.COM", eicar())}), true},
+        {"a member header behind the end mark", "SUB/X.LZH",
+         lha_level0({lha_stored("CLEAN.TXT", clean)}) +
+             lha_level0({lha_stored("EICAR.COM", eicar())}),
+         true},
+        {"members stored by -lh0-, -lz4-, -pm0- and packed by -lz5-", "SUB/X.LZH",
+         lha_level0({lha_stored("A.TXT", clean), lha_stored("B.TXT", clean, "-lz4-"),
+                     lha_stored("C.TXT", clean, "-pm0-"),
+                     lha_level0_member("-lz5-", "D.TXT", lz5_literals(text), text)}),
+         false},
+        // A sound archive stored in a ZIP lies there behind the ZIP's own bytes: the scanner
+        // reads it as the ZIP's member.
+        {"a sound LHA archive stored in a ZIP", "SUB/X.ZIP",
+         zipped({{"README.TXT", clean}, {"X.LZH", lha_level0({lha_stored("A.TXT", text)})}}, true),
+         false},
+        {"a text that names a method", "SUB/README.TXT",
+         "Pack it with -lh5- or -lh0-, then ...\r\n", false},
+    };
+    for (const char* method : {"-lh2-", "-lh3-", "-lhx-", "-pm1-", "-pm2-", "-lh8-", "-ab1-"}) {
+        cases.push_back({std::string("a member packed by ") + method, "SUB/X.LZH",
+                         lha_level0({lha_stored("CLEAN.TXT", clean),
+                                     lha_level0_member(method, "OTHER.TXT", text, text),
+                                     lha_stored("LAST.TXT", clean)}),
+                         true});
+    }
+    expect_each(cases);
+}
+
+// The scanner stops reading an ARJ archive at the first member packed by a method it does not
+// know, or whose data it cannot unpack; arj unpacks the rest. It finds a self-extractor's
+// archive behind its program, but none behind a damaged ARJ header at the start, which arj
+// passes over.
+TEST_P(ScanReach, ArjArchivesItReadsOnlyInPartAreFound) {
+    const std::string two = arj({{"CLEAN.TXT", clean}, {"EICAR.COM", eicar()}});
+    const std::string sound = arj({{"CLEAN.TXT", clean}, {"TEXT.TXT", text}});
+    const std::string program = "MZ" + std::string(300, '\x90');
+    std::vector<Case> cases = {
+        {"the first member's data not what its method unpacks", "SUB/X.ARJ",
+         arj_with_method(two, 1, 1), true},
+        {"a self-extractor whose first member is packed by method 5", "SUB/X.EXE",
+         program + arj_with_method(two, 1, 5), true},
+        {"behind a damaged header at the start", "SUB/X.ARJ",
+         std::string("\x60\xEA\x10\x00", 4) + std::string(200, 'j') + two, true},
+        {"a header behind the end mark", "SUB/X.ARJ", sound + two.substr(two.find("\x60\xEA", 4)),
+         true},
+        {"a sound self-extractor", "SUB/X.EXE", program + sound, false},
+    };
+    for (const int method : {5, 6, 7, 255}) {
+        const std::string what = "the first member packed by method " + std::to_string(method);
+        cases.push_back({what, "SUB/X.ARJ", arj_with_method(two, 1, std::uint8_t(method)), true});
+    }
+    cases.push_back({"the same under another name", "SUB/X.DAT", arj_with_method(two, 1, 5), true});
+    expect_each(cases);
+}
+
+// Inside the archives it unpacks, as deep as they nest: a ZIP left packed, an ARJ or LHA archive
+// in one, whatever their names.
+TEST_P(ScanReach, UnreadArchivesInsideArchivesAreFound) {
+    const std::string bad_arj =
+        arj_with_method(arj({{"CLEAN.TXT", clean}, {"EICAR.COM", eicar()}}), 1, 5);
+    const std::string bad_lzh = lha_level0(
+        {lha_level0_member("-lhX-", "CLEAN.TXT", clean, clean), lha_stored("EICAR.COM", eicar())});
+    const std::vector<Case> cases = {
+        {"an ARJ archive in a ZIP", "SUB/OUTER.ZIP",
+         zipped({{"README.TXT", text}, {"DOCS/X.ARJ", bad_arj}}), true},
+        {"an LHA archive in a ZIP under another name", "OUTER.ZIP",
+         zipped({{"README.TXT", text}, {"DATA.BIN", bad_lzh}}), true},
+        {"an LHA archive in an ARJ archive in a ZIP", "SUB/OUTER.ZIP",
+         zipped({{"MIDDLE.ARJ", arj({{"README.TXT", text}, {"X.LZH", bad_lzh}})}}), true},
+        {"an ARJ archive in an LHA archive", "SUB/OUTER.LZH",
+         lzh({{"README.TXT", text}, {"X.ARJ", bad_arj}}), true},
+        {"an LHA archive in a ZIP in a ZIP", "SUB/OUTER.ZIP",
+         zipped({{"INNER.ZIP", zipped({{"README.TXT", text}, {"X.LZH", bad_lzh}})}}), true},
+        {"sound archives in archives", "SUB/OUTER.ZIP",
+         zipped({{"A.ARJ", arj({{"README.TXT", text}})},
+                 {"B.LZH", lzh({{"C.ZIP", zipped({{"D.ARJ", arj({{"E.TXT", text}})}})}})}}),
+         false},
+    };
+    expect_each(cases);
+}
+
+// Every method arj and jlha write, with folders, at every header level jlha writes, is read
+// whole, on its own and inside a ZIP.
+TEST_P(ScanReach, SoundArchivesOfEveryMethodPass) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"README.TXT", clean}, {"DOCS/TEXT.TXT", text}, {"DOCS/DEEP/MORE.TXT", text + text}};
+    std::vector<Case> cases;
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const char* method : {"-m0", "-m1", "-m2", "-m3", "-m4"}) {
+        std::vector<std::string> command = {"arj", "a", "-y", "-r", method, "OUT.ARJ"};
+        const std::string made_arj = made(command, "OUT.ARJ", files);
+        const std::string name = std::string("SUB/M") + method[2] + ".ARJ";
+        cases.push_back({std::string("arj ") + method, name, made_arj, false});
+        all.emplace_back(name, made_arj);
+    }
+    for (const char* options : {"a0z", "a1z", "a2z", "a0", "a1", "a2", "a2o6", "a1o7", "a0o7"}) {
+        const std::string made_lzh = lzh(files, options);
+        const std::string name = std::string("SUB/") + options + ".LZH";
+        cases.push_back({std::string("jlha ") + options, name, made_lzh, false});
+        all.emplace_back(name, made_lzh);
+    }
+    cases.push_back({"all of them in a ZIP", "ALL.ZIP", zipped(all), false});
+    expect_each(cases);
 }
 
 // The database and garbled.cdb are clamscan's only: a daemon has its own.
