@@ -441,9 +441,7 @@ CheckOutcome untested_outcome(const std::string& path, std::string reason) {
 
 namespace {
 
-// A run ended on its way (kill -9) can leave a work folder with a partial copy in the shared
-// holding folders; its journal went with the run's private node, so no later run of siever
-// names it. A work folder whose lock no living process holds is such a leftover.
+// A work folder whose lock no living process holds is a leftover.
 void remove_leftover_work_folders(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
@@ -457,9 +455,12 @@ void remove_leftover_work_folders(const std::string& folder) {
 
 }  // namespace
 
-CheckOutcome check_upload(const Settings& settings, const UploadRequest& request) {
+void remove_leftovers_in_holding(const Settings& settings) {
     remove_leftover_work_folders(settings.hold_dir);
     remove_leftover_work_folders(settings.virus_dir);
+}
+
+CheckOutcome check_upload(const Settings& settings, const UploadRequest& request) {
     CheckOutcome outcome = test_upload(settings, request);
     // What a tested upload's verdict is worth against viruses.
     if (outcome.verdict != Verdict::Untested) add_note(outcome, settings.scan_note);

@@ -47,6 +47,11 @@ struct CheckOutcome {
 
 CheckOutcome check_upload(const Settings& settings, const UploadRequest& request);
 
+// A run ended on its way (kill -9) can leave a work folder with a partial copy in the shared
+// holding folders; its journal went with the run's private node, so no later run of siever
+// names it. Removes those no living process holds; called once before a check or a batch.
+void remove_leftovers_in_holding(const Settings& settings);
+
 // The outcome of a file that was not tested at all, for `reason`: it is where it was.
 CheckOutcome untested_outcome(const std::string& path, std::string reason);
 

@@ -39,6 +39,15 @@ int refuse_all(const check::CommandLine& line, const std::string& problem) {
     return complain(problem);
 }
 
+// A path named relative to the current folder, as a board's hook never names one but a sysop
+// at a shell does, made absolute: it is reported as where the file is, wherever that is read.
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return path;
+    return std::string(here) + "/" + path;
+}
+
 bool is_folder(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -78,9 +87,10 @@ int main(int argc, char** argv) {
     // A Ctrl-C reaches siever-check alone: a run in progress ends as it would, and its upload is
     // whole wherever it is.
     watch_stop_signals();
+    remove_leftovers_in_holding(settings);
     if (line.sbbs) return check_for_synchronet(settings, line.operands[0], line.operands[1]);
 
-    const std::string& target = line.operands[0];
+    const std::string target = absolute_path(line.operands[0]);
     if (is_folder(target)) {
         BatchOptions options;
         options.jobs = line.jobs;

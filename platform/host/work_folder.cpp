@@ -110,7 +110,9 @@ int WorkFolder::make(const std::string& folder, const std::string& name,
         const int fd =
             openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            problem = errno;
+            // Gone already: a clean-up took it for a leftover before it could be locked, and
+            // another name is tried, as for one taken.
+            problem = errno == ENOENT ? EEXIST : errno;
         } else if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !same_entry(folder_fd, name.c_str(), fd)) {
             // A clean-up took it for a leftover between its making and its lock.
             problem = EEXIST;

@@ -591,4 +591,20 @@ TEST_F(CheckE2e, WorkFoldersLeftInTheHoldingFoldersGoButNotOnesInUse) {
     EXPECT_EQ(read_host(in_use->path() + "/PART.ZIP"), "being copied");
 }
 
+// A file named relative to the current folder, as a sysop at a shell names one, is reported
+// where it is, as an absolute path.
+TEST_F(CheckE2e, AFileNamedRelativeIsReportedByItsFullPath) {
+    const std::string note = upload("note.txt", "a note\r\n");
+    const std::string folder = note.substr(0, note.rfind('/'));
+    test_support::ProgramOptions options;
+    options.working_directory = folder;
+    const test_support::ProgramResult ran = test_support::run_program(
+        check_test::siever_check, {"--settings", settings, "--json", "note.txt"}, environment,
+        options);
+    EXPECT_EQ(ran.exit_code, 0) << ran.output;
+    const JsonValue result = check_test::parse_json(ran.output);
+    EXPECT_EQ(result["file"].text, note);
+    EXPECT_EQ(result["path"].text, note);
+}
+
 }  // namespace
