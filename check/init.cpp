@@ -302,7 +302,17 @@ int init_folder(const std::string& folder, const std::string& scan_db, const std
     std::printf(
         "Synchronet (--sbbs): uploads keep their path; a conversion that would rename one is "
         "not done.\n");
-    std::printf("Test an upload: siever-check --settings %s FILE\n", settings_path.c_str());
+    // A folder on the search path needs no --settings, unless a file found earlier wins.
+    std::vector<std::string> looked;
+    const std::optional<std::string> found = find_settings_file("", looked);
+    char resolved_found[4096];
+    const bool found_here =
+        found && ::realpath(found->c_str(), resolved_found) && settings_path == resolved_found;
+    if (found_here) {
+        std::printf("Test an upload: siever-check FILE\n");
+    } else {
+        std::printf("Test an upload: siever-check --settings %s FILE\n", settings_path.c_str());
+    }
     return 0;
 }
 

@@ -168,6 +168,23 @@ TEST_F(Init, AClamdThatAnswersButCannotBeTrustedIsNotNamed) {
     EXPECT_EQ(tested.exit_code, 0) << tested.output;
 }
 
+// A folder the search finds needs no --settings, and --init says so; any other folder is named.
+TEST_F(Init, TheCommandToTestAnUploadNamesTheSettingsOnlyWhenNeeded) {
+    const std::string xdg = tree.host("xdg");
+    fs::create_directories(xdg);
+    const test_support::ProgramResult found =
+        run_program(check_test::siever_check,
+                    {"--init", xdg + "/siever", "--scan-db", SIEVER_DOS_DIR "/eicar.hdb"},
+                    {{"PATH", "/usr/bin:/bin"}, {"XDG_CONFIG_HOME", xdg}});
+    ASSERT_EQ(found.exit_code, 0) << found.output;
+    EXPECT_NE(found.output.find("Test an upload: siever-check FILE\n"), std::string::npos)
+        << found.output;
+    const test_support::ProgramResult named = init({"--scan-db", SIEVER_DOS_DIR "/eicar.hdb"});
+    ASSERT_EQ(named.exit_code, 0) << named.output;
+    EXPECT_NE(named.output.find("Test an upload: siever-check --settings "), std::string::npos)
+        << named.output;
+}
+
 TEST_F(Init, TheSettingsFileIsFoundInItsOrder) {
     ASSERT_EQ(init({"--scan-db", SIEVER_DOS_DIR "/eicar.hdb"}).exit_code, 0);
     const std::string good = read_host(folder + "/siever-check.conf");
