@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "check/clamd_ping.h"
 #include "check/settings.h"
 #include "common/tester_config.h"
 
@@ -23,8 +24,6 @@ std::optional<std::string> find_scan_database(const std::string& chosen, std::st
 // The Unix socket of a clamd that answers: `chosen` when given, else LocalSocket of
 // /etc/clamav/clamd.conf and the usual places; nullopt when none answers.
 std::optional<std::string> find_clamd(const std::string& chosen);
-// Whether a clamd listens on `socket_path` (it answers PING with PONG).
-bool clamd_answers(const std::string& socket_path);
 // Why SCAN.EXE would not trust the clamd on `socket_path` (its own one line, from a scan of an
 // empty folder through it); empty when it would.
 std::string clamd_unfit(const std::string& socket_path);

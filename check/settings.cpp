@@ -1,4 +1,5 @@
 #include "check/settings.h"
+#include "check/clamd_ping.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "check/clamd_ping.h"
 #include "check/drives.h"
 #include "common/tester_config.h"
 #include "common/text.h"
@@ -156,6 +158,14 @@ bool check_scanner(Settings& settings, const cfg::TesterConfig& config, std::str
         problem = "no virus signatures: the scanner's database " + database + " " + trouble +
                   " (fill it with freshclam, or set DOS_SCAN_DB in " + settings.path +
                   " to a ClamAV database)";
+        return false;
+    }
+    // A daemon that is gone would make SCAN.EXE fail every scan, and every upload would be
+    // held as infected.
+    if (clamd && !clamd->empty() && !clamd_answers(*clamd)) {
+        problem = "no virus scan: the clamd named by DOS_SCAN_CLAMD in " + settings.path +
+                  " does not answer on " + *clamd +
+                  " (start it, or put a # before that line to scan through clamscan)";
         return false;
     }
     // Through a clamd, SCAN.EXE scans with the daemon's own signatures.

@@ -14,6 +14,7 @@
 #include "check/settings.h"
 #include "platform/host/scan_database.h"
 #include "tests/check/check_site.h"
+#include "tests/support/clamd_daemon.h"
 
 namespace {
 
@@ -166,6 +167,34 @@ TEST_F(Init, AClamdThatAnswersButCannotBeTrustedIsNotNamed) {
     // Runs go on through clamscan.
     const test_support::ProgramResult tested = test_a_note();
     EXPECT_EQ(tested.exit_code, 0) << tested.output;
+}
+
+// A clamd that SCAN.EXE can trust is named, and the folder's runs scan through it: with the
+// daemon stopped, an upload is not tested (exit 2) and stays where it is.
+TEST_F(Init, AClamdThatCanBeTrustedIsNamedAndUsed) {
+    const std::string dos = SIEVER_DOS_DIR;
+    test_support::ClamdDaemon daemon(
+        {{dos + "/eicar.hdb", dos + "/garbled.cdb", dos + "/samemd5.hsb"}});
+    if (test_support::clamd_program().empty()) GTEST_SKIP() << daemon.problem();
+    ASSERT_TRUE(daemon.running()) << daemon.problem();
+    const test_support::ProgramResult made =
+        init({"--scan-db", dos + "/eicar.hdb", "--clamd", daemon.socket()});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    EXPECT_NE(made.output.find("clamd: " + daemon.socket()), std::string::npos) << made.output;
+    const std::string settings = read_host(folder + "/siever-check.conf");
+    EXPECT_NE(settings.find("\nDOS_SCAN_CLAMD=" + daemon.socket() + "\n"), std::string::npos)
+        << settings;
+
+    const test_support::ProgramResult tested = test_a_note();
+    EXPECT_EQ(tested.exit_code, 0) << tested.output;
+    // A daemon that is gone does not make the upload a virus: it is not tested at all.
+    daemon.stop();
+    const test_support::ProgramResult without = test_a_note();
+    EXPECT_EQ(without.exit_code, 2) << without.output;
+    EXPECT_NE(without.output.find("does not answer on " + daemon.socket()), std::string::npos)
+        << without.output;
+    EXPECT_EQ(read_host(tree.host("up/note.txt")), "a note\r\n");
+    EXPECT_TRUE(fs::is_empty(folder + "/virus"));
 }
 
 // A folder the search finds needs no --settings, and --init says so; any other folder is named.
