@@ -9,15 +9,10 @@
 
 namespace check {
 
-constexpr int header_bytes = 60;
-
-// The first matching rule wins; a shorter header is padded with blanks.
-cfg::ArchiveKind kind_of_header(std::string_view header);
-
 // "ZIP", "ARJ", "LHA", "GIF", "TeleDisk" or "other".
 std::string kind_name(cfg::ArchiveKind kind);
 
-// The kind of a host file; "other" when it cannot be read.
+// The kind of a host file by the tester's own rule; "other" when it cannot be read.
 cfg::ArchiveKind kind_of_file(const std::string& path);
 
 }  // namespace check

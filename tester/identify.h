@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/tester_config.h"
+#include "common/upload_kind.h"
 #include "tester/upload_job.h"
 
 namespace dos {
@@ -13,11 +14,8 @@ class DosFiles;
 
 namespace tester {
 
-constexpr int header_bytes = 60;
-
-// The kind of a file whose first bytes are `header` (at most 60 are looked at; a shorter
-// header is padded with blanks). The first matching test wins.
-ArchiveKind identify_header(std::string_view header);
+using cfg::header_bytes;
+using cfg::identify_header;
 
 // Whether `header`, a file's first bytes, is the start of an archive of `kind` as its archiver
 // writes one: a ZIP's local header, end record or split-archive marker ("PK" 3 4, 5 6, 7 8, or

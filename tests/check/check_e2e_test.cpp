@@ -572,7 +572,9 @@ TEST_F(CheckE2e, AScanWithTheEicarTestDatabaseOnlyIsNoted) {
         const JsonValue result = check_json({note});
         EXPECT_EQ(last.exit_code, 0) << last.output;
         EXPECT_EQ(result["note"].valid, !c.note.empty()) << last.output;
-        if (!c.note.empty()) EXPECT_EQ(result["note"].text, c.note);
+        if (!c.note.empty()) {
+            EXPECT_EQ(result["note"].text, c.note);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "check/report.h"
 #include "check/settings.h"
 #include "check/utf8_text.h"
+#include "common/upload_kind.h"
 #include "tests/check/json_value.h"
 #include "tests/support/temp_drive.h"
 
@@ -181,7 +182,7 @@ TEST(CheckKind, TheKindOfTheFirstBytes) {
         {"hello", cfg::ArchiveKind::None},
     };
     for (const auto& [header, kind] : cases)
-        EXPECT_EQ(check::kind_of_header(header), kind) << header;
+        EXPECT_EQ(cfg::identify_header(header), kind) << header;
 }
 
 TEST(CheckReport, JsonAndCsvCarryEveryFieldAndEscapeWhatTheyMust) {
