@@ -1,26 +1,16 @@
 #include "check/node.h"
 
 #include "check/host_files.h"
+#include "common/pcboard_layout.h"
 #include "common/text.h"
 
 namespace check {
 
 namespace {
 
-constexpr int pcboard_dat_lines = 165;
-constexpr int conference_record_bytes = 300;
-constexpr int upload_dir_offset = 185;
-constexpr int holding_path_offset = 241;
-constexpr int path_field_bytes = 26;
 // The holding directory is what stands before the path's last backslash, which must be its
 // fourth character or later: "H:\." is the root of drive H:.
 constexpr const char* holding_list_path = "H:\\.\\HOLD.LST";
-
-std::string padded(const std::string& text, std::size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field;
-}
 
 std::string crlf_lines(const std::string* lines, int count) {
     std::string text;
@@ -44,38 +34,24 @@ cfg::ConfigLines run_config_lines(cfg::ConfigLines lines, const NodeOptions& opt
 }
 
 std::string pcboard_sys_record(const std::string& caller) {
-    const std::string name = dos::upper_dos(caller);
-    const std::size_t blank = name.find(' ');
-    std::string record(145, ' ');
-    record[11] = 'Y';
-    record.replace(13, 5, "38400");
-    record.replace(18, 5, "Local");
-    record.replace(25, 15, padded(name.substr(0, blank), 15));
-    record.replace(84, 25, padded(name, 25));
-    record[125] = '0';
-    record[128] = 1;
-    record[142] = 0;
-    record[143] = 0;
-    return record;
+    pcb::SysFields fields;
+    fields.connection = "Local";
+    fields.full_name = dos::upper_dos(caller);
+    fields.first_name = fields.full_name.substr(0, fields.full_name.find(' '));
+    return pcb::sys_record(fields);
 }
 
 int write_node_files(const std::string& node_folder, const cfg::ConfigLines& config,
                      const NodeOptions& options, const std::string& description_entry) {
-    std::string dat[pcboard_dat_lines];
-    dat[30] = std::string(node_dir_dos) + "\\CNAMES";
-    dat[164] = options.caller.empty() ? "0" : "1";
-
-    std::string conference(2 + conference_record_bytes, ' ');
-    conference[0] = char(conference_record_bytes & 0xFF);
-    conference[1] = char(conference_record_bytes >> 8);
-    conference.replace(2 + upload_dir_offset, path_field_bytes, std::string(path_field_bytes, ' '));
-    conference.replace(2 + holding_path_offset, path_field_bytes,
-                       padded(holding_list_path, path_field_bytes));
+    std::string dat[pcb::dat_lines];
+    dat[pcb::dat_conference_file_line - 1] = std::string(node_dir_dos) + "\\CNAMES";
+    dat[pcb::dat_name_in_notices_line - 1] = options.caller.empty() ? "0" : "1";
+    // No upload directory: a converted upload stays beside the original.
+    const std::string conference = pcb::conference_file({{"", holding_list_path}});
 
     const std::string base = node_folder + "/";
     if (int error = write_file(base + config_name, cfg::format_config_lines(config))) return error;
-    if (int error = write_file(base + "pcboard.dat", crlf_lines(dat, pcboard_dat_lines)))
-        return error;
+    if (int error = write_file(base + "pcboard.dat", crlf_lines(dat, pcb::dat_lines))) return error;
     if (int error = write_file(base + "CNAMES.@@@", conference)) return error;
     if (int error = write_file(base + description_name, description_entry)) return error;
     if (!options.caller.empty())

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/config_number.h"
+#include "common/pcboard_layout.h"
 #include "common/text.h"
 #include "platform/dos/dos_text.h"
 
@@ -12,20 +13,6 @@ namespace tester {
 
 namespace {
 
-// pcboard.sys offsets (from 0) and widths.
-constexpr int sys_colour = 11;
-constexpr int sys_baud = 13, sys_baud_width = 5;
-constexpr int sys_connection = 18, sys_connection_width = 5;
-constexpr int sys_first_name = 25, sys_first_name_width = 15;
-constexpr int sys_full_name = 84, sys_full_name_width = 25;
-constexpr int sys_port = 125;
-constexpr int sys_ansi = 128;
-constexpr int sys_conference = 142;
-
-// Conference record fields: offset in the record and width.
-constexpr std::size_t record_upload_dir = 185;
-constexpr std::size_t record_holding_dir = 241;
-constexpr std::size_t record_path_width = 26;
 // The last backslash of a path field must stand at this position (1-based) or later.
 constexpr std::size_t min_backslash_position = 4;
 
@@ -33,8 +20,9 @@ constexpr std::size_t min_backslash_position = 4;
 // last backslash when that stands at position 4 or later. False when the field is unusable.
 bool path_field(std::string_view record, std::size_t offset, std::string& text,
                 std::size_t& backslash) {
-    if (record.size() < offset + record_path_width) return false;
-    text = dos::trim_trailing_blanks(record.substr(offset, record_path_width), dos::blanks_only);
+    if (record.size() < offset + pcb::record_path_width) return false;
+    text =
+        dos::trim_trailing_blanks(record.substr(offset, pcb::record_path_width), dos::blanks_only);
     const std::size_t found = text.rfind('\\');
     if (found == std::string::npos || found + 1 < min_backslash_position) return false;
     backslash = found;
@@ -69,23 +57,24 @@ void set_local_sys_info(PcbSysInfo& sys) {
 
 void parse_pcboard_dat(std::string_view bytes, PcbDatInfo& dat) {
     const std::vector<std::string> lines = cfg::split_text_lines(bytes, pcboard_dat_lines);
-    dat.conference_file = lines[31 - 1] + ".@@@";
-    dat.name_in_notices = cfg::read_config_number(lines[165 - 1]);
+    dat.conference_file = lines[pcb::dat_conference_file_line - 1] + ".@@@";
+    dat.name_in_notices = cfg::read_config_number(lines[pcb::dat_name_in_notices_line - 1]);
 }
 
 PcbSysOutcome parse_pcboard_sys(std::string_view bytes, PcbSysInfo& sys) {
-    std::string record(bytes.substr(0, std::min<std::size_t>(bytes.size(), pcboard_sys_bytes)));
-    record.resize(pcboard_sys_bytes, '\0');
+    std::string record(bytes.substr(0, std::min<std::size_t>(bytes.size(), pcb::sys_bytes)));
+    record.resize(pcb::sys_bytes, '\0');
     const std::string_view r(record);
 
     PcbSysOutcome outcome;
-    outcome.local = dos::trim_trailing_blanks(r.substr(sys_connection, sys_connection_width),
-                                              dos::blanks_only) == "Local";
-    sys.colour_terminal = r[sys_colour] == 'Y';
-    sys.baud_text.assign(r.substr(sys_baud, sys_baud_width));
-    sys.first_name =
-        dos::trim_trailing_blanks(r.substr(sys_first_name, sys_first_name_width), dos::blanks_only);
-    const std::string_view full_name = r.substr(sys_full_name, sys_full_name_width);
+    outcome.local =
+        dos::trim_trailing_blanks(r.substr(pcb::sys_connection, pcb::sys_connection_width),
+                                  dos::blanks_only) == "Local";
+    sys.colour_terminal = r[pcb::sys_colour] == 'Y';
+    sys.baud_text.assign(r.substr(pcb::sys_baud, pcb::sys_baud_width));
+    sys.first_name = dos::trim_trailing_blanks(
+        r.substr(pcb::sys_first_name, pcb::sys_first_name_width), dos::blanks_only);
+    const std::string_view full_name = r.substr(pcb::sys_full_name, pcb::sys_full_name_width);
     if (!is_upper_letter(full_name[0])) {
         outcome.local = true;
         sys.port = 0;
@@ -93,21 +82,21 @@ PcbSysOutcome parse_pcboard_sys(std::string_view bytes, PcbSysInfo& sys) {
     }
     outcome.caller_valid = true;
     sys.caller_name = mixed_case_name(full_name);
-    sys.ansi_terminal = r[sys_ansi] != 0;
-    sys.port = cfg::read_config_number(r.substr(sys_port, 1));
+    sys.ansi_terminal = r[pcb::sys_ansi] != 0;
+    sys.port = cfg::read_config_number(r.substr(pcb::sys_port, 1));
     sys.conference =
-        static_cast<std::int16_t>(static_cast<std::uint8_t>(r[sys_conference]) |
-                                  (static_cast<std::uint8_t>(r[sys_conference + 1]) << 8));
+        static_cast<std::int16_t>(static_cast<std::uint8_t>(r[pcb::sys_conference]) |
+                                  (static_cast<std::uint8_t>(r[pcb::sys_conference + 1]) << 8));
     return outcome;
 }
 
 void parse_conference_record(std::string_view record, PcbDatInfo& dat) {
     std::string text;
     std::size_t backslash = 0;
-    if (path_field(record, record_upload_dir, text, backslash)) {
+    if (path_field(record, pcb::record_upload_dir, text, backslash)) {
         dat.conference_upload_dir = text.substr(0, backslash + 1);
     }
-    if (path_field(record, record_holding_dir, text, backslash)) {
+    if (path_field(record, pcb::record_holding_list, text, backslash)) {
         dat.holding_dir = text.substr(0, backslash);
     }
 }

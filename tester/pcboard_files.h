@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/pcboard_layout.h"
+
 namespace dos {
 class DosFiles;
 }
@@ -31,8 +33,8 @@ struct PcbSysInfo {
     int port = 0;
 };
 
-constexpr int pcboard_dat_lines = 165;
-constexpr int pcboard_sys_bytes = 145;
+constexpr int pcboard_dat_lines = pcb::dat_lines;
+constexpr int pcboard_sys_bytes = static_cast<int>(pcb::sys_bytes);
 
 // Blanks at the end removed, lower-cased, then every letter at the start or after a blank
 // upper-cased: "JOHN  SMITH-JONES " gives "John  Smith-jones".

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/pcboard_layout.h"
 #include "platform/visible_text.h"
 #include "tests/hostile/hostile_fixture.h"
 #include "tests/support/caller_terminal.h"
@@ -49,16 +50,8 @@ protected:
         node.environment["DOS_COM1"] = "unix:" + c("PCB/COM1.SOCK");
         node.environment["DOS_TIMER_SPEED"] = "200";
         // A colour caller with ANSI on COM1: the status screen goes to it as it is drawn.
-        std::string sys(145, ' ');
-        sys[11] = 'Y';
-        sys.replace(13, 5, "38400");
-        sys.replace(18, 5, "38400");
-        sys.replace(25, 15, "JOHN           ");
-        sys.replace(84, 25, "JOHN DOE                 ");
-        sys[125] = '1';
-        sys[128] = 1;
-        sys[142] = 0;
-        sys[143] = 0;
+        const std::string sys = pcb::sys_record(
+            {.first_name = "JOHN", .full_name = "JOHN DOE", .port = '1', .ansi = 1});
         node.tree.write_file("PCB/pcboard.sys", sys);
     }
 

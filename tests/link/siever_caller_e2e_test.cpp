@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pcboard_layout.h"
 #include "platform/host/cp437.h"
 #include "tester/screen/screen_writer.h"
 #include "tester/screen/text_cells.h"
@@ -76,16 +77,11 @@ protected:
     std::string socket_path() const { return tree.root() + "/com1.sock"; }
 
     void set_caller(bool colour, bool ansi, char port = '1') {
-        std::string r(145, ' ');
-        r[11] = colour ? 'Y' : 'N';
-        r.replace(13, 5, "38400");
-        r.replace(18, 5, "38400");
-        r.replace(25, 15, field("JOHN", 15));
-        r.replace(84, 25, field("JOHN DOE", 25));
-        r[125] = port;
-        r[128] = ansi ? 1 : 0;
-        r[142] = 0;
-        r[143] = 0;
+        const std::string r = pcb::sys_record({.colour = colour,
+                                               .first_name = "JOHN",
+                                               .full_name = "JOHN DOE",
+                                               .port = port,
+                                               .ansi = static_cast<char>(ansi ? 1 : 0)});
         tree.write_file("PCB/pcboard.sys", r);
     }
 

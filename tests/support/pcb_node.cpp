@@ -1,20 +1,8 @@
 #include "tests/support/pcb_node.h"
 
+#include "common/pcboard_layout.h"
+
 namespace test_support {
-
-namespace {
-
-// One conference record of 300 bytes: upload directory at offset 185, the holding directory's
-// private-list path at offset 241.
-std::string conference_file() {
-    std::string file = {static_cast<char>(44), static_cast<char>(1)};
-    std::string record(300, ' ');
-    record.replace(185, 26, padded("C:\\PCB\\UP0\\", 26));
-    record.replace(241, 26, padded("C:\\PCB\\HOLD0\\PRIV.LST", 26));
-    return file + record;
-}
-
-}  // namespace
 
 PcbNode::PcbNode() {
     config.assign(36, "");
@@ -52,7 +40,8 @@ ProgramResult PcbNode::run_arguments(const std::vector<std::string>& arguments,
                                      const ProgramOptions& options, const std::string& program) {
     tree.write_file("PCB/SVR.CFG", crlf_lines(config));
     tree.write_file("PCB/pcboard.dat", crlf_lines(pcboard_dat));
-    tree.write_file("PCB/CNAMES.@@@", conference_file());
+    tree.write_file("PCB/CNAMES.@@@",
+                    pcb::conference_file({{"C:\\PCB\\UP0\\", "C:\\PCB\\HOLD0\\PRIV.LST"}}));
     return run_program(program, arguments, environment, options);
 }
 

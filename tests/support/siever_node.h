@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pcboard_layout.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
 #include "tests/support/text_lines.h"
@@ -53,30 +54,19 @@ protected:
 
     // Conference records 0 and 1, each with its own upload and holding directory.
     static std::string conference_file(const std::string& tag) {
-        std::string file = {static_cast<char>(44), static_cast<char>(1)};  // 300 bytes a record
-        for (int n = 0; n < 2; ++n) {
-            std::string record(300, ' ');
-            const std::string number = std::to_string(n);
-            record.replace(185, 26, padded("C:\\PCB\\UP" + tag + number + "\\", 26));
-            record.replace(241, 26, padded("C:\\PCB\\HOLD" + tag + number + "\\PRIV.LST", 26));
-            file += record;
-        }
-        return file;
+        return pcb::conference_file(
+            {{"C:\\PCB\\UP" + tag + "0\\", "C:\\PCB\\HOLD" + tag + "0\\PRIV.LST"},
+             {"C:\\PCB\\UP" + tag + "1\\", "C:\\PCB\\HOLD" + tag + "1\\PRIV.LST"}});
     }
 
     static std::string pcboard_sys(const std::string& connection, const std::string& name,
                                    int conference, char port = '0', char ansi = 1) {
-        std::string r(145, ' ');
-        r[11] = 'Y';
-        r.replace(13, 5, "38400");
-        r.replace(18, 5, padded(connection, 5));
-        r.replace(25, 15, padded("JOHN", 15));
-        r.replace(84, 25, padded(name, 25));
-        r[125] = port;  // '0': no port, nothing is opened towards a modem
-        r[128] = ansi;
-        r[142] = static_cast<char>(conference);
-        r[143] = 0;
-        return r;
+        return pcb::sys_record({.connection = connection,
+                                .first_name = "JOHN",
+                                .full_name = name,
+                                .port = port,  // '0': no port, nothing is opened towards a modem
+                                .ansi = ansi,
+                                .conference = conference});
     }
 
     ProgramResult run(const std::string& tail) { return run_with_files(tail, true); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pcboard_layout.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
 #include "tests/support/text_lines.h"
@@ -80,11 +81,7 @@ protected:
     // Conference 0's record: the upload directory at offset 185, the holding directory's
     // private list at 241.
     std::string conference_file() const {
-        std::string file = {static_cast<char>(44), static_cast<char>(1)};
-        std::string record(300, ' ');
-        record.replace(185, 26, padded(conference_upload_dir, 26));
-        record.replace(241, 26, padded("C:\\PCB\\HOLD\\PRIV.LST", 26));
-        return file + record;
+        return pcb::conference_file({{conference_upload_dir, "C:\\PCB\\HOLD\\PRIV.LST"}});
     }
 
     ProgramResult run(const std::string& upload, const std::string& mode = "UPLOAD") {

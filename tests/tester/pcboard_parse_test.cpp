@@ -32,6 +32,8 @@ std::string put(std::string record, int offset, const std::string& text, int wid
     return record;
 }
 
+// Written here from the offsets themselves, not from the layout the parser uses, so that a
+// wrong offset there shows.
 std::string make_sys(const SysFields& f) {
     std::string r(145, ' ');
     r[11] = f.colour;

@@ -20,7 +20,8 @@ std::string path_field(const std::string& text) {
 }
 
 // A conference data file: record size word, then `count` records of `size` bytes, record n
-// holding C:\CONF<n>\ as upload directory and C:\HOLD<n>\X as holding path.
+// holding C:\CONF<n>\ as upload directory and C:\HOLD<n>\X as holding path (written from
+// the offsets themselves, not from the layout the reader uses).
 std::string conference_file(int size, int count) {
     std::string file;
     file += static_cast<char>(size & 0xFF);

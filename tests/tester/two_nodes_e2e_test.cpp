@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/pcboard_layout.h"
 #include "tests/standins/crafted_archives.h"
 #include "tests/standins/standin_fixture.h"
 #include "tests/support/pcb_node.h"
@@ -87,10 +88,7 @@ protected:
 
     // Conference 0: upload directory C:\PCB\UP0, holding directory C:\PCB\HOLD0.
     static std::string conference_file() {
-        std::string record(300, ' ');
-        record.replace(185, 26, padded("C:\\PCB\\UP0\\", 26));
-        record.replace(241, 26, padded("C:\\PCB\\HOLD0\\PRIV.LST", 26));
-        return std::string{char(44), char(1)} + record;
+        return pcb::conference_file({{"C:\\PCB\\UP0\\", "C:\\PCB\\HOLD0\\PRIV.LST"}});
     }
 
     std::map<std::string, std::string> environment(int node) const {
