@@ -14,6 +14,7 @@
 #include "tester/screen/screen_writer.h"
 #include "tester/screen/text_cells.h"
 #include "tests/support/caller_terminal.h"
+#include "tests/support/pcb_node.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
 #include "tests/support/text_lines.h"
@@ -21,15 +22,8 @@
 namespace {
 
 using test_support::crlf_lines;
-using test_support::padded;
 
 using test_support::CallerTerminal;
-
-std::string field(const std::string& text, std::size_t width) {
-    std::string f = text.substr(0, width);
-    f.resize(width, ' ');
-    return f;
-}
 
 // Row `row` (1-based) of a screen as the program prints its final screen: UTF-8, trailing
 // blanks removed.
@@ -54,22 +48,13 @@ struct CallerRun {
     bool called = false;
 };
 
-class CallerNode : public ::testing::Test {
+// The plain node, the caller on COM1 at a Unix socket.
+class CallerNode : public ::testing::Test, public test_support::PcbNode {
 protected:
-    CallerNode() {
-        config.assign(36, "");
-        config[0] = "C:\\PCB";
-        config[1] = "C:\\SIEVER\\WORK";
-        config[19] = "Y";  // accept other files
-        config[35] = "A";
-        pcboard_dat.assign(165, "x");
-        pcboard_dat[30] = "C:\\PCB\\CNAMES";
-        pcboard_dat[164] = "0";
-        tree.make_folder("SIEVER/WORK");
-        tree.write_file("UP/FILE.TXT", "hello\r\n");
-        tree.write_file("PCB/UPDESC.1", "FILE.TXT            7  01-01-94  Text\r\n");
-        environment["DOS_DRIVES"] = "C=" + tree.host("");
-        environment["DOS_CWD"] = "C:\\PCB";
+    CallerNode() : PcbNode(test_support::NodeLayout::Plain) {
+        config[5] = "";        // only other files accepted
+        conference_data = "";  // no conference file
+        environment.erase("DOS_SPEAKER_LOG");
         environment["DOS_TIMER_SPEED"] = "20";
         environment["DOS_COM1"] = "unix:" + socket_path();
     }
@@ -83,11 +68,6 @@ protected:
                                                .port = port,
                                                .ansi = static_cast<char>(ansi ? 1 : 0)});
         tree.write_file("PCB/pcboard.sys", r);
-    }
-
-    void write_node_files() {
-        tree.write_file("PCB/SVR.CFG", crlf_lines(config));
-        tree.write_file("PCB/pcboard.dat", crlf_lines(pcboard_dat));
     }
 
     CallerRun run(const std::string& reply = "", int hang_up_after = -1) {
@@ -114,11 +94,6 @@ protected:
             EXPECT_EQ(screen_row(cells, row), local[row - 1]) << "row " << row;
         }
     }
-
-    test_support::TempDrive tree;
-    std::vector<std::string> config;
-    std::vector<std::string> pcboard_dat;
-    std::map<std::string, std::string> environment;
 };
 
 const std::string closing = "\x1b[0m\x1b[18H\x1b[K" + [] {

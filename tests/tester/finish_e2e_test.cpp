@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/pcboard_layout.h"
+#include "tests/support/pcb_node.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_drive.h"
 #include "tests/support/text_lines.h"
@@ -50,47 +52,30 @@ bool contains(const std::string& text, const std::string& part) {
 
 // A node on drive C: (C:\PCB, work directory C:\SIEVER\WORK, uploads in C:\UP, conference 0
 // with C:\PCB\HOLD as holding directory), the stand-ins on Z:, every format accepted.
-class FinishNode : public ::testing::Test {
+class FinishNode : public ::testing::Test, public test_support::PcbNode {
 protected:
-    FinishNode() {
-        config.assign(36, "");
-        config[0] = "C:\\PCB";
-        config[1] = "C:\\SIEVER\\WORK";
+    FinishNode() : PcbNode(test_support::NodeLayout::Plain) {
         config[4] = config[6] = config[8] = "Z:\\";  // archiver locations
         config[5] = config[7] = config[9] = "Y";     // ZIP, LHA, ARJ accepted
         config[11] = config[14] = config[19] = "Y";  // GIF, TeleDisk, other files
         config[13] = "Z:\\TDCHECK.EXE";
         config[29] = "C:\\PCB\\CMT.TXT";  // comment file
         config[34] = "640x480x16";
-        config[35] = "A";
-        pcboard_dat.assign(165, "x");
-        pcboard_dat[30] = "C:\\PCB\\CNAMES";
-        pcboard_dat[164] = "0";
-        tree.make_folder("SIEVER/WORK");
+        std::filesystem::remove(tree.host("UP/FILE.TXT"));  // every test uploads its own
         tree.make_folder("PCB/HOLD");
         tree.make_folder("PCB/PUB");
-        tree.make_folder("UP");
         tree.write_file("PCB/CMT.TXT", "Tested by SIEVER\r\n");
         tree.write_file("PCB/AD.TXT", "Call our board\r\n");
-        environment["DOS_DRIVES"] = "C=" + tree.host("");
-        environment["DOS_CWD"] = "C:\\PCB";
+        environment.erase("DOS_SPEAKER_LOG");
         environment["DOS_TIMER_SPEED"] = "1000";
         environment["COMSPEC"] = "Z:\\COMMAND.COM";
     }
 
-    // Conference 0's record: the upload directory at offset 185, the holding directory's
-    // private list at 241.
-    std::string conference_file() const {
-        return pcb::conference_file({{conference_upload_dir, "C:\\PCB\\HOLD\\PRIV.LST"}});
-    }
-
     ProgramResult run(const std::string& upload, const std::string& mode = "UPLOAD") {
-        tree.write_file("PCB/SVR.CFG", crlf_lines(config));
-        tree.write_file("PCB/pcboard.dat", crlf_lines(pcboard_dat));
-        tree.write_file("PCB/CNAMES.@@@", conference_file());
-        return test_support::run_program(
-            SIEVER_BIN_DIR "/siever", {"SVR.CFG C:\\UP\\" + upload + " " + mode + " UPDESC.1 /L"},
-            environment);
+        // Conference 0's record: its upload directory, C:\PCB\HOLD as holding directory.
+        conference_data =
+            pcb::conference_file({{conference_upload_dir, "C:\\PCB\\HOLD\\PRIV.LST"}});
+        return PcbNode::run("SVR.CFG C:\\UP\\" + upload + " " + mode + " UPDESC.1 /L");
     }
 
     void upload(const std::string& name, const std::string& bytes, const std::string& text) {
@@ -121,11 +106,7 @@ protected:
         return tree.exists("PCB/PCBFAIL.TXT") && !tree.exists("PCB/PCBPASS.TXT");
     }
 
-    test_support::TempDrive tree;
-    std::vector<std::string> config;
-    std::vector<std::string> pcboard_dat;
     std::string conference_upload_dir = "C:\\PCB\\PUB\\";
-    std::map<std::string, std::string> environment;
 };
 
 TEST_F(FinishNode, GifUploadPassesWithItsResolutionNote) {
