@@ -22,9 +22,6 @@
 
 #include "platform/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +31,7 @@
 #include "platform/bios/keyboard.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
+#include "platform/host/output.h"
 #include "platform/host/presenter.h"
 #include "platform/machine.h"
 
@@ -282,7 +280,7 @@ struct Console::State {
     ConsoleExecutor executor;
     AnsiParser parser;
     std::string log_path;
-    int log_fd = -1;
+    host::AppendFile log;
 };
 
 Console::Console(Machine& machine) : machine_(machine), state_(new State(machine)) {
@@ -292,17 +290,15 @@ Console::Console(Machine& machine) : machine_(machine), state_(new State(machine
 }
 
 Console::~Console() {
-    if (state_->log_fd >= 0) ::close(state_->log_fd);
     delete state_;
 }
 
 void Console::write(std::string_view bytes) {
-    if (!state_->log_path.empty() && state_->log_fd < 0) {
-        state_->log_fd =
-            ::open(state_->log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (state_->log_fd < 0) state_->log_path.clear();  // not recorded, as without a log
+    if (!state_->log_path.empty() && !state_->log.is_open() &&
+        !state_->log.open(state_->log_path)) {
+        state_->log_path.clear();  // not recorded, as without a log
     }
-    if (state_->log_fd >= 0) host::write_all(state_->log_fd, bytes);
+    state_->log.write(bytes);
     for (const char c : bytes) state_->parser.feed(std::uint8_t(c));
     machine_.video().touch();
     machine_.poll();

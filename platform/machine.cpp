@@ -1,9 +1,5 @@
 #include "platform/machine.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -22,16 +18,14 @@
 #include "platform/dos/drive_map.h"
 #include "platform/hardware/hardware.h"
 #include "platform/host/host_fs_posix.h"
+#include "platform/host/output.h"
+#include "platform/host/paths.h"
 #include "platform/host/presenter.h"
+#include "platform/host/this_process.h"
 
 namespace pc {
 
 namespace {
-
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string folder_of(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -42,25 +36,16 @@ std::string folder_of(const std::string& path) {
 
 // The folder of the running executable, from the kernel; argv[0] only when that fails.
 std::string program_folder(const char* argv0) {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0) return folder_of(std::string(buffer, std::size_t(n)));
-    char resolved[PATH_MAX];
-    if (argv0 && ::realpath(argv0, resolved)) return folder_of(resolved);
-    return ".";
-}
-
-std::string working_directory() {
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer)) return buffer;
-    return "/";
+    std::string path = host::executable_path();
+    if (path.empty() && argv0) path = host::real_path(argv0);
+    return path.empty() ? "." : folder_of(path);
 }
 
 }  // namespace
 
 std::string default_z_folder(const std::string& program_dir) {
     const std::string beside = program_dir == "/" ? "/dos" : program_dir + "/dos";
-    return is_directory(beside) ? beside : program_dir;
+    return host::is_folder(beside) ? beside : program_dir;
 }
 
 // Built in dependency order: the drives and files first, the screen before the console.
@@ -134,9 +119,9 @@ std::unique_ptr<Machine> Machine::from_process(int argc, char** argv, const char
     for (int i = 1; i < argc; ++i) settings.arguments.emplace_back(argv[i]);
     settings.program_name = dos_name;
     settings.program_dir = program_folder(argc > 0 ? argv[0] : nullptr);
-    settings.host_cwd = working_directory();
-    settings.screen_fd = show_screen ? STDOUT_FILENO : -1;
-    settings.keys_fd = show_screen ? STDIN_FILENO : -1;
+    settings.host_cwd = host::working_folder();
+    settings.screen_fd = show_screen ? host::standard_output : -1;
+    settings.keys_fd = show_screen ? host::standard_input : -1;
     std::string problem;
     std::unique_ptr<Machine> machine = create(settings, problem);
     if (!machine) {

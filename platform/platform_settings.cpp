@@ -5,8 +5,7 @@
 #include <string>
 
 #include "platform/hardware/com_ports.h"
-
-extern char** environ;
+#include "platform/host/this_process.h"
 
 namespace pc {
 
@@ -188,8 +187,7 @@ bool read_platform_settings(const std::map<std::string, std::string>& environmen
 
 std::map<std::string, std::string> process_environment() {
     std::map<std::string, std::string> out;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string text = *entry;
+    for (const std::string& text : host::environment_entries()) {
         const auto equals = text.find('=');
         if (equals == std::string::npos || equals == 0) continue;
         out.emplace(text.substr(0, equals), text.substr(equals + 1));

@@ -1,64 +1,40 @@
 #include "platform/bios/keyboard.h"
 
-#include <poll.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/bios/bios_data.h"
+#include "platform/host/clock.h"
+#include "platform/host/key_input.h"
 #include "platform/host/presenter.h"
-#include "platform/host/terminal_guard.h"
 #include "platform/machine.h"
 
 namespace bios {
 
 namespace {
 
-std::int64_t monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+using host::monotonic_ms;
 
 // Waiting is done in slices so the platform keeps being polled.
 constexpr int poll_slice_ms = 10;
 
 }  // namespace
 
-Keyboard::Keyboard(pc::Machine& machine) : machine_(machine), fd_(machine.settings().keys_fd) {
+Keyboard::Keyboard(pc::Machine& machine)
+    : machine_(machine), input_(host::open_key_input(machine.settings().keys_fd)) {
     pc::Memory& memory = machine.memory();
     data::write_word(memory, data::keyboard_start, data::keyboard_buffer);
     data::write_word(memory, data::keyboard_end, data::keyboard_buffer_end);
     data::write_word(memory, data::keyboard_head, data::keyboard_buffer);
     data::write_word(memory, data::keyboard_tail, data::keyboard_buffer);
-    if (fd_ < 0) at_end_ = true;
+    if (!input_) at_end_ = true;
 }
 
 Keyboard::~Keyboard() {
     restore_terminal();
 }
 
-void Keyboard::enter_raw_mode() {
-    if (raw_ || fd_ < 0 || !::isatty(fd_) || ::tcgetattr(fd_, &saved_) != 0) return;
-    termios raw = saved_;
-    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd_, TCSANOW, &raw) == 0) {
-        raw_ = true;
-        host::guard_terminal_mode(fd_, saved_);
-    }
-}
-
 void Keyboard::restore_terminal() {
-    if (!raw_) return;
-    ::tcsetattr(fd_, TCSANOW, &saved_);
-    host::unguard_terminal_mode();
-    raw_ = false;
+    if (input_) input_->restore();
 }
 
 bool Keyboard::buffer_empty() {
@@ -98,18 +74,10 @@ bool Keyboard::push_key(Key key) {
 
 void Keyboard::read_host(int wait_ms) {
     if (at_end_) return;
-    enter_raw_mode();
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, wait_ms);
-    if (ready <= 0) return;
-    char buffer[256];
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n > 0) {
-        if (pending_.empty()) pending_since_ms_ = monotonic_ms();
-        pending_.append(buffer, std::size_t(n));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        at_end_ = true;
-    }
+    const bool was_empty = pending_.empty();
+    const host::KeyInput::Read read = input_->read(pending_, wait_ms);
+    if (read == host::KeyInput::Read::Bytes && was_empty) pending_since_ms_ = monotonic_ms();
+    if (read == host::KeyInput::Read::Ended) at_end_ = true;
 }
 
 bool Keyboard::take_host_key(int wait_ms) {
@@ -119,7 +87,7 @@ bool Keyboard::take_host_key(int wait_ms) {
             // The terminal is too small for the screen: keys wait until it has been enlarged.
             machine_.poll();
             if (deadline >= 0 && monotonic_ms() >= deadline) return false;
-            ::poll(nullptr, 0, poll_slice_ms);
+            host::sleep_ns(std::int64_t(poll_slice_ms) * 1000000);
             continue;
         }
         if (pending_.empty()) read_host(0);

@@ -5,9 +5,8 @@
 // input has ended and a key is wanted, the program shows its final screen and ends with exit
 // code 3.
 
-#include <termios.h>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +14,10 @@
 
 namespace pc {
 class Machine;
+}
+
+namespace host {
+class KeyInput;
 }
 
 namespace bios {
@@ -49,15 +52,12 @@ private:
     bool take_host_key(int wait_ms);
     // Reads what the host has, waiting up to `wait_ms`; notes the end of input.
     void read_host(int wait_ms);
-    void enter_raw_mode();
 
     pc::Machine& machine_;
-    int fd_ = -1;
+    std::unique_ptr<host::KeyInput> input_;
     std::string pending_;  // host bytes not yet made into keys
     std::int64_t pending_since_ms_ = 0;
     bool at_end_ = false;
-    bool raw_ = false;
-    termios saved_{};
 };
 
 }  // namespace bios

@@ -1,11 +1,9 @@
 #include "platform/bios/speaker.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "platform/bios/ticks.h"
+#include "platform/host/output.h"
 #include "platform/host/presenter.h"
 #include "platform/machine.h"
 
@@ -19,14 +17,8 @@ Speaker::Speaker(pc::Machine& machine) : machine_(machine) {
 
 void Speaker::tone(int hz, int ticks) {
     if (!log_path_.empty()) {
-        // Opened for each tone in append mode, so children logging to the same file interleave
-        // whole lines.
-        const int fd = ::open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            const std::string line = std::to_string(hz) + " " + std::to_string(ticks) + "\n";
-            [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
-            ::close(fd);
-        }
+        // One write per tone, so children logging to the same file interleave whole lines.
+        host::append_to_file(log_path_, std::to_string(hz) + " " + std::to_string(ticks) + "\n");
     }
     machine_.presenter().ring();
     if (ticks > 0) machine_.ticks().pause(ticks);

@@ -1,40 +1,33 @@
 #include "platform/bios/ticks.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "platform/bios/bios_data.h"
+#include "platform/host/clock.h"
 #include "platform/machine.h"
 
 namespace bios {
 
 namespace {
 
-std::int64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 constexpr double ns_per_day = 86400e9;
 
 // The PC's count at this moment of the local day.
 std::uint32_t ticks_since_midnight() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    const double ns =
-        (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) * 1e9 + double(ts.tv_nsec);
+    const host::WallTime now = host::wall_clock();
+    std::tm local{};
+    host::local_time(now.seconds, local);
+    const double ns = (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) * 1e9 +
+                      double(now.nanoseconds);
     return std::uint32_t(std::floor(ns * double(ticks_per_day) / ns_per_day));
 }
 
 }  // namespace
 
-Ticks::Ticks(pc::Machine& machine) : machine_(machine), clock_(monotonic_ns) {
+Ticks::Ticks(pc::Machine& machine) : machine_(machine), clock_(host::monotonic_ns) {
     const pc::PlatformSettings& settings = machine.platform_settings();
     speed_ = settings.timer_speed;
     start_ticks_ = settings.start_ticks.value_or(ticks_since_midnight());
@@ -81,8 +74,7 @@ void Ticks::pause(int count) {
     while (elapsed < end) {
         // Sleep until the end, but wake often enough to keep the platform polled.
         const std::int64_t wait = std::clamp<std::int64_t>(end_ns - now_ns, 1000, 5000000);
-        timespec ts{0, long(wait)};
-        nanosleep(&ts, nullptr);
+        host::sleep_ns(wait);
         elapsed = read_elapsed(now_ns);
     }
 }

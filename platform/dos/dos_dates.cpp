@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/host/clock.h"
+
 namespace dos {
 
 namespace {
@@ -15,9 +17,8 @@ int days_in_month(int year, int month) {
 }  // namespace
 
 DosDateTime dos_stamp_from_host(std::int64_t seconds) {
-    const std::time_t when = std::time_t(seconds);
     std::tm local{};
-    if (localtime_r(&when, &local) == nullptr) return {};
+    if (!host::local_time(seconds, local)) return {};
     const int year = local.tm_year + 1900;
     if (year < 1980 || year > 2107) return {};
     DosDateTime stamp;
@@ -56,10 +57,7 @@ bool host_time_from_dos(DosDateTime stamp, std::int64_t& seconds) {
     local.tm_min = (stamp.time >> 5) & 63;
     local.tm_sec = (stamp.time & 31) * 2;
     local.tm_isdst = -1;
-    const std::time_t when = mktime(&local);
-    if (when == std::time_t(-1) && !(local.tm_year == 69 && local.tm_mon == 11)) return false;
-    seconds = when;
-    return true;
+    return host::seconds_from_local_time(local, seconds);
 }
 
 }  // namespace dos

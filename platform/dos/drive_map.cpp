@@ -1,13 +1,11 @@
 #include "platform/dos/drive_map.h"
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_text.h"
+#include "platform/host/paths.h"
 
 namespace dos {
 
@@ -37,19 +35,18 @@ std::string checked_folder(int number, const std::string& folder, std::string& p
                   "\" is not an absolute path";
         return {};
     }
-    char resolved[PATH_MAX];
-    struct stat info {};
-    if (realpath(folder.c_str(), resolved) == nullptr || stat(resolved, &info) != 0) {
+    host::ResolvedPath resolved = host::resolve_path(folder);
+    if (resolved.kind == host::PathKind::Missing) {
         problem =
             "drive " + letter_name(number) + " folder \"" + printable(folder) + "\" does not exist";
         return {};
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (resolved.kind != host::PathKind::Folder) {
         problem = "drive " + letter_name(number) + " folder \"" + printable(folder) +
                   "\" is not a folder";
         return {};
     }
-    std::string root = resolved;
+    std::string root = std::move(resolved.path);
     // The map is passed on to children as "L=path;...", so a ';' could not travel.
     if (root.find(';') != std::string::npos) {
         problem =

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/bios/video.h"
+#include "platform/host/output.h"
 
 namespace host {
 
@@ -52,8 +53,5 @@ std::unique_ptr<Presenter> make_text_presenter(bios::Video& video, int fd);
 std::unique_ptr<Presenter> make_terminal_presenter(bios::Video& video, int fd);
 // The terminal presenter when `fd` is a terminal, the text one otherwise, none for fd < 0.
 std::unique_ptr<Presenter> make_presenter(bios::Video& video, int fd);
-
-// Writes all of `bytes` to `fd`, retrying after interruptions; false when the host refuses.
-bool write_all(int fd, std::string_view bytes);
 
 }  // namespace host

@@ -1,7 +1,7 @@
 #include "tester/exec/hosted_swap.h"
 
 #include "platform/dos/dos_memory.h"
-#include "platform/host/presenter.h"
+#include "platform/host/output.h"
 #include "platform/machine.h"
 
 namespace exec {
@@ -12,9 +12,10 @@ HostedSwap::HostedSwap(pc::Machine& machine)
                                                machine.platform_settings().ems_kilobytes)) {
     const dos::Result<dos::ProcessMemory> process = memory_->create_process(image_paragraphs);
     if (!process.ok()) return;
-    platform_.emplace(SwapPlatform{*memory_, machine.files(), process.value.psp,
-                                   [](std::string_view text) { host::write_all(2, text); },
-                                   [&machine](int code) { machine.exit(code); }});
+    platform_.emplace(
+        SwapPlatform{*memory_, machine.files(), process.value.psp,
+                     [](std::string_view text) { host::write_to_standard_error(text); },
+                     [&machine](int code) { machine.exit(code); }});
 }
 
 HostedSwap::~HostedSwap() = default;

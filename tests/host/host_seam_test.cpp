@@ -1,0 +1,107 @@
+// Only platform/host/ talks to the host: the rest of the platform and the two programs built on
+// it include no POSIX header and call no POSIX function themselves.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The layers that run on the hosted platform (the stand-ins and siever-check are host tools).
+const char* const layers[] = {"platform", "tester", "editor", "common"};
+
+// Files that still reach the host themselves, while the file services are being rebuilt.
+const std::set<std::string> not_yet_behind_the_seam = {
+    "platform/dos/dos_files.cpp",
+    "platform/dos/dos_find.cpp",
+    "platform/dos/dos_handles.cpp",
+};
+
+// A POSIX header: `#include <unistd.h>`, `<sys/stat.h>`, `<termios.h>`, ...
+const std::regex posix_header(
+    R"(^\s*#\s*include\s*<(unistd|termios|fcntl|poll|signal|dirent|pty|spawn|pwd|grp|dlfcn|netdb|)"
+    R"(time|errno|sched|pthread|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+)\.h>)");
+// A call of a POSIX function: the calls named so that no method of the platform can be taken
+// for one ("::read(" but not "DosFiles::read(").
+const std::regex posix_call(
+    R"((^|[^A-Za-z0-9_:])::(read|write|open|openat|close|poll|stat|lstat|fstat|access|unlink|)"
+    R"(rename|mkdir|kill|getpid|pipe|dup)\s*\()"
+    R"(|\b(realpath|readlink|getcwd|clock_gettime|nanosleep|usleep|localtime_r|gmtime_r|tcsetattr|)"
+    R"(tcgetattr|ioctl|isatty|fcntl|pipe2|dup2|fstatat|unlinkat|mkdirat|renameat|lseek|fsync|)"
+    R"(sigaction|environ|STDIN_FILENO|STDOUT_FILENO|STDERR_FILENO)\b)");
+
+struct Finding {
+    std::string file;
+    int line = 0;
+    std::string text;
+};
+
+std::vector<Finding> host_calls_outside_the_seam() {
+    std::vector<Finding> found;
+    const fs::path root = SIEVER_SOURCE_DIR;
+    for (const char* layer : layers) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / layer)) {
+            const fs::path& path = entry.path();
+            if (!entry.is_regular_file() ||
+                (path.extension() != ".cpp" && path.extension() != ".h"))
+                continue;
+            const std::string relative = fs::relative(path, root).generic_string();
+            if (relative.rfind("platform/host/", 0) == 0 || not_yet_behind_the_seam.count(relative))
+                continue;
+            std::ifstream in(path);
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                const std::string code = line.substr(0, line.find("//"));
+                if (std::regex_search(code, posix_header) || std::regex_search(code, posix_call))
+                    found.push_back({relative, number, line});
+            }
+        }
+    }
+    return found;
+}
+
+TEST(HostSeam, OnlyPlatformHostTalksToTheHost) {
+    const std::vector<Finding> found = host_calls_outside_the_seam();
+    std::string report;
+    for (const Finding& f : found)
+        report += f.file + ":" + std::to_string(f.line) + ": " + f.text + "\n";
+    EXPECT_TRUE(found.empty()) << report;
+}
+
+TEST(HostSeam, TheSearchSeesWhatItLooksFor) {
+    struct Case {
+        const char* line;
+        bool posix;
+    };
+    const Case cases[] = {
+        {"#include <unistd.h>", true},
+        {"#  include <sys/stat.h>", true},
+        {"#include <termios.h>", true},
+        {"    const ssize_t n = ::read(fd_, buffer, sizeof buffer);", true},
+        {"if (::tcsetattr(fd_, TCSANOW, &raw) == 0) {", true},
+        {"if (realpath(folder.c_str(), resolved) == nullptr) {", true},
+        {"    clock_gettime(CLOCK_MONOTONIC, &ts);", true},
+        {"settings.keys_fd = STDIN_FILENO;", true},
+        {"#include <ctime>", false},
+        {"#include \"platform/host/clock.h\"", false},
+        {"Result<int> DosFiles::read(Handle handle, void* buffer, int count) {", false},
+        {"void Console::write(std::string_view bytes) {", false},
+        {"    machine_.poll();", false},
+        {"const bool raw = input_->read(pending_, wait_ms);", false},
+    };
+    for (const Case& c : cases) {
+        const std::string line = c.line;
+        EXPECT_EQ(std::regex_search(line, posix_header) || std::regex_search(line, posix_call),
+                  c.posix)
+            << line;
+    }
+}
+
+}  // namespace
