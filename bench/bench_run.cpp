@@ -1,12 +1,21 @@
-// A whole run of siever on a ZIP upload of 1,000 members, pauses sped up, against the host
-// archiver's own work on the same upload: `unzip -tqq` and `unzip -o -qq` into an empty folder,
-// run directly, and that work with the unpacked files removed again. What siever costs on top
-// (its start, the stand-ins, the listings, the clean-up) is the difference.
+// Whole runs of siever on ZIP uploads, pauses sped up, each against the host archiver's own work
+// on the same upload, run directly in the same binary:
+// - 1,000 members named FILEn.TXT (upper-case 8.3 names, as DOS writes them) against
+//   `unzip -tqq` and `unzip -o -qq` into an empty folder, and that work with the unpacked files
+//   removed again;
+// - 1,000 and 5,000 members named filen.txt (lower case), and 1,000 long names with blanks,
+//   against the same work with the removal;
+// - 100 nested ZIPs of 100 members each against a shell-like loop: unzip of the outer archive,
+//   unzip of each nested one where it landed, and `rm -r`.
+// What siever costs on top (its start, the stand-ins, the listings, the clean-up) is the
+// difference.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +23,6 @@
 #include "tests/support/pcb_node.h"
 
 namespace {
-
-constexpr int member_count = 1000;
 
 using bench::children_cpu_seconds;
 using bench::run_quietly;
@@ -32,30 +39,83 @@ struct ChildrenCpu {
     double paused = 0;
 };
 
-// The node with its upload C:\UP\FILE.ZIP of `member_count` small text members, made by zip.
+// The text of the member numbered `i`.
+std::string member_text(int i) {
+    return "member " + std::to_string(i) + std::string(200, '.') + "\r\n";
+}
+
+// The name of member `i` of an upload.
+using MemberName = std::function<std::string(int)>;
+
+std::string upper_case_name(int i) {
+    return "FILE" + std::to_string(i) + ".TXT";
+}
+std::string lower_case_name(int i) {
+    return "file" + std::to_string(i) + ".txt";
+}
+// A name as today's machines write them: long, with blanks, in mixed case.
+std::string long_name(int i) {
+    return "Long member name number " + std::to_string(i) + ".text";
+}
+
+// "NEST007.ZIP", and the names of its members, "N007F042.TXT": no two members of the upload
+// land on one name.
+std::string nested_name(int archive) {
+    char name[16];
+    std::snprintf(name, sizeof name, "NEST%03d.ZIP", archive);
+    return name;
+}
+std::string nested_member_name(int archive, int member) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%03dF%03d.TXT", archive, member);
+    return name;
+}
+
+// The node with its upload C:\UP\FILE.ZIP, made by zip from the files of C:\MEMBERS.
 struct Upload {
-    Upload() {
+    // Of `count` small text members named by `name`.
+    Upload(int count, const MemberName& name) {
+        for (int i = 0; i < count; ++i) node.tree.write_file("MEMBERS/" + name(i), member_text(i));
+        finish();
+    }
+    // Of `archives` nested ZIPs of `members` members each.
+    Upload(int archives, int members) {
+        node.tree.make_folder("MEMBERS");
+        for (int a = 0; a < archives; ++a) {
+            const std::string folder = "NESTED/" + std::to_string(a);
+            for (int m = 0; m < members; ++m) {
+                node.tree.write_file(folder + "/" + nested_member_name(a, m), member_text(m));
+            }
+            run_quietly(
+                {"/usr/bin/zip", "-q", "-r", node.tree.host("MEMBERS/" + nested_name(a)), "."}, {},
+                node.tree.host(folder));
+            nested.push_back(nested_name(a));
+        }
+        run_quietly({"/bin/rm", "-r", node.tree.host("NESTED")}, {});
+        finish();
+    }
+
+    test_support::PcbNode node;
+    std::string zip_path;
+    std::vector<std::string> env;
+    std::vector<std::string> nested;  // the nested archives' names, in the order of a listing
+
+private:
+    void finish() {
         node.config[15].clear();  // no scanner: the comparison is with the archiver alone
         if (std::getenv("BENCH_SWAP")) node.config[17] = "Y";
         node.environment["DOS_TIMER_SPEED"] = "100000";
-        for (int i = 0; i < member_count; ++i) {
-            node.tree.write_file("MEMBERS/FILE" + std::to_string(i) + ".TXT",
-                                 "member " + std::to_string(i) + std::string(200, '.') + "\r\n");
-        }
         zip_path = node.tree.host("UP/FILE.ZIP");
         run_quietly({"/usr/bin/zip", "-q", "-r", zip_path, "."}, {}, node.tree.host("MEMBERS"));
+        run_quietly({"/bin/rm", "-r", node.tree.host("MEMBERS")}, {});
         for (const auto& [name, value] : node.environment) env.push_back(name + "=" + value);
         node.tree.write_file("PCB/SVR.CFG", test_support::crlf_lines(node.config));
         // The first run writes pcboard.dat and the conference data; the timed ones reuse them.
         node.run_upload("FILE.ZIP");
     }
-    test_support::PcbNode node;
-    std::string zip_path;
-    std::vector<std::string> env;
 };
 
-void SieverRunOnZipOf1000Members(benchmark::State& state) {
-    Upload upload;
+void run_siever(benchmark::State& state, Upload& upload) {
     const std::vector<std::string> command = {SIEVER_BIN_DIR "/siever",
                                               "SVR.CFG C:\\UP\\FILE.ZIP UPLOAD UPDESC.1 /L"};
     ChildrenCpu cpu(state);
@@ -66,25 +126,38 @@ void SieverRunOnZipOf1000Members(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(SieverRunOnZipOf1000Members)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void ArchiversTestAndExtractZipOf1000Members(benchmark::State& state) {
-    Upload upload;
+// `unzip -tqq` and `unzip -o -qq` into a fresh folder, then, with `remove`, `rm -r` of it.
+void run_archivers(benchmark::State& state, Upload& upload, bool remove) {
     const std::string target = upload.node.tree.host("ARCHIVERS");
     ChildrenCpu cpu(state);
     for (auto _ : state) {
-        state.PauseTiming();
-        const double before = children_cpu_seconds();
-        run_quietly({"/bin/rm", "-rf", target}, {});
-        cpu.paused += children_cpu_seconds() - before;
+        if (!remove) {
+            state.PauseTiming();
+            const double before = children_cpu_seconds();
+            run_quietly({"/bin/rm", "-rf", target}, {});
+            cpu.paused += children_cpu_seconds() - before;
+            state.ResumeTiming();
+        }
         ::mkdir(target.c_str(), 0777);
-        state.ResumeTiming();
         if (run_quietly({"/usr/bin/unzip", "-tqq", upload.zip_path}, {}) != 0 ||
-            run_quietly({"/usr/bin/unzip", "-o", "-qq", upload.zip_path}, {}, target) != 0) {
-            state.SkipWithError("unzip failed");
+            run_quietly({"/usr/bin/unzip", "-o", "-qq", upload.zip_path}, {}, target) != 0 ||
+            (remove && run_quietly({"/bin/rm", "-r", target}, {}) != 0)) {
+            state.SkipWithError("unzip or rm failed");
             break;
         }
     }
+}
+
+void SieverRunOnZipOf1000Members(benchmark::State& state) {
+    Upload upload(1000, upper_case_name);
+    run_siever(state, upload);
+}
+BENCHMARK(SieverRunOnZipOf1000Members)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ArchiversTestAndExtractZipOf1000Members(benchmark::State& state) {
+    Upload upload(1000, upper_case_name);
+    run_archivers(state, upload, false);
 }
 BENCHMARK(ArchiversTestAndExtractZipOf1000Members)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -92,22 +165,80 @@ BENCHMARK(ArchiversTestAndExtractZipOf1000Members)->Unit(benchmark::kMillisecond
 // whose clean-up empties the work directory. The removal of 1,000 fresh files is kernel work
 // of the same order as their unpacking, which the plain comparison above leaves out.
 void ArchiversTestExtractAndRemoveZipOf1000Members(benchmark::State& state) {
-    Upload upload;
+    Upload upload(1000, upper_case_name);
+    run_archivers(state, upload, true);
+}
+BENCHMARK(ArchiversTestExtractAndRemoveZipOf1000Members)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Names in lower case are no DOS names as they stand: every look-up, search and removal of the
+// run goes by a DOS spelling that differs from the host's. The argument is the member count.
+void SieverRunOnZipOfLowerCaseMembers(benchmark::State& state) {
+    Upload upload(int(state.range(0)), lower_case_name);
+    run_siever(state, upload);
+}
+BENCHMARK(SieverRunOnZipOfLowerCaseMembers)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void ArchiversTestExtractAndRemoveZipOfLowerCaseMembers(benchmark::State& state) {
+    Upload upload(int(state.range(0)), lower_case_name);
+    run_archivers(state, upload, true);
+}
+BENCHMARK(ArchiversTestExtractAndRemoveZipOfLowerCaseMembers)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Long names: DOS knows each file by an alias of its own.
+void SieverRunOnZipOf1000LongNames(benchmark::State& state) {
+    Upload upload(1000, long_name);
+    run_siever(state, upload);
+}
+BENCHMARK(SieverRunOnZipOf1000LongNames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ArchiversTestExtractAndRemoveZipOf1000LongNames(benchmark::State& state) {
+    Upload upload(1000, long_name);
+    run_archivers(state, upload, true);
+}
+BENCHMARK(ArchiversTestExtractAndRemoveZipOf1000LongNames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+constexpr int nested_archives = 100;
+constexpr int nested_members = 100;
+
+// 100 nested ZIPs of 100 members each: siever unpacks each one in the work directory, where
+// everything unpacked before it lies.
+void SieverRunOnZipOf100NestedZips(benchmark::State& state) {
+    Upload upload(nested_archives, nested_members);
+    run_siever(state, upload);
+}
+BENCHMARK(SieverRunOnZipOf100NestedZips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a shell loop would do with the same upload: `unzip -o -qq` of the outer archive into a
+// fresh folder, `unzip -o -qq` of each nested archive there, then `rm -r` of the folder.
+void ArchiversUnpackNestedZipsAndRemove(benchmark::State& state) {
+    Upload upload(nested_archives, nested_members);
     const std::string target = upload.node.tree.host("ARCHIVERS");
     ChildrenCpu cpu(state);
     for (auto _ : state) {
         ::mkdir(target.c_str(), 0777);
-        if (run_quietly({"/usr/bin/unzip", "-tqq", upload.zip_path}, {}) != 0 ||
-            run_quietly({"/usr/bin/unzip", "-o", "-qq", upload.zip_path}, {}, target) != 0 ||
-            run_quietly({"/bin/rm", "-r", target}, {}) != 0) {
+        bool done = run_quietly({"/usr/bin/unzip", "-o", "-qq", upload.zip_path}, {}, target) == 0;
+        for (const std::string& archive : upload.nested) {
+            done = done && run_quietly({"/usr/bin/unzip", "-o", "-qq", archive}, {}, target) == 0;
+        }
+        if (!done || run_quietly({"/bin/rm", "-r", target}, {}) != 0) {
             state.SkipWithError("unzip or rm failed");
             break;
         }
     }
 }
-BENCHMARK(ArchiversTestExtractAndRemoveZipOf1000Members)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(ArchiversUnpackNestedZipsAndRemove)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -243,7 +243,8 @@ Unpacking unpack_archive(const Standin& standin, const ArchiveTool& tool,
     UnpackPlan plan = plan_unpacking(tool, name.path(), members, from_headers);
     plan.command.timeout_s = standin.settings.child_timeout_s;
     if (hold_messages) plan.command.capture_output = plan.command.capture_errors = true;
-    const UnpackOutcome outcome = unpack_safely(plan.command, folder, limit_bytes, plan.links);
+    const UnpackOutcome outcome =
+        unpack_safely(plan.command, folder, limit_bytes, plan.links, archive);
     out.host = outcome.host;
     out.captured = plan.command.capture_output;
     switch (outcome.end) {

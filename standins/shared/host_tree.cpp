@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
@@ -93,65 +96,84 @@ void remove_entry(int folder_fd, const std::string& name, const struct stat& inf
     }
 }
 
-// The entries of a folder by their DOS spelling (upper case), each to its host name; of names
-// equal but for case, the first listed.
-std::unordered_map<std::string, std::string> names_by_dos_spelling(int folder_fd) {
-    std::unordered_map<std::string, std::string> index;
-    for (const std::string& name : folder_names(folder_fd))
-        index.emplace(dos::upper_dos(name), name);
+using Spellings = std::unordered_map<std::string, std::string>;
+
+// The entries of a folder by their DOS spelling (upper case), each to its host name, of names
+// equal but for case the first listed; only the spellings in `wanted` are kept, so that a merge
+// into a folder of many entries holds no more than the entries it can meet. The folder's names
+// are read, none of them is looked up.
+Spellings names_by_dos_spelling(int folder_fd, const std::unordered_set<std::string>& wanted) {
+    Spellings index;
+    std::string spelling;
+    for (const std::string& name : folder_names(folder_fd)) {
+        spelling.assign(name);
+        for (char& c : spelling) c = dos::upper_dos(c);
+        if (wanted.contains(spelling)) index.emplace(spelling, name);
+    }
     return index;
 }
 
 // The entry of the target folder that DOS would take `name` for: the exact name, else one equal
 // but for case; empty when there is none. The index of the target's names is read once per
-// folder, so a merge of many entries lists the target only once.
+// folder, at the first name that is not there as it stands, and kept to the spellings of the
+// entries being merged (`wanted`).
 std::string matching_name(int folder_fd, const std::string& name,
-                          std::optional<std::unordered_map<std::string, std::string>>& index) {
+                          const std::unordered_set<std::string>& wanted,
+                          std::optional<Spellings>& index) {
     struct stat info {};
     if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
-    if (!index) index = names_by_dos_spelling(folder_fd);
+    if (!index) index = names_by_dos_spelling(folder_fd, wanted);
     const auto found = index->find(dos::upper_dos(name));
     return found == index->end() ? std::string() : found->second;
 }
 
-bool merge_below(int from_fd, int to_fd);
+bool merge_below(int from_fd, int to_fd, std::uint64_t& replaced_bytes);
 
 // Lands entry `name` of one folder on `existing` of another (or the same) folder as a DOS
 // program writing it would: folders merge, a file replaces a writable file; otherwise nothing
 // moves. False when anything stayed behind.
 bool land_entry(int from_fd, const std::string& name, const struct stat& info, int to_fd,
-                const std::string& existing) {
+                const std::string& existing, std::uint64_t& replaced_bytes) {
     struct stat there {};
     if (::fstatat(to_fd, existing.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISDIR(info.st_mode) && S_ISDIR(there.st_mode)) {
         const int sub_from = ::openat(from_fd, name.c_str(), folder_flags);
         const int sub_to = ::openat(to_fd, existing.c_str(), folder_flags);
-        const bool landed = sub_from >= 0 && sub_to >= 0 && merge_below(sub_from, sub_to);
+        const bool landed =
+            sub_from >= 0 && sub_to >= 0 && merge_below(sub_from, sub_to, replaced_bytes);
         if (sub_from >= 0) ::close(sub_from);
         if (sub_to >= 0) ::close(sub_to);
         return landed;
     }
     if (S_ISREG(info.st_mode) && S_ISREG(there.st_mode) && (there.st_mode & S_IWUSR)) {
-        return ::renameat(from_fd, name.c_str(), to_fd, existing.c_str()) == 0;
+        if (::renameat(from_fd, name.c_str(), to_fd, existing.c_str()) != 0) return false;
+        replaced_bytes += std::uint64_t(there.st_size);
+        return true;
     }
     return false;
 }
 
-bool merge_below(int from_fd, int to_fd) {
-    std::optional<std::unordered_map<std::string, std::string>> index;
+bool merge_below(int from_fd, int to_fd, std::uint64_t& replaced_bytes) {
+    const std::vector<std::string> names = folder_names(from_fd);
+    std::unordered_set<std::string> wanted;
+    for (const std::string& name : names) wanted.insert(dos::upper_dos(name));
+    std::optional<Spellings> index;
     bool all_landed = true;
-    for_each_entry(from_fd, [&](const std::string& name, const struct stat& info) {
-        const std::string existing = matching_name(to_fd, name, index);
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (::fstatat(from_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const std::string existing = matching_name(to_fd, name, wanted, index);
         if (existing.empty()) {
-            if (::renameat(from_fd, name.c_str(), to_fd, name.c_str()) != 0) {
+            // Nothing of its name may have come meanwhile: it would be replaced unseen.
+            if (::renameat2(from_fd, name.c_str(), to_fd, name.c_str(), RENAME_NOREPLACE) != 0) {
                 all_landed = false;
             } else if (index) {
                 index->emplace(dos::upper_dos(name), name);
             }
-            return;
+            continue;
         }
-        if (!land_entry(from_fd, name, info, to_fd, existing)) all_landed = false;
-    });
+        if (!land_entry(from_fd, name, info, to_fd, existing, replaced_bytes)) all_landed = false;
+    }
     return all_landed;
 }
 
@@ -298,6 +320,56 @@ bool write_new_file(const std::string& folder, const std::string& relative,
     return written;
 }
 
+namespace {
+
+constexpr const char* landed_attribute = "user.siever.landed";
+
+}  // namespace
+
+std::optional<LandedRecord> read_landed_record(const std::string& folder) {
+    std::optional<LandedRecord> out;
+    with_folder(folder, [&](int fd) {
+        char value[512];
+        const ssize_t length = ::fgetxattr(fd, landed_attribute, value, sizeof value - 1);
+        if (length <= 0) return;
+        value[length] = '\0';
+        LandedRecord record;
+        unsigned long long bytes = 0, inode = 0, archive_bytes = 0;
+        int used = 0;
+        if (std::sscanf(value, "%llu %llu %llu %n", &bytes, &inode, &archive_bytes, &used) != 3) {
+            return;
+        }
+        record.bytes = bytes;
+        record.archive_inode = inode;
+        record.archive_bytes = archive_bytes;
+        record.archive.assign(value + used, std::size_t(length - used));
+        out = record;
+    });
+    return out;
+}
+
+void write_landed_record(const std::string& folder, const LandedRecord& record) {
+    with_folder(folder, [&](int fd) {
+        const std::string value = std::to_string(record.bytes) + " " +
+                                  std::to_string(record.archive_inode) + " " +
+                                  std::to_string(record.archive_bytes) + " " + record.archive;
+        if (::fsetxattr(fd, landed_attribute, value.data(), value.size(), 0) != 0) {
+            ::fremovexattr(fd, landed_attribute);
+        }
+    });
+}
+
+std::optional<FileIdentity> file_identity(const std::string& folder, const std::string& name) {
+    std::optional<FileIdentity> out;
+    with_folder(folder, [&](int fd) {
+        struct stat info {};
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+            out = FileIdentity{std::uint64_t(info.st_ino), std::uint64_t(info.st_size)};
+        }
+    });
+    return out;
+}
+
 bool folder_is_empty(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return false;
@@ -321,11 +393,13 @@ void remove_below(const std::string& folder) {
     });
 }
 
-bool merge_tree(const std::string& from, const std::string& to) {
+bool merge_tree(const std::string& from, const std::string& to, std::uint64_t* replaced_bytes) {
     bool all_landed = false;
+    std::uint64_t replaced = 0;
     with_folder(from, [&](int from_fd) {
-        with_folder(to, [&](int to_fd) { all_landed = merge_below(from_fd, to_fd); });
+        with_folder(to, [&](int to_fd) { all_landed = merge_below(from_fd, to_fd, replaced); });
     });
+    if (replaced_bytes != nullptr) *replaced_bytes = replaced;
     return all_landed;
 }
 

@@ -3,6 +3,7 @@
 // never followed, whatever an archive put there.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace standin {
@@ -40,6 +41,30 @@ SettledTree settle_tree(const std::string& folder, std::size_t landing_length);
 bool write_new_file(const std::string& folder, const std::string& relative,
                     const std::string& text);
 
+// What the unpackings into a folder have landed below it, kept with the folder itself (an
+// extended attribute of it), so that an unpacking into a folder that holds entries need not
+// count its whole tree: the bytes of the files below it, and the archive last unpacked there
+// when that lies in the folder (its name, inode and size), whose bytes no longer count once it
+// is gone (the tester removes a nested archive it has unpacked).
+struct LandedRecord {
+    std::uint64_t bytes = 0;
+    std::string archive;  // empty when the archive lies elsewhere
+    std::uint64_t archive_inode = 0;
+    std::uint64_t archive_bytes = 0;
+};
+
+// None when the folder has no record (or one that cannot be read).
+std::optional<LandedRecord> read_landed_record(const std::string& folder);
+// A record that cannot be written is removed, so that no older one outlives the change.
+void write_landed_record(const std::string& folder, const LandedRecord& record);
+
+// The inode and the size of the plain file `name` of `folder`, not followed if it is a link.
+struct FileIdentity {
+    std::uint64_t inode = 0;
+    std::uint64_t bytes = 0;
+};
+std::optional<FileIdentity> file_identity(const std::string& folder, const std::string& name);
+
 // The folder has no entries at all (false when it cannot be read).
 bool folder_is_empty(const std::string& folder);
 
@@ -49,7 +74,10 @@ void remove_below(const std::string& folder);
 // Moves everything below `from` into `to`, the way files unpacked over a DOS folder land: a name
 // matches an existing one case-insensitively, a file replaces a writable file, folders merge,
 // a read-only file or an entry of another kind stays. What could not move is left in `from`;
-// false when anything was.
-bool merge_tree(const std::string& from, const std::string& to);
+// false when anything was. Of `to` only the names of each folder merged into are read, and only
+// the entries that arriving ones land on are looked at; `replaced_bytes` (when given) is set to
+// the bytes of the files that arriving ones replaced.
+bool merge_tree(const std::string& from, const std::string& to,
+                std::uint64_t* replaced_bytes = nullptr);
 
 }  // namespace standin

@@ -1,6 +1,7 @@
 #include "standins/shared/safe_unpack.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,14 +48,56 @@ private:
     bool over_ = false;
 };
 
+// The bytes below `folder`, which holds entries, before an unpacking: what its record says, less
+// the archive last unpacked there once that is gone; counted over the whole tree only when there
+// is no record (the first unpacking into a folder that others filled).
+std::uint64_t bytes_before(const std::string& folder) {
+    const std::optional<LandedRecord> record = read_landed_record(folder);
+    if (!record) return tree_bytes(folder);
+    if (record->archive.empty()) return record->bytes;
+    const std::optional<FileIdentity> archive = file_identity(folder, record->archive);
+    if (archive && archive->inode == record->archive_inode) return record->bytes;
+    return record->bytes - std::min(record->bytes, record->archive_bytes);
+}
+
+// Both paths name one folder.
+bool same_folder(const std::string& one, const std::string& other) {
+    struct stat a {
+    }, b{};
+    return ::stat(one.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// The record of `folder` after an unpacking left `bytes` below it, with what stands at the name
+// of the archive (a host path) when that lies in the folder itself: should that be gone at the
+// next unpacking, its bytes no longer count.
+LandedRecord landed_record(std::uint64_t bytes, const std::string& folder,
+                           const std::string& archive) {
+    LandedRecord record;
+    record.bytes = bytes;
+    const std::size_t slash = archive.rfind('/');
+    if (slash == std::string::npos || slash == 0 ||
+        !same_folder(folder, archive.substr(0, slash))) {
+        return record;
+    }
+    const std::string name = archive.substr(slash + 1);
+    if (const std::optional<FileIdentity> there = file_identity(folder, name)) {
+        record.archive = name;
+        record.archive_inode = there->inode;
+        record.archive_bytes = there->bytes;
+    }
+    return record;
+}
+
 }  // namespace
 
 UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
-                            std::uint64_t limit_bytes, const std::vector<LinkFile>& links) {
+                            std::uint64_t limit_bytes, const std::vector<LinkFile>& links,
+                            const std::string& archive) {
     UnpackOutcome outcome;
     // Nothing there for the members to land over: the host program may write straight here.
     const bool direct = folder_is_empty(folder);
-    const std::uint64_t before = direct ? 0 : tree_bytes(folder);
+    const std::uint64_t before = direct ? 0 : bytes_before(folder);
     if (before >= limit_bytes) {
         outcome.end = UnpackEnd::OverLimit;
         return outcome;
@@ -98,6 +141,9 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
         } else {
             remove_tree(target);
         }
+        LandedRecord kept;
+        kept.bytes = before;
+        write_landed_record(folder, kept);
         outcome.end = over                ? UnpackEnd::OverLimit
                       : settled.names_met ? UnpackEnd::NamesMet
                                           : UnpackEnd::OutOfReach;
@@ -105,8 +151,13 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     }
     // What cannot land is not written, as on DOS; it is reported, not lost unnoticed: its
     // content, still in the archive, would never be scanned.
-    const bool landed = (direct || merge_tree(target, folder)) && links_landed;
+    // Below the folder now: what was there, and what landed less what it replaced; what could not
+    // land still counts, which the record may overstate but never understate.
+    std::uint64_t replaced = 0;
+    const bool landed = (direct || merge_tree(target, folder, &replaced)) && links_landed;
     if (!direct) remove_tree(target);
+    write_landed_record(folder, landed_record(before + settled.bytes - std::min(replaced, before),
+                                              folder, archive));
     if (!landed) {
         outcome.end = UnpackEnd::NotLanded;
         return outcome;

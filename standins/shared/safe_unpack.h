@@ -8,7 +8,11 @@
 // Members whose names DOS takes for one (equal but for case, or for the blanks DOS drops), which
 // DOS would write one over the other, fail the unpacking, and so does a file the scanner would
 // not reach. The limit counts everything below the current directory, so archives unpacked one
-// inside the other cannot add up past it.
+// inside the other cannot add up past it. An unpacking does not count that whole tree again: it
+// counts what it wrote itself (watching it as the program writes, then once settled), and takes
+// what lay there before from the record the last unpacking into the folder left with it (see
+// LandedRecord); the tree is counted only when there is none. Files put there by others after an
+// unpacking are not counted.
 
 #include <cstdint>
 #include <string>
@@ -43,8 +47,10 @@ struct LinkFile {
 
 // Runs `command` with its working folder set to `folder` (the host folder of the current
 // directory) when that is empty, else to the staging folder below it, and writes `links` beside
-// what it unpacked. A command without a program runs nothing.
+// what it unpacked. A command without a program runs nothing. `archive` is the host path of the
+// archive unpacked, when it is known.
 UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
-                            std::uint64_t limit_bytes, const std::vector<LinkFile>& links = {});
+                            std::uint64_t limit_bytes, const std::vector<LinkFile>& links = {},
+                            const std::string& archive = {});
 
 }  // namespace standin

@@ -1,6 +1,7 @@
 #include "standins/shared/zip_directory.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -214,6 +215,45 @@ bool read_directory(int fd, Directory& out, std::string& problem) {
     return true;
 }
 
+// Reads of the local headers, which lie in the order of their entries through the archive: a
+// window of the archive is read at once and serves every header that lies in it, so that an
+// archive of many small members costs a read per window, not two per member.
+class HeaderReader {
+public:
+    explicit HeaderReader(int fd) : fd_(fd) {}
+
+    // Reads `size` bytes at `offset` into `out`; false unless all of them came.
+    bool read(std::uint64_t offset, std::size_t size, std::string& out) {
+        if (offset < at_ || offset - at_ > window_.size() ||
+            window_.size() - (offset - at_) < size) {
+            fill(offset, std::max(size, window_bytes));
+            if (window_.size() < size) return false;
+        }
+        out.assign(window_, std::size_t(offset - at_), size);
+        return true;
+    }
+
+private:
+    // The window: up to `size` bytes at `offset`, fewer at the end of the archive.
+    void fill(std::uint64_t offset, std::size_t size) {
+        at_ = offset;
+        window_.resize(size);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n =
+                ::pread(fd_, window_.data() + done, size - done, off_t(offset + done));
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        window_.resize(done);
+    }
+
+    static constexpr std::size_t window_bytes = 8192;
+    int fd_ = -1;
+    std::uint64_t at_ = 0;
+    std::string window_;
+};
+
 struct Span {
     std::uint64_t from = 0;
     std::uint64_t data_at = 0;
@@ -223,13 +263,13 @@ struct Span {
 
 // Where the entry's local header, data and data descriptor lie; false with `problem` filled
 // when its local header is not where the directory says or bears another name.
-bool entry_span(int fd, const Directory& directory, const Entry& entry, Span& span,
+bool entry_span(HeaderReader& reader, const Directory& directory, const Entry& entry, Span& span,
                 std::string& problem) {
     span.entry = &entry;
     const std::uint64_t room = directory.at - directory.base;
     std::string header;
     if (entry.offset > room || room - entry.offset < local_header_size ||
-        !read_at(fd, directory.base + entry.offset, local_header_size, header) ||
+        !reader.read(directory.base + entry.offset, local_header_size, header) ||
         header.compare(0, 4, local_signature) != 0) {
         problem = "the central directory names " + entry.name +
                   ", but no local header stands where it says";
@@ -239,7 +279,7 @@ bool entry_span(int fd, const Directory& directory, const Entry& entry, Span& sp
     const std::size_t name_size = le(header, 26, 2);
     const std::size_t extra_size = le(header, 28, 2);
     std::string named;
-    if (!read_at(fd, span.from + local_header_size, name_size + extra_size, named) ||
+    if (!reader.read(span.from + local_header_size, name_size + extra_size, named) ||
         span.from + local_header_size + name_size + extra_size > directory.at) {
         problem = entry.name + " runs into the central directory";
         return false;
@@ -261,7 +301,7 @@ bool entry_span(int fd, const Directory& directory, const Entry& entry, Span& sp
         const bool wide = entry.zip64 || has_zip64_field(std::string_view(named).substr(name_size));
         std::string signature;
         const bool signed_descriptor =
-            read_at(fd, span.to, 4, signature) && signature == descriptor_signature;
+            reader.read(span.to, 4, signature) && signature == descriptor_signature;
         const std::uint64_t descriptor = (signed_descriptor ? 4 : 0) + 4 + (wide ? 16 : 8);
         if (descriptor > directory.at - span.to) {
             problem = entry.name + " runs into the central directory";
@@ -302,9 +342,10 @@ std::optional<std::vector<ZipEntry>> read_zip_entries(int fd, std::string& probl
     if (!read_directory(fd, directory, problem)) return std::nullopt;
     std::vector<ZipEntry> entries;
     entries.reserve(directory.entries.size());
+    HeaderReader reader(fd);
     for (const Entry& entry : directory.entries) {
         Span span;
-        if (!entry_span(fd, directory, entry, span, problem)) return std::nullopt;
+        if (!entry_span(reader, directory, entry, span, problem)) return std::nullopt;
         entries.push_back({entry.name, entry.flags, entry.method, span.data_at,
                            entry.compressed_bytes, entry.original_bytes});
     }
@@ -321,8 +362,9 @@ bool zip_layout_sound(const std::string& path, std::string& problem) {
     Directory directory;
     if (!read_directory(file.fd, directory, problem)) return false;
     std::vector<Span> spans(directory.entries.size());
+    HeaderReader reader(file.fd);
     for (std::size_t i = 0; i < spans.size(); ++i) {
-        if (!entry_span(file.fd, directory, directory.entries[i], spans[i], problem)) return false;
+        if (!entry_span(reader, directory, directory.entries[i], spans[i], problem)) return false;
     }
     std::sort(spans.begin(), spans.end(),
               [](const Span& a, const Span& b) { return a.from < b.from; });

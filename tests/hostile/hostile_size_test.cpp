@@ -89,6 +89,50 @@ INSTANTIATE_TEST_SUITE_P(HostileUpload, HeldNestedBomb,
                                            NestedBomb{"LzhInAnLzh", "NESTBOMB.LZH", ".LZH"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Nested archives each far below the limit, unpacked one after the other: together they pass it
+// once their members add up to it, and the upload is held; one copy fewer stays below and passes.
+struct AddingUp {
+    const char* name;
+    const char* upload;
+    const char* nested;
+    int copies;
+    const char* result;
+};
+
+class NestedArchivesAddingUp : public HostileUpload,
+                               public ::testing::WithParamInterface<AddingUp> {};
+
+TEST_P(NestedArchivesAddingUp, TheLimitCountsEveryUnpackingOfTheRun) {
+    node.environment["DOS_UNPACK_LIMIT"] = "1M";
+    const std::string nested = GetParam().nested;
+    write_members("PART", {{"ZEROS.DAT", std::string(300u << 10, '\0')}});
+    pack_folder("OUTER/N0" + nested, "PART");
+    ::unlink(c("PART/ZEROS.DAT").c_str());
+    for (int copy = 1; copy < GetParam().copies; ++copy) {
+        // Each copy's member has a name of its own: none lands over another.
+        const std::string name = "Z" + std::to_string(copy) + ".DAT";
+        write_members("PART", {{name, std::string(300u << 10, '\0')}});
+        pack_folder("OUTER/N" + std::to_string(copy) + nested, "PART");
+        ::unlink(c("PART/" + name).c_str());
+    }
+    pack_folder("UP/" + std::string(GetParam().upload), "OUTER");
+    run_upload(GetParam().upload);
+    const std::string expected = GetParam().result;
+    EXPECT_EQ(result(), expected);
+    EXPECT_TRUE(node.tree.exists((expected == "PASS" ? "UP/" : "PCB/HOLD0/") +
+                                 std::string(GetParam().upload)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileUpload, NestedArchivesAddingUp,
+    ::testing::Values(AddingUp{"FourZipsPassIt", "ADDUP.ZIP", ".ZIP", 4, "FAIL"},
+                      AddingUp{"ThreeZipsStayBelow", "ADDUP.ZIP", ".ZIP", 3, "PASS"},
+                      AddingUp{"FourArjsPassIt", "ADDUP.ARJ", ".ARJ", 4, "FAIL"},
+                      AddingUp{"ThreeArjsStayBelow", "ADDUP.ARJ", ".ARJ", 3, "PASS"},
+                      AddingUp{"FourLzhsPassIt", "ADDUP.LZH", ".LZH", 4, "FAIL"},
+                      AddingUp{"ThreeLzhsStayBelow", "ADDUP.LZH", ".LZH", 3, "PASS"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Each archive of the chain holds the next one; the innermost holds the EICAR file. The passes
 // end at their bound with archives left unpacked, and the scanner still finds what they hold;
 // past the scanner's own bound of archives in archives (17) it finds that it could not look.

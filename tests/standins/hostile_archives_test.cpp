@@ -1,7 +1,11 @@
 // Archives made to attack the unpacking: names leaving the current directory, links, executable
 // members, bombs and encrypted members.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
 
 #include "standins/shared/host_tree.h"
 #include "tests/standins/archive_kinds.h"
@@ -206,6 +210,104 @@ TEST_F(HostileArchives, TheLimitCountsWhatIsAlreadyThere) {
     ran = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\PART.ZIP"});
     EXPECT_EQ(ran.code, 0) << ran.output;
     EXPECT_EQ(files_below(work()), (std::vector<std::string>{"EARLIER.DAT", "PART.DAT"}));
+}
+
+// Bytes that no archiver packs to less than they are.
+std::string incompressible(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = char(random() & 0xFF);
+    return bytes;
+}
+
+class LimitOverUnpackings : public HostileArchives,
+                            public ::testing::WithParamInterface<ArchiveKind> {
+protected:
+    // An archive of the kind at `archive` holding one member of `size` incompressible bytes.
+    void make_archive(const fs::path& archive, const std::string& member, std::size_t size) {
+        const fs::path source = root_ / ("src-" + member);
+        write_file(source / member, incompressible(size, unsigned(size)));
+        ASSERT_EQ(host_pack(GetParam(), source, archive).code, 0);
+    }
+
+    // Unpacks `dos_archive` into C:\WORK under a limit of 1M; true when it succeeded.
+    bool unpack(const std::string& dos_archive) {
+        extra_environment_ = {"DOS_UNPACK_LIMIT=1M"};
+        const Ran ran = dos(GetParam().reader, words(GetParam().extract, {dos_archive}));
+        return ran.code == 0;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Standin, LimitOverUnpackings, ::testing::ValuesIn(archive_kinds()),
+                         [](const auto& info) { return info.param.name; });
+
+// One unpacking after the other into C:\WORK, each below the limit alone: the limit counts what
+// the earlier ones left there (a file replaced counts once), and no longer what is gone.
+TEST_P(LimitOverUnpackings, TheLimitCountsWhatEarlierUnpackingsLeft) {
+    const std::string ext = GetParam().extension;
+    make_archive(c("UP/P" + ext), "P300.DAT", 300 << 10);
+    make_archive(c("UP/Q" + ext), "Q500.DAT", 500 << 10);
+    make_archive(c("UP/N" + ext), "N400.DAT", 400 << 10);
+    const std::string p = "C:\\UP\\P" + ext, q = "C:\\UP\\Q" + ext;
+
+    EXPECT_TRUE(unpack(p)) << "300K into the empty folder";
+    EXPECT_TRUE(unpack(p)) << "300K more, over the same file";
+    EXPECT_TRUE(unpack(q)) << "300K + 500K";
+    EXPECT_FALSE(unpack(p)) << "300K + 500K + 300K more passes 1M";
+    EXPECT_EQ(dos_view(files_below(work())), (std::vector<std::string>{"P300.DAT", "Q500.DAT"}));
+
+    // A nested archive unpacked where it lies, then removed as the tester removes it.
+    fs::remove_all(work());
+    fs::create_directories(work());
+    fs::copy_file(c("UP/N" + ext), work("N" + ext));
+    EXPECT_TRUE(unpack("N" + ext)) << "the archive and its 400K";
+    fs::remove(work("N" + ext));
+    EXPECT_TRUE(unpack(q)) << "400K + 500K: the archive's bytes are gone";
+    EXPECT_FALSE(unpack(p)) << "400K + 500K + 300K";
+    EXPECT_EQ(dos_view(files_below(work())), (std::vector<std::string>{"N400.DAT", "Q500.DAT"}));
+
+    // Emptied, the folder holds nothing that counts.
+    fs::remove(work("N400.DAT"));
+    fs::remove(work("n400.dat"));
+    fs::remove(work("Q500.DAT"));
+    fs::remove(work("q500.dat"));
+    ASSERT_TRUE(fs::is_empty(work()));
+    EXPECT_TRUE(unpack(q));
+    EXPECT_TRUE(unpack(p));
+}
+
+// An unpacking over a folder that holds entries reads nothing of them but the names of the
+// folders its members land in: a folder beside them is neither listed nor counted again, however
+// many files lie there (its access time, which a listing sets, stays).
+TEST_P(LimitOverUnpackings, AnUnpackingLeavesAlonePartsOfTheTreeItDoesNotLandIn) {
+    const std::string ext = GetParam().extension;
+    const fs::path source = root_ / "old";
+    for (int i = 0; i < 20; ++i) write_file(source / "OLD" / ("F" + std::to_string(i)), "old\n");
+    ASSERT_EQ(host_pack(GetParam(), source, c("UP/OLD" + ext)).code, 0);
+    make_archive(c("UP/P" + ext), "P300.DAT", 300 << 10);
+    ASSERT_TRUE(unpack("C:\\UP\\OLD" + ext));
+    const fs::path old = fs::exists(work("OLD")) ? work("OLD") : work("old");
+
+    // A listing of a folder whose access time lies before its change sets it (unless the file
+    // system keeps no access times: then nothing can be seen).
+    const auto access_time = [](const fs::path& folder) {
+        struct stat info {};
+        ::stat(folder.c_str(), &info);
+        return info.st_atim.tv_sec;
+    };
+    const auto age = [](const fs::path& folder) {
+        const struct timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    };
+    fs::create_directories(root_ / "probe");
+    age(root_ / "probe");
+    (void)fs::is_empty(root_ / "probe");
+    if (access_time(root_ / "probe") == 1000000000) GTEST_SKIP() << "no access times here";
+
+    age(old);
+    EXPECT_TRUE(unpack("C:\\UP\\P" + ext));
+    EXPECT_EQ(access_time(old), 1000000000) << "the folder beside the landing was read";
+    EXPECT_EQ(dos_view(files_below(work())).size(), 21u);
 }
 
 TEST_F(HostileArchives, ASettingNotUnderstoodFails) {
