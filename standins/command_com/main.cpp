@@ -1,17 +1,12 @@
 // COMMAND.COM: the command interpreter of the hosted PC. "COMMAND /C line" runs one command
 // line and ends with the exit code of the program it ran.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos_environment.h"
-#include "platform/dos/dos_files.h"
-#include "platform/dos/drive_map.h"
-#include "platform/host/host_fs_posix.h"
+#include "platform/dos/dos_view.h"
 #include "platform/platform_settings.h"
 #include "standins/command_com/interpreter.h"
 
@@ -22,20 +17,6 @@ namespace {
 std::string setting(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string host_cwd() {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) ? buffer : "";
-}
-
-// Drive Z: defaults to the folder this program lives in.
-std::string own_folder() {
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "";
-    const std::string path(buffer, std::size_t(n));
-    return path.substr(0, path.find_last_of('/'));
 }
 
 // The command line after "/C" (any case); false when the tail has none.
@@ -58,11 +39,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "COMMAND.COM: %s\n", problem.c_str());
         return 2;
     }
-    const std::string cwd = host_cwd();
-    std::optional<dos::DriveMap> drives =
-        dos::DriveMap::parse(setting("DOS_DRIVES"), cwd, own_folder(), problem);
-    if (!drives) {
-        std::fprintf(stderr, "COMMAND.COM: DOS_DRIVES: %s\n", problem.c_str());
+    std::unique_ptr<dos::DosView> view =
+        dos::DosView::of_process(dos::interpreter_place_rules(), problem);
+    if (!view) {
+        std::fprintf(stderr, "COMMAND.COM: %s\n", problem.c_str());
         return 2;
     }
 
@@ -72,14 +52,11 @@ int main(int argc, char** argv) {
         std::fputs("COMMAND.COM: only \"/C command line\" is supported here\r\n", stderr);
         return 1;
     }
-    dos::PosixHostFileSystem host;
-    dos::DosFiles files(*drives, host);
-    files.start_directories(setting("DOS_CWD"), cwd);
 
     std::vector<std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) environment.emplace_back(*entry);
 
-    command_com::Interpreter interpreter(*drives, files, std::move(environment),
+    command_com::Interpreter interpreter(view->drives(), view->files(), std::move(environment),
                                          setting("DOS_PATH"));
     return interpreter.run_line(line, command_com::Streams{});
 }
