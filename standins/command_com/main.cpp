@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_text.h"
 #include "platform/dos/dos_view.h"
 #include "platform/platform_settings.h"
 #include "standins/command_com/interpreter.h"
@@ -21,8 +22,8 @@ std::string setting(const char* name) {
 
 // The command line after "/C" (any case); false when the tail has none.
 bool command_line_of(std::string_view tail, std::string& line) {
-    while (!tail.empty() && tail.front() == ' ') tail.remove_prefix(1);
-    if (tail.size() < 2 || tail[0] != '/' || (tail[1] != 'C' && tail[1] != 'c')) return false;
+    tail = dos::trim_leading_blanks(tail, dos::blanks_only);
+    if (tail.size() < 2 || tail[0] != '/' || dos::upper_dos(tail[1]) != 'C') return false;
     tail.remove_prefix(2);
     line = std::string(tail);
     return true;
