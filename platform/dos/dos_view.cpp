@@ -16,6 +16,13 @@ std::string_view setting(const std::map<std::string, std::string>& environment, 
     return found == environment.end() ? std::string_view() : std::string_view(found->second);
 }
 
+// Drive Z:'s folder when DOS_DRIVES names none (empty: none).
+std::string default_z_folder(const std::string& program_dir, const PlaceRules& rules) {
+    if (!rules.z_prefers_dos_folder) return program_dir;
+    const std::string beside = program_dir == "/" ? "/dos" : program_dir + "/dos";
+    return host::is_folder(beside) ? beside : program_dir;
+}
+
 }  // namespace
 
 PlaceRules interpreter_place_rules() {
@@ -38,12 +45,6 @@ std::string program_folder(const PlaceRules& rules) {
 std::string working_folder(const PlaceRules& rules) {
     const std::string folder = host::working_directory();
     return folder.empty() ? rules.unknown_working_dir : folder;
-}
-
-std::string default_z_folder(const std::string& program_dir, const PlaceRules& rules) {
-    if (!rules.z_prefers_dos_folder) return program_dir;
-    const std::string beside = program_dir == "/" ? "/dos" : program_dir + "/dos";
-    return host::is_folder(beside) ? beside : program_dir;
 }
 
 DosView::DosView(DriveMap drives) : drives_(std::move(drives)), files_(drives_, host_) {}

@@ -41,9 +41,6 @@ PlaceRules interpreter_place_rules();
 std::string program_folder(const PlaceRules& rules = {});
 std::string working_folder(const PlaceRules& rules = {});
 
-// Drive Z:'s folder when DOS_DRIVES names none (empty: none).
-std::string default_z_folder(const std::string& program_dir, const PlaceRules& rules = {});
-
 // Where the program stands on the host.
 struct HostPlace {
     std::string program_dir;  // the folder it lives in
