@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <utility>
 
 #include "platform/bios/display_ports.h"
@@ -15,44 +14,19 @@
 #include "platform/dos/dos_environment.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_process.h"
+#include "platform/dos/dos_view.h"
 #include "platform/dos/drive_map.h"
 #include "platform/hardware/hardware.h"
-#include "platform/host/host_fs_posix.h"
 #include "platform/host/output.h"
-#include "platform/host/paths.h"
 #include "platform/host/presenter.h"
 #include "platform/host/this_process.h"
 
 namespace pc {
 
-namespace {
-
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The folder of the running executable, from the kernel; argv[0] only when that fails.
-std::string program_folder(const char* argv0) {
-    std::string path = host::executable_path();
-    if (path.empty() && argv0) path = host::real_path(argv0);
-    return path.empty() ? "." : folder_of(path);
-}
-
-}  // namespace
-
-std::string default_z_folder(const std::string& program_dir) {
-    const std::string beside = program_dir == "/" ? "/dos" : program_dir + "/dos";
-    return host::is_folder(beside) ? beside : program_dir;
-}
-
 // Built in dependency order: the drives and files first, the screen before the console.
 struct Machine::Parts {
-    explicit Parts(Machine& machine, dos::DriveMap map)
-        : drives(std::move(map)),
-          files(drives, host),
+    explicit Parts(Machine& machine, std::unique_ptr<dos::DosView> dos_view)
+        : view(std::move(dos_view)),
           environment(machine.settings().environment),
           process(machine),
           ticks(machine),
@@ -67,9 +41,7 @@ struct Machine::Parts {
         setting_problems = hardware.map_com_ports(machine.settings().environment);
     }
 
-    dos::DriveMap drives;
-    dos::PosixHostFileSystem host;
-    dos::DosFiles files;
+    std::unique_ptr<dos::DosView> view;
     dos::DosEnvironment environment;
     dos::DosProcess process;
     bios::Ticks ticks;
@@ -93,22 +65,12 @@ std::unique_ptr<Machine> Machine::create(const MachineSettings& settings, std::s
     const auto& env = settings.environment;
     PlatformSettings platform;
     if (!read_platform_settings(env, platform, problem)) return nullptr;
-    const auto drives_setting = env.find("DOS_DRIVES");
-    std::optional<dos::DriveMap> map = dos::DriveMap::parse(
-        drives_setting == env.end() ? std::string_view() : std::string_view(drives_setting->second),
-        settings.host_cwd, default_z_folder(settings.program_dir), problem);
-    if (!map) {
-        problem = "DOS_DRIVES: " + problem;
-        return nullptr;
-    }
+    std::unique_ptr<dos::DosView> view = dos::DosView::open(
+        env, dos::HostPlace{settings.program_dir, settings.host_cwd}, dos::PlaceRules{}, problem);
+    if (!view) return nullptr;
     std::unique_ptr<Machine> machine(new Machine(settings));
     machine->platform_ = platform;
-    machine->parts_ = std::make_unique<Parts>(*machine, std::move(*map));
-    // A DOS_CWD entry that names nothing usable is skipped; the drive's root stands.
-    const auto cwd_setting = env.find("DOS_CWD");
-    machine->parts_->files.start_directories(
-        cwd_setting == env.end() ? std::string_view() : std::string_view(cwd_setting->second),
-        settings.host_cwd);
+    machine->parts_ = std::make_unique<Parts>(*machine, std::move(view));
     return machine;
 }
 
@@ -118,8 +80,10 @@ std::unique_ptr<Machine> Machine::from_process(int argc, char** argv, const char
     settings.environment = process_environment();
     for (int i = 1; i < argc; ++i) settings.arguments.emplace_back(argv[i]);
     settings.program_name = dos_name;
-    settings.program_dir = program_folder(argc > 0 ? argv[0] : nullptr);
-    settings.host_cwd = host::working_folder();
+    dos::PlaceRules rules;
+    rules.argv0 = argc > 0 ? argv[0] : nullptr;
+    settings.program_dir = dos::program_folder(rules);
+    settings.host_cwd = dos::working_folder();
     settings.screen_fd = show_screen ? host::standard_output : -1;
     settings.keys_fd = show_screen ? host::standard_input : -1;
     std::string problem;
@@ -135,10 +99,10 @@ std::unique_ptr<Machine> Machine::from_process(int argc, char** argv, const char
 }
 
 dos::DriveMap& Machine::drives() {
-    return parts_->drives;
+    return parts_->view->drives();
 }
 dos::DosFiles& Machine::files() {
-    return parts_->files;
+    return parts_->view->files();
 }
 dos::DosEnvironment& Machine::environment() {
     return parts_->environment;

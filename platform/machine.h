@@ -19,6 +19,7 @@ class HostFileSystem;
 class DosFiles;
 class DosEnvironment;
 class DosProcess;
+class DosView;
 }  // namespace dos
 
 namespace bios {
@@ -67,7 +68,8 @@ struct MachineSettings {
     std::vector<std::string> arguments;
     // The program's DOS name ("SIEVER.EXE"); it sees itself as Z:\ + this name.
     std::string program_name;
-    // Host folder of the program (for the default Z: drive, the dos/ folder beside it).
+    // Host folder of the program (for the default Z: drive: the dos/ folder beside it, else
+    // this folder itself).
     std::string program_dir;
     // Host working directory (for the default C: drive and DOS_CWD).
     std::string host_cwd;
@@ -78,10 +80,6 @@ struct MachineSettings {
     // as typed keys; -1 has no keys (a wait for one ends the program as at the end of input).
     int keys_fd = -1;
 };
-
-// Drive Z:'s folder when DOS_DRIVES names none: the dos/ folder beside the program, else (for
-// a stand-in living in that folder) the program's own folder.
-std::string default_z_folder(const std::string& program_dir);
 
 class Machine {
 public:

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "platform/host/paths.h"
+
 extern char** environ;
 
 namespace host {
@@ -14,10 +16,17 @@ std::string executable_path() {
     return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
 }
 
+std::string running_program_folder(const char* argv0) {
+    std::string path = executable_path();
+    if (path.empty() && argv0) path = real_path(argv0);
+    if (path.empty()) return {};
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
 std::string working_folder() {
     char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer)) return buffer;
-    return "/";
+    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
 std::vector<std::string> environment_entries() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/dos/dos_text.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/load_execute.h"
 #include "standins/command_com/command_parse.h"
@@ -14,26 +15,12 @@ namespace {
 constexpr int max_batch_depth = 16;
 const char* const program_extensions[] = {".COM", ".EXE", ".BAT"};
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return out;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // The extension of the last component, upper-cased with its dot ("" when it has none).
 std::string extension_of(std::string_view path) {
     const std::size_t folder = path.find_last_of("\\:");
     const std::size_t start = folder == std::string_view::npos ? 0 : folder + 1;
     const std::size_t dot = path.find('.', start);
-    return dot == std::string_view::npos ? std::string() : upper(path.substr(dot));
+    return dot == std::string_view::npos ? std::string() : dos::upper_dos(path.substr(dot));
 }
 
 bool runnable_extension(const std::string& extension) {
@@ -73,13 +60,13 @@ void report_failure(int error, std::string_view name) {
 
 // "@" silences the echo of a batch line (which this interpreter never echoes anyway).
 std::string_view without_echo_mark(std::string_view line) {
-    line = trim(line);
-    if (!line.empty() && line.front() == '@') line = trim(line.substr(1));
+    line = dos::trim_blanks(line);
+    if (!line.empty() && line.front() == '@') line = dos::trim_blanks(line.substr(1));
     return line;
 }
 
 bool is_remark(std::string_view line) {
-    return upper(line.substr(0, 3)) == "REM" &&
+    return dos::equals_upper_dos(line.substr(0, 3), "REM") &&
            (line.size() == 3 || line[3] == ' ' || line[3] == '\t');
 }
 
@@ -90,7 +77,7 @@ std::vector<std::string> parse_search_path(std::string_view setting) {
     std::size_t at = 0;
     while (at <= setting.size()) {
         const std::size_t end = std::min(setting.find(';', at), setting.size());
-        const std::string_view folder = trim(setting.substr(at, end - at));
+        const std::string_view folder = dos::trim_blanks(setting.substr(at, end - at));
         if (!folder.empty()) out.emplace_back(folder);
         at = end + 1;
     }
@@ -147,10 +134,10 @@ Interpreter::Outcome Interpreter::run_line_at(std::string_view line, const Strea
     }
 
     Outcome outcome;
-    const std::string verb = upper(command.words.front());
+    const std::string verb = dos::upper_dos(command.words.front());
     if (verb == "ECHO") {
         if (command.words.size() > 1) {
-            const std::string rest = upper(command.words[1]);
+            const std::string rest = dos::upper_dos(command.words[1]);
             if (command.words.size() > 2 || (rest != "ON" && rest != "OFF")) {
                 std::string text;
                 for (std::size_t i = 1; i < command.words.size(); ++i) {

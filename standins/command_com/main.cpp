@@ -1,17 +1,13 @@
 // COMMAND.COM: the command interpreter of the hosted PC. "COMMAND /C line" runs one command
 // line and ends with the exit code of the program it ran.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos_environment.h"
-#include "platform/dos/dos_files.h"
-#include "platform/dos/drive_map.h"
-#include "platform/host/host_fs_posix.h"
+#include "platform/dos/dos_text.h"
+#include "platform/dos/dos_view.h"
 #include "platform/platform_settings.h"
 #include "standins/command_com/interpreter.h"
 
@@ -24,24 +20,10 @@ std::string setting(const char* name) {
     return value ? value : "";
 }
 
-std::string host_cwd() {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) ? buffer : "";
-}
-
-// Drive Z: defaults to the folder this program lives in.
-std::string own_folder() {
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "";
-    const std::string path(buffer, std::size_t(n));
-    return path.substr(0, path.find_last_of('/'));
-}
-
 // The command line after "/C" (any case); false when the tail has none.
 bool command_line_of(std::string_view tail, std::string& line) {
-    while (!tail.empty() && tail.front() == ' ') tail.remove_prefix(1);
-    if (tail.size() < 2 || tail[0] != '/' || (tail[1] != 'C' && tail[1] != 'c')) return false;
+    tail = dos::trim_leading_blanks(tail, dos::blanks_only);
+    if (tail.size() < 2 || tail[0] != '/' || dos::upper_dos(tail[1]) != 'C') return false;
     tail.remove_prefix(2);
     line = std::string(tail);
     return true;
@@ -58,11 +40,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "COMMAND.COM: %s\n", problem.c_str());
         return 2;
     }
-    const std::string cwd = host_cwd();
-    std::optional<dos::DriveMap> drives =
-        dos::DriveMap::parse(setting("DOS_DRIVES"), cwd, own_folder(), problem);
-    if (!drives) {
-        std::fprintf(stderr, "COMMAND.COM: DOS_DRIVES: %s\n", problem.c_str());
+    std::unique_ptr<dos::DosView> view =
+        dos::DosView::of_process(dos::interpreter_place_rules(), problem);
+    if (!view) {
+        std::fprintf(stderr, "COMMAND.COM: %s\n", problem.c_str());
         return 2;
     }
 
@@ -72,14 +53,11 @@ int main(int argc, char** argv) {
         std::fputs("COMMAND.COM: only \"/C command line\" is supported here\r\n", stderr);
         return 1;
     }
-    dos::PosixHostFileSystem host;
-    dos::DosFiles files(*drives, host);
-    files.start_directories(setting("DOS_CWD"), cwd);
 
     std::vector<std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) environment.emplace_back(*entry);
 
-    command_com::Interpreter interpreter(*drives, files, std::move(environment),
+    command_com::Interpreter interpreter(view->drives(), view->files(), std::move(environment),
                                          setting("DOS_PATH"));
     return interpreter.run_line(line, command_com::Streams{});
 }

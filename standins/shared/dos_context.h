@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/drive_map.h"
-#include "platform/host/host_fs_posix.h"
+#include "platform/dos/dos_view.h"
 
 namespace standin {
 
@@ -20,7 +20,7 @@ public:
     // nullptr with `problem` filled when the drive map cannot work.
     static std::unique_ptr<DosContext> open(std::string& problem);
 
-    dos::DosFiles& files() { return files_; }
+    dos::DosFiles& files() { return view_->files(); }
     // The host file or folder a DOS path names (it need not exist; its folder must).
     dos::Result<std::string> host_path(std::string_view dos_path) const;
     // The host folder of the current DOS directory.
@@ -31,10 +31,8 @@ public:
     bool cannot_change(std::string_view dos_path);
 
 private:
-    explicit DosContext(dos::DriveMap drives);
-    dos::DriveMap drives_;
-    dos::PosixHostFileSystem host_;
-    dos::DosFiles files_;
+    explicit DosContext(std::unique_ptr<dos::DosView> view) : view_(std::move(view)) {}
+    std::unique_ptr<dos::DosView> view_;
 };
 
 // The stand-in's DOS command line: its host arguments joined into the command tail, split at

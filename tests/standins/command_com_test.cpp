@@ -150,6 +150,26 @@ TEST_F(CommandCom, RunsABatchFileLineByLine) {
     EXPECT_EQ(run("c:\\node\\back.bat").code, 0);
 }
 
+// Verbs, "REM" and "@" in any case and between blanks and tabs, as a sysop's batch file has them.
+TEST_F(CommandCom, BatchLinesInAnyCaseBetweenBlanks) {
+    DosTree::write_file(tree_.c_path("NODE/MIXED.BAT"),
+                        "\t@ rem\ta remark > C:\\REM.TXT\r\n"
+                        "  Rem\r\n"
+                        "echo  Hello\tthere \r\n"
+                        "ECHO off\r\n"
+                        "\tEcho On\r\n"
+                        "echo on off\r\n"
+                        "eCHo Off.\r\n"
+                        "REMARK x\r\n"
+                        " \t@ Child exit 4 \t\r\n");
+    const Ran ran = run("C:\\NODE\\MIXED.BAT");
+    EXPECT_EQ(ran.code, 4);
+    EXPECT_EQ(ran.output, "Hello there\r\non off\r\nOff.\r\nBad command or file name - REMARK\r\n");
+    EXPECT_FALSE(testing_exec::fs::exists(tree_.c_path("REM.TXT")));
+    // "/C" in either case.
+    EXPECT_EQ(run_arguments({"/c", "echo", "small"}).output, "small\r\n");
+}
+
 TEST_F(CommandCom, BareNamesAreLookedForAlongDosPathOnly) {
     // The same names in three folders, and in the current directory.
     DosTree::install_child(tree_.c_path("ONE/TOOL.EXE"));
