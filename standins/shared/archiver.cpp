@@ -326,13 +326,16 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
         const std::vector<std::string> packed =
             everything ? folder_entries(group.folder, {archive.value, change.folder()})
                        : group.names;
+        // Everything is handed over as the folder's entries by name where the program wants it
+        // so, and where the copy lies below the folder (which it would pack too).
+        const bool copy_below = change.folder().rfind(group.folder + "/", 0) == 0;
+        const bool by_name = !everything || tool.traits.names_everything || copy_below;
         for (const std::string& added : packed) {
-            std::string problem = everything ? std::string() : tool.operand_problem(added, false);
+            std::string problem = by_name ? tool.operand_problem(added, false) : std::string();
             if (problem.empty()) problem = tool.member_problem(added);
             if (!problem.empty()) return standin.fail(added + ": " + problem);
         }
-        const bool copy_below = change.folder().rfind(group.folder + "/", 0) == 0;
-        if (everything && (tool.traits.names_everything || copy_below)) {
+        if (everything && by_name) {
             group.names = packed;
             if (group.names.empty()) return standin.fail(dos_archive + ": nothing to add");
         }

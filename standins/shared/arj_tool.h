@@ -10,7 +10,7 @@ inline constexpr ArchiverTraits arj_traits{
     .extension = "arj",
     .landing = Landing::Arj,
     .appends_extension = true,
-    .pattern_characters = "*?",
+    .pattern_characters = "*?[",
     .rejects_some_members = true,  // a name beginning with a dot
 };
 
