@@ -435,7 +435,7 @@ std::string Look::unpacked(const standin::ArchiveTool& tool, const std::string& 
     if (done.over_limit || !spend(standin::tree_bytes(folder))) {
         why = too_large();
     } else if (!done.problem.empty()) {
-        why = what + " that " + tool.program() + " does not unpack whole (" + done.problem +
+        why = what + " that " + tool.traits.program + " does not unpack whole (" + done.problem +
               "), nor does the scanner read all of it";
     } else {
         why = files_in(folder, depth);

@@ -22,9 +22,9 @@ bool has_extension(const std::string& path) {
 ArchiveAlias::ArchiveAlias(const ArchiveTool& tool, const std::string& archive)
     : archive_(archive), path_(archive) {
     // Such a name, or one the program would read as a pattern, is handed over as another.
-    const bool renamed = (tool.appends_extension() && !has_extension(archive)) ||
-                         archive.find_first_of(tool.pattern_characters(), archive.rfind('/') + 1) !=
-                             std::string::npos;
+    const bool renamed = (tool.traits.appends_extension && !has_extension(archive)) ||
+                         archive.find_first_of(tool.traits.pattern_characters,
+                                               archive.rfind('/') + 1) != std::string::npos;
     if (!renamed) return;
     const char* temp = std::getenv("TMPDIR");
     std::string pattern =
@@ -33,7 +33,7 @@ ArchiveAlias::ArchiveAlias(const ArchiveTool& tool, const std::string& archive)
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) return;
     link_folder_ = name.data();
-    const std::string link = link_folder_ + "/ARCHIVE." + tool.extension();
+    const std::string link = link_folder_ + "/ARCHIVE." + tool.traits.extension;
     if (::symlink(archive.c_str(), link.c_str()) == 0) path_ = link;
 }
 

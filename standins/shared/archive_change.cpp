@@ -94,7 +94,7 @@ ArchiveChange::ArchiveChange(const Standin& standin, const ArchiveTool& tool,
         problem_ = std::string("no work folder can be made beside it: ") + std::strerror(made);
         return;
     }
-    copy_ = folder_->path() + "/ARCHIVE." + tool.extension();
+    copy_ = folder_->path() + "/ARCHIVE." + tool.traits.extension;
     if (!existed_) return;
     if (const int copied = copy_whole(archive, copy_)) {
         problem_ = std::string("it cannot be copied: ") + std::strerror(copied);

@@ -71,7 +71,7 @@ std::string listing_problem(const Standin& standin, const ArchiveTool& tool,
     command.capture_output = true;
     const HostOutcome outcome = standin.run(command);
     if (!host_succeeded(outcome) || outcome.output_cut) {
-        return tool.program() + " listing: " + describe_outcome(outcome);
+        return std::string(tool.traits.program) + " listing: " + describe_outcome(outcome);
     }
     members = tool.parse_list(outcome.output);
     return {};
@@ -159,7 +159,7 @@ UnpackPlan plan_unpacking(const ArchiveTool& tool, const std::string& archive,
     for (std::size_t i = 0; i < members.size(); ++i) {
         const Member& member = members[i];
         if (member.is_link && member.target) {
-            const std::optional<std::string> landed = landed_path(member.name, tool.landing());
+            const std::optional<std::string> landed = landed_path(member.name, tool.traits.landing);
             if (landed && !landed->empty()) plan.links.push_back({*landed, *member.target});
         } else if (!member.special) {
             picked.push_back(i + 1);
@@ -187,7 +187,7 @@ int check_archive(const Standin& standin, const ArchiveTool& tool, const std::st
     if (!host_succeeded(outcome) && !tool.only_harmless_warnings(outcome, name.path())) {
         return standin.fail_host(dos_archive + ": " + command.program, outcome);
     }
-    if (tool.test_needs_members()) {
+    if (tool.traits.test_needs_members) {
         std::vector<Member> members;
         if (!list_members(standin, tool, name.path(), dos_archive, members, true)) return 1;
         if (members.empty()) return standin.fail(dos_archive + ": no members (not an archive)");
@@ -234,7 +234,8 @@ Unpacking unpack_archive(const Standin& standin, const ArchiveTool& tool,
     // or where the scanner does not reach.
     const std::size_t longest =
         longest_scanned_path - std::min(longest_scanned_path, folder.size() + 1);
-    if (std::string problem = landing_problem(members, tool.landing(), longest); !problem.empty()) {
+    if (std::string problem = landing_problem(members, tool.traits.landing, longest);
+        !problem.empty()) {
         return failed(problem);
     }
     // A nested archive is unpacked without a test first: what a test checks beyond the host
@@ -311,10 +312,11 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
     if (!change.problem().empty()) return standin.fail(dos_archive + ": " + change.problem());
     // What the archive held: kept whole by the add when the program's exit code says nothing.
     std::vector<Member> held;
-    const bool judged_by_listing = !tool.exit_code_counts();
-    if ((tool.rejects_some_members() || judged_by_listing) && change.existed()) {
+    const bool judged_by_listing = !tool.traits.exit_code_counts;
+    if ((tool.traits.rejects_some_members || judged_by_listing) && change.existed()) {
         if (!list_members(standin, tool, change.path(), dos_archive, held, judged_by_listing) ||
-            (tool.rejects_some_members() && !workable_members(standin, tool, dos_archive, held))) {
+            (tool.traits.rejects_some_members &&
+             !workable_members(standin, tool, dos_archive, held))) {
             return 1;
         }
     }
@@ -325,24 +327,27 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
         const std::vector<std::string> packed =
             everything ? folder_entries(group.folder, {archive.value, change.folder()})
                        : group.names;
+        // Everything is handed over as the folder's entries by name where the program wants it
+        // so, and where the copy lies below the folder (which it would pack too).
+        const bool copy_below = change.folder().rfind(group.folder + "/", 0) == 0;
+        const bool by_name = !everything || tool.traits.names_everything || copy_below;
         for (const std::string& added : packed) {
-            std::string problem = everything ? std::string() : tool.operand_problem(added, false);
+            std::string problem = by_name ? tool.operand_problem(added, false) : std::string();
             if (problem.empty()) problem = tool.member_problem(added);
             if (!problem.empty()) return standin.fail(added + ": " + problem);
         }
-        const bool copy_below = change.folder().rfind(group.folder + "/", 0) == 0;
-        if (everything && (tool.names_everything() || copy_below)) {
+        if (everything && by_name) {
             group.names = packed;
             if (group.names.empty()) return standin.fail(dos_archive + ": nothing to add");
         }
         HostCommand command = tool.add(change.path(), group.folder, group.names);
         command.working_dir = group.folder;
         const HostOutcome outcome = standin.run(command);
-        if (tool.exit_code_counts() && !host_succeeded(outcome)) {
-            return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
+        if (tool.traits.exit_code_counts && !host_succeeded(outcome)) {
+            return standin.fail_host(dos_archive + ": " + tool.traits.program, outcome);
         }
     }
-    if (!tool.exit_code_counts()) {
+    if (!tool.traits.exit_code_counts) {
         // The program's exit code says nothing: every name must now be listed, as the
         // unpacking program sees the archive.
         std::vector<Member> members;
@@ -355,7 +360,8 @@ int add_to_archive(const Standin& standin, const ArchiveTool& tool, const std::s
                 if (!has_member(members, added)) return standin.fail(added + " was not added");
             }
         }
-        if (const std::optional<std::string> lost = lost_member(held, members, tool.landing())) {
+        if (const std::optional<std::string> lost =
+                lost_member(held, members, tool.traits.landing)) {
             return standin.fail(dos_archive + ": " + *lost + " was lost by the add");
         }
     }
@@ -378,16 +384,17 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
         if (emptied) return standin.fail(dos_member + ": not in " + dos_archive);
         std::vector<Member> members;
         if (!list_members(standin, tool, copy, dos_archive, members)) return 1;
-        const std::optional<std::string> stored = find_member(members, dos_member, tool.landing());
+        const std::optional<std::string> stored =
+            find_member(members, dos_member, tool.traits.landing);
         if (!stored) return standin.fail(dos_member + ": not in " + dos_archive);
         if (const std::string problem = tool.operand_problem(*stored, true); !problem.empty()) {
             return standin.fail(*stored + ": " + problem);
         }
-        const int before = count_landing_with(members, *stored, tool.landing());
+        const int before = count_landing_with(members, *stored, tool.traits.landing);
         const std::vector<Member> held = members;
         const HostOutcome outcome = standin.run(tool.remove(copy, *stored));
-        if (tool.exit_code_counts() && !host_succeeded(outcome)) {
-            return standin.fail_host(dos_archive + ": " + tool.program(), outcome);
+        if (tool.traits.exit_code_counts && !host_succeeded(outcome)) {
+            return standin.fail_host(dos_archive + ": " + tool.traits.program, outcome);
         }
         // arj removes the archive it emptied; unzip refuses to list the one zip leaves.
         if (!exists(copy) || tool.holds_no_members(copy)) {
@@ -397,11 +404,11 @@ int delete_members(const Standin& standin, const ArchiveTool& tool, const std::s
         }
         // Judged from what the unpacking program now sees.
         if (!list_members(standin, tool, copy, dos_archive, members, true)) return 1;
-        if (count_landing_with(members, *stored, tool.landing()) >= before) {
+        if (count_landing_with(members, *stored, tool.traits.landing) >= before) {
             return standin.fail(dos_member + ": was not deleted");
         }
         if (const std::optional<std::string> lost =
-                lost_member(held, members, tool.landing(), *stored)) {
+                lost_member(held, members, tool.traits.landing, *stored)) {
             return standin.fail(dos_archive + ": " + *lost + " was lost by the delete");
         }
         // An archive left without members (jlha's) has none to test.

@@ -15,12 +15,36 @@
 
 namespace standin {
 
-// One host archiver. Archive paths are host paths; names are relative to `folder`, the folder
-// the command runs in.
+// What sets one host archiver apart from the others that holds for every archive it is given.
+// Each tool has one such table (zip_traits, arj_traits, lha_traits); the shared operations read
+// it where the programs differ, and call the tool only for what it does.
+struct ArchiverTraits {
+    const char* program = "";          // the program messages name ("zip")
+    const char* extension = "";        // the archive's usual extension, without the dot ("zip")
+    Landing landing = Landing::Unzip;  // where the program writes each member it unpacks
+    bool appends_extension = false;    // it adds that extension to an archive name without one
+    // The characters that make it read an archive's file name as a pattern, which also matches
+    // other archives of its folder.
+    const char* pattern_characters = "";
+    // "Everything here" is handed to it as the entries of the folder by name.
+    bool names_everything = false;
+    // False for a program whose exit code says nothing (its result is read from the listing).
+    bool exit_code_counts = true;
+    bool test_needs_members = false;    // a test that exits 0 must also list at least one member
+    bool rejects_some_members = false;  // member_problem() can find one
+};
+
+// One host archiver: its traits, and what it runs and reads. Archive paths are host paths;
+// names are relative to `folder`, the folder the command runs in.
 class ArchiveTool {
 public:
+    explicit ArchiveTool(const ArchiverTraits& traits) : traits(traits) {}
     virtual ~ArchiveTool() = default;
-    virtual std::string program() const = 0;
+    ArchiveTool(const ArchiveTool&) = delete;
+    ArchiveTool& operator=(const ArchiveTool&) = delete;
+
+    const ArchiverTraits traits;
+
     virtual HostCommand test(const std::string& archive) const = 0;
     // Unpacks into the folder the command runs in (set by the caller).
     virtual HostCommand extract(const std::string& archive) const = 0;
@@ -42,31 +66,16 @@ public:
         const std::string& /*archive*/) const {
         return std::nullopt;
     }
-    // Where the program writes each member it unpacks.
-    virtual Landing landing() const = 0;
     // Unpacks only the members at these places of the listing (1 for the first); none when the
     // program cannot pick members so.
     virtual std::optional<HostCommand> extract_only(
         const std::string& /*archive*/, const std::vector<std::size_t>& /*numbers*/) const {
         return std::nullopt;
     }
-    // `names` empty: everything below `folder` (unless names_everything()).
+    // `names` empty: everything below `folder` (unless traits.names_everything).
     virtual HostCommand add(const std::string& archive, const std::string& folder,
                             const std::vector<std::string>& names) const = 0;
     virtual HostCommand remove(const std::string& archive, const std::string& stored) const = 0;
-    // The archive's usual extension, without the dot ("zip").
-    virtual std::string extension() const = 0;
-    // The program adds that extension to an archive name without one.
-    virtual bool appends_extension() const { return false; }
-    // The characters that make the program read an archive's file name as a pattern, which
-    // also matches other archives of its folder.
-    virtual std::string pattern_characters() const { return {}; }
-    // "Everything here" is handed to the program as the entries of the folder by name.
-    virtual bool names_everything() const { return false; }
-    // False for a program whose exit code says nothing (its result is read from the listing).
-    virtual bool exit_code_counts() const { return true; }
-    // A test that exits 0 must also list at least one member.
-    virtual bool test_needs_members() const { return false; }
     // The archive is one the program emptied, which its lister refuses to list.
     virtual bool holds_no_members(const std::string& /*archive*/) const { return false; }
     // Why the program cannot be handed `name` (a file to add, or with `deleting` a member to
@@ -75,10 +84,8 @@ public:
         return {};
     }
     // Why the program cannot pack or unpack a member stored as `stored`, nor add to an archive
-    // holding it; empty when it can.
+    // holding it; empty when it can (always, unless traits.rejects_some_members).
     virtual std::string member_problem(const std::string& /*stored*/) const { return {}; }
-    // member_problem() can find one.
-    virtual bool rejects_some_members() const { return false; }
     // The host program did not succeed, yet only warned of something that leaves every member
     // tested or unpacked as it should be: its exit code and messages (captured by its test and
     // extract commands) say so. `archive` is the path it was given.

@@ -54,11 +54,14 @@ HostCommand ArjTool::add(const std::string& archive, const std::string& folder,
     return command;
 }
 
-// arj takes every name on its line as a pattern: "*" and "?" match other names too, and a
-// leading "!" names a file that lists the names meant (a file to add is handed over as
+// arj takes every name on its line as a pattern, as it takes an archive's name: "*", "?" and
+// "[...]" match other names too (it adds XJ.TXT for "X[J].TXT", and deletes that instead), and
+// a leading "!" names a file that lists the names meant (a file to add is handed over as
 // "./!NAME", which a member to delete does not match).
 std::string ArjTool::operand_problem(const std::string& name, bool deleting) const {
-    if (name.find_first_of("*?") != std::string::npos) return "arj reads it as a wildcard";
+    if (name.find_first_of(traits.pattern_characters) != std::string::npos) {
+        return "arj reads it as a wildcard";
+    }
     if (deleting && name[0] == '!') return "arj reads it as a list of names";
     return {};
 }

@@ -8,23 +8,26 @@
 
 namespace standin {
 
+inline constexpr ArchiverTraits lha_traits{
+    .program = "lhasa",
+    .extension = "lzh",
+    .landing = Landing::Lhasa,
+    .names_everything = true,  // "." would store a "." entry that lhasa then rejects
+    .exit_code_counts = false,
+    .test_needs_members = true,
+};
+
 class LhaTool final : public ArchiveTool {
 public:
-    std::string program() const override { return "lhasa"; }
-    std::string extension() const override { return "lzh"; }
-    // "." would store a "." entry that lhasa then rejects.
-    bool names_everything() const override { return true; }
+    LhaTool() : ArchiveTool(lha_traits) {}
     HostCommand test(const std::string& archive) const override;
     HostCommand extract(const std::string& archive) const override;
     HostCommand list(const std::string& archive) const override;
     HostCommand unpack_list(const std::string& archive) const override;
     std::vector<Member> parse_list(const std::string& output) const override;
-    Landing landing() const override { return Landing::Lhasa; }
     HostCommand add(const std::string& archive, const std::string& folder,
                     const std::vector<std::string>& names) const override;
     HostCommand remove(const std::string& archive, const std::string& stored) const override;
-    bool exit_code_counts() const override { return false; }
-    bool test_needs_members() const override { return true; }
     bool sound_layout(const std::string& archive, std::string& problem) const override;
 };
 

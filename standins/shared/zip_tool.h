@@ -5,17 +5,21 @@
 
 namespace standin {
 
+inline constexpr ArchiverTraits zip_traits{
+    .program = "zip",
+    .extension = "zip",
+    .landing = Landing::Unzip,
+    .appends_extension = true,
+    .pattern_characters = "*?[",
+};
+
 class ZipTool final : public ArchiveTool {
 public:
-    std::string program() const override { return "zip"; }
-    std::string extension() const override { return "zip"; }
-    bool appends_extension() const override { return true; }
-    std::string pattern_characters() const override { return "*?["; }
+    ZipTool() : ArchiveTool(zip_traits) {}
     HostCommand test(const std::string& archive) const override;
     HostCommand extract(const std::string& archive) const override;
     HostCommand list(const std::string& archive) const override;
     std::vector<Member> parse_list(const std::string& output) const override;
-    Landing landing() const override { return Landing::Unzip; }
     std::optional<std::vector<Member>> read_members(const std::string& archive) const override;
     bool holds_no_members(const std::string& archive) const override;
     bool sound_layout(const std::string& archive, std::string& problem) const override;

@@ -22,6 +22,17 @@ protected:
     Ran test_text(const std::string& dos_archive) const {
         return dos(kind().reader, words(kind().test, {dos_archive}));
     }
+    // The DOS name of the file of C:\UP whose host name is `host_name`, as DOS lists it now.
+    std::string up_dos_name(const std::string& host_name) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(c("UP"))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> dos_names = dos::folder_dos_names(names);
+        const auto at = std::find(names.begin(), names.end(), host_name) - names.begin();
+        return "C:\\UP\\" + dos_names.at(std::size_t(at));
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Standin, Archivers, ::testing::ValuesIn(archive_kinds()),
@@ -172,14 +183,7 @@ TEST_P(Archivers, AnArchiveNamedLikeAPatternIsTheOnlyOneWorkedOn) {
     const std::string pattern = "X*" + kind().extension;
     ASSERT_EQ(host_pack(kind(), source, c("UP") / pattern).code, 0);
     write_file(c("UP") / ("XJ" + kind().extension), "junk, no archive\r\n");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(c("UP"))) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    const std::vector<std::string> dos_names = dos::folder_dos_names(names);
-    const auto at = std::find(names.begin(), names.end(), pattern) - names.begin();
-    const std::string dos_name = "C:\\UP\\" + dos_names[std::size_t(at)];
+    const std::string dos_name = up_dos_name(pattern);
 
     Ran ran = test_text(dos_name);
     EXPECT_EQ(ran.code, 0) << ran.output;
@@ -194,6 +198,25 @@ TEST_P(Archivers, AnArchiveNamedLikeAPatternIsTheOnlyOneWorkedOn) {
     fs::copy_file(c("UP") / pattern, plain);
     EXPECT_EQ(host_members(kind(), plain), (std::vector<std::string>{"A.TXT", "NEW.TXT"}));
     EXPECT_EQ(read_file(c("UP") / ("XJ" + kind().extension)), "junk, no archive\r\n");
+}
+
+// unzip and arj also read "?" and "[...]" in an archive's name as a pattern: each is taken as
+// it stands, and the junk archive beside it that the pattern matches is never read.
+TEST_P(Archivers, EveryPatternCharacterInAnArchiveNameIsTakenAsItStands) {
+    const fs::path source = root_ / "one";
+    write_file(source / "A.TXT", "alone\r\n");
+    write_file(c("UP") / ("XJ" + kind().extension), "junk, no archive\r\n");
+    for (const std::string stem : {"X?", "X[J]"}) {
+        const std::string host_name = stem + kind().extension;
+        ASSERT_EQ(host_pack(kind(), source, c("UP") / host_name).code, 0) << stem;
+        const std::string dos_name = up_dos_name(host_name);
+        Ran ran = test_text(dos_name);
+        EXPECT_EQ(ran.code, 0) << stem << ": " << ran.output;
+        ran = dos(kind().reader, words(kind().extract, {dos_name}));
+        EXPECT_EQ(ran.code, 0) << stem << ": " << ran.output;
+        EXPECT_EQ(dos_view(files_below(work())), std::vector<std::string>{"A.TXT"}) << stem;
+        fs::remove_all(work("A.TXT"));
+    }
 }
 
 TEST_P(Archivers, AddWithoutFilesPacksEverythingBelowTheCurrentDirectory) {

@@ -159,5 +159,40 @@ TEST_F(ArjNames, DeletingAMemberArjReadsAsAPatternRemovesNothing) {
     EXPECT_EQ(members(pattern), (std::vector<std::string>{"A?B", "AXB"}));
 }
 
+// Nor is a file arj reads as a pattern handed to it to add, named or as an entry of everything
+// here: for "X[J].TXT" it would pack XJ.TXT, and exit 0. Such a member is not deleted either.
+TEST_F(ArjNames, ANameArjReadsAsAPatternIsNeverHandedToIt) {
+    write_file(work("XJ.TXT"), "another file\r\n");
+    for (const std::string pattern : {"X[J].TXT", "X?.TXT", "X*.TXT"}) {
+        SCOPED_TRACE(pattern);
+        write_file(work(pattern), "the file named\r\n");
+        std::vector<std::string> names = {pattern, "XJ.TXT"};
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> dos_names = dos::folder_dos_names(names);
+        const std::string alias = dos_names[names[0] == pattern ? 0 : 1];
+        ASSERT_NE(alias, "XJ.TXT");
+
+        Ran ran =
+            dos("ARJ.EXE", {"a", "-y", "-s1", "-r", "C:\\UP\\NAMED.ARJ", "C:\\WORK\\" + alias});
+        EXPECT_GT(ran.code, 0) << ran.output;
+        EXPECT_NE(ran.output.find(pattern + ": "), std::string::npos) << ran.output;
+        EXPECT_FALSE(fs::exists(c("UP/NAMED.ARJ")));
+        // Everything here, into an archive here: its copy lies below, so arj is given the
+        // entries by name.
+        ran = dos("ARJ.EXE", {"a", "-y", "-s1", "-r", "C:\\WORK\\ALL.ARJ"});
+        EXPECT_GT(ran.code, 0) << ran.output;
+        EXPECT_NE(ran.output.find(pattern + ": "), std::string::npos) << ran.output;
+        EXPECT_FALSE(fs::exists(work("ALL.ARJ")));
+        fs::remove(work(pattern));
+    }
+
+    const fs::path both = pack("BOTH", {{"A[X]B", "1\r\n"}, {"AXB", "2\r\n"}});
+    const std::vector<std::string> dos_names = dos::folder_dos_names({"AXB", "A[X]B"});
+    ASSERT_NE(dos_names[1], "AXB");
+    const Ran ran = dos("ARJ.EXE", {"d", "-y", "C:\\UP\\BOTH.ARJ", dos_names[1]});
+    EXPECT_GT(ran.code, 0) << ran.output;
+    EXPECT_EQ(members(both), (std::vector<std::string>{"AXB", "A[X]B"}));
+}
+
 }  // namespace
 }  // namespace standin_test

@@ -394,6 +394,37 @@ TEST_P(ScanReach, UnreadArchivesInsideArchivesAreFound) {
     expect_each(cases);
 }
 
+// An archive whose name the archiver would read as a pattern ("X[J].ARJ" matches XJ.ARJ) is the
+// one looked into, not the sound one beside it that the pattern matches.
+TEST_P(ScanReach, AnArchiveNamedLikeAPatternIsTheOneLookedInto) {
+    const std::string bad_lzh = lha_level0(
+        {lha_level0_member("-lhX-", "CLEAN.TXT", clean, clean), lha_stored("EICAR.COM", eicar())});
+    struct Pair {
+        std::string named;  // holds the unread archive
+        std::string matched;
+        std::string named_bytes;
+        std::string matched_bytes;
+    };
+    for (const Pair& pair :
+         {Pair{"SUB/X[J].ARJ", "SUB/XJ.ARJ", arj({{"README.TXT", text}, {"X.LZH", bad_lzh}}),
+               arj({{"README.TXT", text}})},
+          Pair{"SUB/X[J].LZH", "SUB/XJ.LZH", lzh({{"README.TXT", text}, {"X.ARJ", bad_lzh}}),
+               lzh({{"README.TXT", text}})}}) {
+        SCOPED_TRACE(pair.named);
+        fs::remove_all(work());
+        write_file(work(pair.named), pair.named_bytes);
+        write_file(work(pair.matched), pair.matched_bytes);
+        const Ran ran = scan("C:\\WORK\\*.*");
+        EXPECT_NE(ran.output.find(work(pair.named).string() + ": cannot be looked into: "),
+                  std::string::npos)
+            << ran.output;
+        EXPECT_EQ(ran.output.find(work(pair.matched).string() + ": cannot be looked into: "),
+                  std::string::npos)
+            << ran.output;
+        EXPECT_EQ(ran.code, 1) << ran.output;
+    }
+}
+
 // Every method arj and jlha write, with folders, at every header level jlha writes, is read
 // whole, on its own and inside a ZIP.
 TEST_P(ScanReach, SoundArchivesOfEveryMethodPass) {
