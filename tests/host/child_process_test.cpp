@@ -214,7 +214,7 @@ TEST_F(ChildProcess, TheChildsEndEndsTheWaitWhateverThePollInterval) {
 TEST_F(ChildProcess, LeadsAProcessGroupOfItsOwnOnlyWhenAsked) {
     EXPECT_EQ(run({"group"}).output, "member\n");
     host::ChildSpec spec;
-    spec.own_process_group = true;
+    spec.group = host::ChildGroup::Own;
     const Ran ran = run({"group"}, spec);
     EXPECT_EQ(ran.result.exit_code, 0);
     EXPECT_EQ(ran.output, "leader\n");
