@@ -40,7 +40,7 @@ private:
 };
 
 // Moves a descriptor of ours above 2, so that the child's dup2 onto 0-2 never overwrites one
-// of them (and clears close-on-exec on the copy); -1 stays -1.
+// of them and always makes a copy, which close-on-exec does not close; -1 stays -1.
 int above_standard(int fd) {
     if (fd < 0 || fd > 2) return fd;
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -222,6 +222,89 @@ bool drain(int fd, const ChildHooks& hooks) {
     }
 }
 
+// Waits for the started child, reading the captured output, polling the caller and watching
+// the child meanwhile. The child's pidfd (where the kernel has them) wakes the wait the moment
+// the child ends; without one the wait looks again every few milliseconds. With nothing to
+// poll or watch and no time limit, the wait sleeps until the child ends or writes: a parent
+// that wakes for nothing slows the child it waits for.
+ChildResult wait_for_child(pid_t pid, std::chrono::steady_clock::time_point started,
+                           const ChildSpec& spec, const ChildHooks& hooks, int capture_fd) {
+    const Fd child_end(open_pidfd(pid));
+    // A child that leads its group is ended with all it started there.
+    const pid_t kill_target = spec.group == ChildGroup::Parent ? pid : -pid;
+    const bool limited = spec.time_limit.has_value();
+    const auto deadline = started + spec.time_limit.value_or(std::chrono::milliseconds(0));
+    auto next_watch = started;
+    ChildEnd killed_for = ChildEnd::Exited;
+    bool pipe_open = capture_fd >= 0;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        // Seen ended but not yet reaped, so its process group cannot have gone to another.
+        siginfo_t ended{};
+        if (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            if (ended.si_pid == pid) {
+                if (spec.end_group_with_child && spec.group != ChildGroup::Parent) {
+                    ::kill(-pid, SIGKILL);
+                }
+                while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+        } else if (errno != EINTR) {
+            status = 0xFF00;  // lost track of the child: report failure (exit code 255)
+            break;
+        }
+        if (killed_for == ChildEnd::Exited) {
+            const auto now = std::chrono::steady_clock::now();
+            if (limited && now >= deadline) {
+                killed_for = ChildEnd::TimedOut;
+            } else if (hooks.watch && now >= next_watch) {
+                if (!hooks.watch(int(pid))) killed_for = ChildEnd::Stopped;
+                next_watch = std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(hooks.watch_interval_ms);
+            }
+            if (killed_for != ChildEnd::Exited) ::kill(kill_target, SIGKILL);
+        }
+        if (hooks.poll) hooks.poll();
+        // The next thing due: the caller's poll, the watch, the time limit (a moment past it).
+        std::chrono::milliseconds::rep sleep_ms = -1;
+        const auto due = [&](std::chrono::milliseconds::rep ms) {
+            ms = std::max<std::chrono::milliseconds::rep>(ms, 0);
+            sleep_ms = sleep_ms < 0 ? ms : std::min(sleep_ms, ms);
+        };
+        const auto until = [](std::chrono::steady_clock::time_point when) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       when - std::chrono::steady_clock::now())
+                       .count() +
+                   1;
+        };
+        if (hooks.poll) due(hooks.poll_interval_ms);
+        if (killed_for == ChildEnd::Exited) {
+            if (hooks.watch) due(until(next_watch));
+            if (limited) due(until(deadline));
+        }
+        if (child_end.get() < 0) due(fallback_interval_ms);
+        // A negative descriptor is left out of the poll.
+        pollfd waits[2] = {{child_end.get(), POLLIN, 0}, {pipe_open ? capture_fd : -1, POLLIN, 0}};
+        const int sleep = int(std::min<std::chrono::milliseconds::rep>(sleep_ms, INT_MAX));
+        if (::poll(waits, 2, sleep) > 0 && (waits[1].revents & ready_to_read)) {
+            pipe_open = drain(capture_fd, hooks);
+        }
+    }
+    // What the child left in the pipe; a grandchild still holding it open does not hold us up.
+    if (pipe_open) drain(capture_fd, hooks);
+    if (hooks.poll) hooks.poll();
+
+    ChildResult result;
+    result.exit_code = exit_code_of(status);
+    result.end = killed_for != ChildEnd::Exited ? killed_for
+                 : WIFSIGNALED(status)          ? ChildEnd::Signalled
+                                                : ChildEnd::Exited;
+    result.peak_rss_kb = usage.ru_maxrss;
+    return result;
+}
+
 }  // namespace
 
 ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
@@ -285,86 +368,7 @@ ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
         return start_failure(child_error);
     }
 
-    // Wait, reading the captured output, polling the caller and watching the child meanwhile.
-    // The child's pidfd (where the kernel has them) wakes the wait the moment the child ends;
-    // without one the wait looks again every few milliseconds. With nothing to poll or watch
-    // and no time limit, the wait sleeps until the child ends or writes: a parent that wakes
-    // for nothing slows the child it waits for.
-    const Fd child_end(open_pidfd(pid));
-    // A child that leads its group is ended with all it started there.
-    const pid_t kill_target = spec.group == ChildGroup::Parent ? pid : -pid;
-    const bool limited = spec.time_limit.has_value();
-    const auto deadline = started + spec.time_limit.value_or(std::chrono::milliseconds(0));
-    auto next_watch = started;
-    ChildEnd killed_for = ChildEnd::Exited;
-    bool pipe_open = capture;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        // Seen ended but not yet reaped, so its process group cannot have gone to another.
-        siginfo_t ended{};
-        if (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0) {
-            if (ended.si_pid == pid) {
-                if (spec.end_group_with_child && spec.group != ChildGroup::Parent) {
-                    ::kill(-pid, SIGKILL);
-                }
-                while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-                }
-                break;
-            }
-        } else if (errno != EINTR) {
-            status = 0xFF00;  // lost track of the child: report failure (exit code 255)
-            break;
-        }
-        if (killed_for == ChildEnd::Exited) {
-            const auto now = std::chrono::steady_clock::now();
-            if (limited && now >= deadline) {
-                killed_for = ChildEnd::TimedOut;
-            } else if (hooks.watch && now >= next_watch) {
-                if (!hooks.watch(int(pid))) killed_for = ChildEnd::Stopped;
-                next_watch = std::chrono::steady_clock::now() +
-                             std::chrono::milliseconds(hooks.watch_interval_ms);
-            }
-            if (killed_for != ChildEnd::Exited) ::kill(kill_target, SIGKILL);
-        }
-        if (hooks.poll) hooks.poll();
-        // The next thing due: the caller's poll, the watch, the time limit (a moment past it).
-        std::chrono::milliseconds::rep sleep_ms = -1;
-        const auto due = [&](std::chrono::milliseconds::rep ms) {
-            ms = std::max<std::chrono::milliseconds::rep>(ms, 0);
-            sleep_ms = sleep_ms < 0 ? ms : std::min(sleep_ms, ms);
-        };
-        const auto until = [](std::chrono::steady_clock::time_point when) {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       when - std::chrono::steady_clock::now())
-                       .count() +
-                   1;
-        };
-        if (hooks.poll) due(hooks.poll_interval_ms);
-        if (killed_for == ChildEnd::Exited) {
-            if (hooks.watch) due(until(next_watch));
-            if (limited) due(until(deadline));
-        }
-        if (child_end.get() < 0) due(fallback_interval_ms);
-        // A negative descriptor is left out of the poll.
-        pollfd waits[2] = {{child_end.get(), POLLIN, 0},
-                           {pipe_open ? capture_read.get() : -1, POLLIN, 0}};
-        const int sleep = int(std::min<std::chrono::milliseconds::rep>(sleep_ms, INT_MAX));
-        if (::poll(waits, 2, sleep) > 0 && (waits[1].revents & ready_to_read)) {
-            pipe_open = drain(capture_read.get(), hooks);
-        }
-    }
-    // What the child left in the pipe; a grandchild still holding it open does not hold us up.
-    if (pipe_open) drain(capture_read.get(), hooks);
-    if (hooks.poll) hooks.poll();
-
-    ChildResult result;
-    result.exit_code = exit_code_of(status);
-    result.end = killed_for != ChildEnd::Exited ? killed_for
-                 : WIFSIGNALED(status)          ? ChildEnd::Signalled
-                                                : ChildEnd::Exited;
-    result.peak_rss_kb = usage.ru_maxrss;
-    return result;
+    return wait_for_child(pid, started, spec, hooks, capture_read.get());
 }
 
 }  // namespace host
