@@ -150,17 +150,18 @@ void limit(int resource, const std::optional<std::uint64_t>& bytes) {
     fail_in_child(report_fd);
 }
 
-// Starts the child by vfork: it borrows our memory until its exec, so a start copies none of
-// our page tables. No handler of ours may run in the child meanwhile: every signal is held
-// until the child has set them all back to their defaults. Only the parent returns; a function
-// of its own, so that nothing of the caller's lives across the vfork.
+// Starts the child by vfork (unless it is to copy our memory): it borrows our memory until its
+// exec, so a start copies none of our page tables. No handler of ours may run in the child
+// meanwhile: every signal is held until the child has set them all back to their defaults.
+// Only the parent returns; a function of its own, so that nothing of the caller's lives across
+// the vfork.
 [[gnu::noinline]] pid_t start_child(const ChildSpec& spec, char* const* argv, char* const* envp,
                                     int stdin_fd, int capture_fd, int discard_fd, int report_fd,
                                     int& start_error) {
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::vfork();
+    const pid_t pid = spec.copy_parent_memory ? ::fork() : ::vfork();
     if (pid == 0) exec_child(spec, argv, envp, stdin_fd, capture_fd, discard_fd, report_fd);
     start_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);

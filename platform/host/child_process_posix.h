@@ -56,6 +56,10 @@ struct ChildSpec {
     // How long the child may run; none: as long as it likes. Past it the child is killed, with
     // its group when it leads one.
     std::optional<std::chrono::milliseconds> time_limit;
+    // The child starts with a copy of the parent's memory (fork) instead of borrowing it until
+    // its exec (vfork): slower, since the parent's page tables are copied, but the child's peak
+    // memory then counts only what the parent holds at the start, not the parent's own peak.
+    bool copy_parent_memory = false;
 };
 
 struct ChildHooks {
@@ -94,8 +98,9 @@ struct ChildResult {
     ChildEnd end = ChildEnd::Exited;
     int exit_code = 0;     // 0-255; a child ended by a signal gives 128 + the signal number
     int error_number = 0;  // errno of a failed start
-    // The peak resident size of the child and of the children it waited for; the parent's own
-    // peak counts too, since the child shares the parent's memory until its exec.
+    // The peak resident size of the child and of the children it waited for. The parent's
+    // own peak counts too, since the child shares the parent's memory until its exec; with
+    // ChildSpec::copy_parent_memory only what the parent holds when the child starts does.
     long peak_rss_kb = 0;
 };
 

@@ -500,9 +500,35 @@ TEST_F(ChildProcess, DiscardsTheStreamsAskedFor) {
     EXPECT_EQ(run({"print", "hello"}, err_thrown).output, "hello\n");
 }
 
-// The peak memory of the child comes back with its end.
+// The peak memory of the child comes back with its end, however it was started. A child that
+// borrows the parent's memory until its exec counts the parent's peak too; one that starts
+// with a copy counts only what the parent holds then.
 TEST_F(ChildProcess, ReportsThePeakMemoryOfTheChild) {
-    const Ran ran = run({"grow", "256"});
-    EXPECT_EQ(ran.result.exit_code, 0);
-    EXPECT_GE(ran.result.peak_rss_kb, 256L * 1024);
+    for (const bool copy : {false, true}) {
+        host::ChildSpec spec;
+        spec.copy_parent_memory = copy;
+        const Ran ran = run({"grow", "256"}, spec);
+        EXPECT_EQ(ran.result.exit_code, 0) << copy;
+        EXPECT_GE(ran.result.peak_rss_kb, 256L * 1024) << copy;
+    }
+
+    // The test's own peak goes 300 MB up and its memory back down (mapped by hand, so that no
+    // allocator keeps it).
+    constexpr std::size_t raised = std::size_t(300) << 20;
+    void* memory =
+        ::mmap(nullptr, raised, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    for (std::size_t at = 0; at < raised; at += 4096) static_cast<char*>(memory)[at] = 1;
+    ASSERT_EQ(::munmap(memory, raised), 0);
+
+    host::ChildSpec borrowed;
+    const Ran with_peak = run({"exit", "0"}, borrowed);
+    host::ChildSpec copied;
+    copied.copy_parent_memory = true;
+    const Ran without_peak = run({"exit", "0"}, copied);
+    EXPECT_EQ(with_peak.result.exit_code, 0);
+    EXPECT_EQ(without_peak.result.exit_code, 0);
+    EXPECT_GE(with_peak.result.peak_rss_kb, 300L * 1024);
+    EXPECT_LT(without_peak.result.peak_rss_kb, with_peak.result.peak_rss_kb - 200L * 1024)
+        << with_peak.result.peak_rss_kb;
 }

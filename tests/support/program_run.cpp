@@ -37,6 +37,9 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     spec.stdout_stream = host::ChildStream::Capture;
     spec.stderr_stream = host::ChildStream::Capture;
     spec.time_limit = std::chrono::seconds(options.timeout_seconds);
+    // The peak memory of a run counts what the test holds when it starts the program, never the
+    // test's own peak (a test may have made a large file in memory before).
+    spec.copy_parent_memory = true;
 
     ProgramResult result;
     host::ChildHooks hooks;
