@@ -2,43 +2,38 @@
 // What the benchmarks that run programs share: a start of a program with its output thrown away,
 // and the CPU time of the children that ended.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/host/child_process_posix.h"
 
 extern char** environ;
 
 namespace bench {
 
-// Starts a host program with its output thrown away and waits for it; its exit code. An empty
-// `env` passes on the benchmark's own environment.
+// Starts a host program with its output thrown away and waits for it; its exit code, -1 when it
+// could not start or was ended by a signal. An empty `env` passes on the benchmark's own
+// environment.
 inline int run_quietly(const std::vector<std::string>& arguments,
                        const std::vector<std::string>& env, const std::string& directory = "") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
-                                   env.empty() ? environ : envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (arguments.empty()) return -1;
+    host::ChildSpec spec;
+    spec.program = arguments.front();
+    spec.follow_program_link = true;
+    spec.arguments.assign(arguments.begin() + 1, arguments.end());
+    spec.working_dir = directory;
+    spec.environment = env;
+    if (env.empty()) {
+        for (char** entry = environ; *entry != nullptr; ++entry) spec.environment.push_back(*entry);
+    }
+    spec.stdout_stream = host::ChildStream::Discard;
+    spec.stderr_stream = host::ChildStream::Discard;
+    const host::ChildResult result = host::run_child(spec, {});
+    return result.start == host::ChildStart::Ran && result.end == host::ChildEnd::Exited
+               ? result.exit_code
+               : -1;
 }
 
 // CPU seconds (user and system) of every child ended so far: a measure that the load of the

@@ -107,7 +107,7 @@ SieverRun run_siever(const Settings& settings, const std::string& root, const st
     spec.environment = siever_environment(settings, root);
     spec.stdout_stream = host::ChildStream::Capture;
     spec.stderr_stream = host::ChildStream::Capture;
-    spec.own_process_group = true;
+    spec.group = host::ChildGroup::Own;
     SieverRun run;
     host::ChildHooks hooks;
     hooks.output = [&](std::string_view bytes) {

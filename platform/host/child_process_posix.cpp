@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 
@@ -37,20 +39,23 @@ private:
     int fd_ = -1;
 };
 
-// A close-on-exec pipe whose two ends lie above 2, so the child's dup2 onto 0-2 never
-// overwrites one of them.
+// Moves a descriptor of ours above 2, so that the child's dup2 onto 0-2 never overwrites one
+// of them and always makes a copy, which close-on-exec does not close; -1 stays -1.
+int above_standard(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
+}
+
+// A close-on-exec pipe whose two ends lie above 2.
 bool make_pipe(Fd& read_end, Fd& write_end) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    for (int i = 0; i < 2; ++i) {
-        if (fds[i] <= 2) {
-            const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
-            ::close(fds[i]);
-            fds[i] = moved;
-        }
-    }
-    read_end.reset(fds[0]);
-    write_end.reset(fds[1]);
+    read_end.reset(above_standard(fds[0]));
+    write_end.reset(above_standard(fds[1]));
     return read_end.get() >= 0 && write_end.get() >= 0;
 }
 
@@ -68,7 +73,7 @@ int memory_file(const std::string& bytes) {
     if (::lseek(file.get(), 0, SEEK_SET) != 0) return -1;
     const int fd = file.get();
     file.release();
-    return fd;
+    return above_standard(fd);
 }
 
 // argv / envp arrays pointing into the request's strings; built before the start, since the
@@ -88,12 +93,33 @@ std::vector<char*> pointers(const std::string& first, const std::vector<std::str
     ::_exit(127);
 }
 
+// Sets one limit, soft and hard alike. A failure leaves the inherited limit, which is then
+// below the one asked for (lowering a limit never fails), so it is not a reason to give up.
+void limit(int resource, const std::optional<std::uint64_t>& bytes) {
+    if (!bytes) return;
+    const rlimit both{rlim_t(*bytes), rlim_t(*bytes)};
+    ::setrlimit(resource, &both);
+}
+
 // Runs in the child, which shares our memory until its exec: only async-signal-safe calls
 // from here on, and nothing of ours is changed but errno.
 [[noreturn]] void exec_child(const ChildSpec& spec, char* const* argv, char* const* envp,
-                             int stdin_fd, int capture_fd, int report_fd) {
-    const int out_fd = spec.stdout_stream == ChildStream::Capture ? capture_fd : 1;
-    const int err_fd = spec.stderr_stream == ChildStream::Capture ? capture_fd : 2;
+                             int stdin_fd, int capture_fd, int discard_fd, int report_fd) {
+    if (spec.group == ChildGroup::Session && ::setsid() < 0) fail_in_child(report_fd);
+    if (spec.group == ChildGroup::Own && ::setpgid(0, 0) != 0) fail_in_child(report_fd);
+    const auto target = [&](ChildStream stream, int own) {
+        switch (stream) {
+            case ChildStream::Capture:
+                return capture_fd;
+            case ChildStream::Discard:
+                return discard_fd;
+            case ChildStream::Inherit:
+                break;
+        }
+        return own;
+    };
+    const int out_fd = target(spec.stdout_stream, 1);
+    const int err_fd = target(spec.stderr_stream, 2);
     if (stdin_fd != 0 && ::dup2(stdin_fd, 0) < 0) fail_in_child(report_fd);
     if (out_fd != 1 && ::dup2(out_fd, 1) < 0) fail_in_child(report_fd);
     if (err_fd != 2 && ::dup2(err_fd, 2) < 0) fail_in_child(report_fd);
@@ -114,7 +140,8 @@ std::vector<char*> pointers(const std::string& first, const std::vector<std::str
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (spec.own_process_group && ::setpgid(0, 0) != 0) fail_in_child(report_fd);
+    limit(RLIMIT_CORE, spec.core_limit_bytes);
+    limit(RLIMIT_FSIZE, spec.file_limit_bytes);
 
     if (!spec.working_dir.empty() && ::chdir(spec.working_dir.c_str()) != 0) {
         fail_in_child(report_fd);
@@ -123,17 +150,19 @@ std::vector<char*> pointers(const std::string& first, const std::vector<std::str
     fail_in_child(report_fd);
 }
 
-// Starts the child by vfork: it borrows our memory until its exec, so a start copies none of
-// our page tables. No handler of ours may run in the child meanwhile: every signal is held
-// until the child has set them all back to their defaults. Only the parent returns; a function
-// of its own, so that nothing of the caller's lives across the vfork.
+// Starts the child by vfork (unless it is to copy our memory): it borrows our memory until its
+// exec, so a start copies none of our page tables. No handler of ours may run in the child
+// meanwhile: every signal is held until the child has set them all back to their defaults.
+// Only the parent returns; a function of its own, so that nothing of the caller's lives across
+// the vfork.
 [[gnu::noinline]] pid_t start_child(const ChildSpec& spec, char* const* argv, char* const* envp,
-                                    int stdin_fd, int capture_fd, int report_fd, int& start_error) {
+                                    int stdin_fd, int capture_fd, int discard_fd, int report_fd,
+                                    int& start_error) {
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::vfork();
-    if (pid == 0) exec_child(spec, argv, envp, stdin_fd, capture_fd, report_fd);
+    const pid_t pid = spec.copy_parent_memory ? ::fork() : ::vfork();
+    if (pid == 0) exec_child(spec, argv, envp, stdin_fd, capture_fd, discard_fd, report_fd);
     start_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return pid;
@@ -194,12 +223,97 @@ bool drain(int fd, const ChildHooks& hooks) {
     }
 }
 
+// Waits for the started child, reading the captured output, polling the caller and watching
+// the child meanwhile. The child's pidfd (where the kernel has them) wakes the wait the moment
+// the child ends; without one the wait looks again every few milliseconds. With nothing to
+// poll or watch and no time limit, the wait sleeps until the child ends or writes: a parent
+// that wakes for nothing slows the child it waits for.
+ChildResult wait_for_child(pid_t pid, std::chrono::steady_clock::time_point started,
+                           const ChildSpec& spec, const ChildHooks& hooks, int capture_fd) {
+    const Fd child_end(open_pidfd(pid));
+    // A child that leads its group is ended with all it started there.
+    const pid_t kill_target = spec.group == ChildGroup::Parent ? pid : -pid;
+    const bool limited = spec.time_limit.has_value();
+    const auto deadline = started + spec.time_limit.value_or(std::chrono::milliseconds(0));
+    auto next_watch = started;
+    ChildEnd killed_for = ChildEnd::Exited;
+    bool pipe_open = capture_fd >= 0;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        // Seen ended but not yet reaped, so its process group cannot have gone to another.
+        siginfo_t ended{};
+        if (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            if (ended.si_pid == pid) {
+                if (spec.end_group_with_child && spec.group != ChildGroup::Parent) {
+                    ::kill(-pid, SIGKILL);
+                }
+                while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+        } else if (errno != EINTR) {
+            status = 0xFF00;  // lost track of the child: report failure (exit code 255)
+            break;
+        }
+        if (killed_for == ChildEnd::Exited) {
+            const auto now = std::chrono::steady_clock::now();
+            if (limited && now >= deadline) {
+                killed_for = ChildEnd::TimedOut;
+            } else if (hooks.watch && now >= next_watch) {
+                if (!hooks.watch(int(pid))) killed_for = ChildEnd::Stopped;
+                next_watch = std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(hooks.watch_interval_ms);
+            }
+            if (killed_for != ChildEnd::Exited) ::kill(kill_target, SIGKILL);
+        }
+        if (hooks.poll) hooks.poll();
+        // The next thing due: the caller's poll, the watch, the time limit (a moment past it).
+        std::chrono::milliseconds::rep sleep_ms = -1;
+        const auto due = [&](std::chrono::milliseconds::rep ms) {
+            ms = std::max<std::chrono::milliseconds::rep>(ms, 0);
+            sleep_ms = sleep_ms < 0 ? ms : std::min(sleep_ms, ms);
+        };
+        const auto until = [](std::chrono::steady_clock::time_point when) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       when - std::chrono::steady_clock::now())
+                       .count() +
+                   1;
+        };
+        if (hooks.poll) due(hooks.poll_interval_ms);
+        if (killed_for == ChildEnd::Exited) {
+            if (hooks.watch) due(until(next_watch));
+            if (limited) due(until(deadline));
+        }
+        if (child_end.get() < 0) due(fallback_interval_ms);
+        // A negative descriptor is left out of the poll.
+        pollfd waits[2] = {{child_end.get(), POLLIN, 0}, {pipe_open ? capture_fd : -1, POLLIN, 0}};
+        const int sleep = int(std::min<std::chrono::milliseconds::rep>(sleep_ms, INT_MAX));
+        if (::poll(waits, 2, sleep) > 0 && (waits[1].revents & ready_to_read)) {
+            pipe_open = drain(capture_fd, hooks);
+        }
+    }
+    // What the child left in the pipe; a grandchild still holding it open does not hold us up.
+    if (pipe_open) drain(capture_fd, hooks);
+    if (hooks.poll) hooks.poll();
+
+    ChildResult result;
+    result.exit_code = exit_code_of(status);
+    result.end = killed_for != ChildEnd::Exited ? killed_for
+                 : WIFSIGNALED(status)          ? ChildEnd::Signalled
+                                                : ChildEnd::Exited;
+    result.peak_rss_kb = usage.ru_maxrss;
+    return result;
+}
+
 }  // namespace
 
 ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
-    // A link is never followed, not even to start a program.
+    // A link is never followed, not even to start a program, unless the caller says so.
     struct stat info {};
-    if (::lstat(spec.program.c_str(), &info) != 0) return start_failure(errno);
+    const int found = spec.follow_program_link ? ::stat(spec.program.c_str(), &info)
+                                               : ::lstat(spec.program.c_str(), &info);
+    if (found != 0) return start_failure(errno);
     if (!S_ISREG(info.st_mode)) return start_failure(EACCES);
 
     Fd null_input;
@@ -209,18 +323,25 @@ ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
         if (null_input.get() < 0) return start_failure(errno);
         stdin_fd = null_input.get();
     } else if (stdin_fd < 0) {
-        null_input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        null_input.reset(above_standard(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
         if (null_input.get() < 0) return start_failure(errno);
         stdin_fd = null_input.get();
     }
     Fd report_read, report_write;
     if (!make_pipe(report_read, report_write)) return start_failure(errno);
-    const bool capture =
-        spec.stdout_stream == ChildStream::Capture || spec.stderr_stream == ChildStream::Capture;
+    const auto any = [&](ChildStream stream) {
+        return spec.stdout_stream == stream || spec.stderr_stream == stream;
+    };
+    const bool capture = any(ChildStream::Capture);
     Fd capture_read, capture_write;
     if (capture) {
         if (!make_pipe(capture_read, capture_write)) return start_failure(errno);
         ::fcntl(capture_read.get(), F_SETFL, O_NONBLOCK);
+    }
+    Fd discard;
+    if (any(ChildStream::Discard)) {
+        discard.reset(above_standard(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
+        if (discard.get() < 0) return start_failure(errno);
     }
 
     const std::vector<char*> argv = pointers(spec.program, spec.arguments);
@@ -228,10 +349,12 @@ ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
 
     int start_error = 0;
     const pid_t pid = start_child(spec, argv.data(), envp.data(), stdin_fd, capture_write.get(),
-                                  report_write.get(), start_error);
+                                  discard.get(), report_write.get(), start_error);
     if (pid < 0) return start_failure(start_error);
+    const auto started = std::chrono::steady_clock::now();
     report_write.reset();
     capture_write.reset();
+    discard.reset();
     null_input.reset();
 
     int child_error = 0;
@@ -246,40 +369,7 @@ ChildResult run_child(const ChildSpec& spec, const ChildHooks& hooks) {
         return start_failure(child_error);
     }
 
-    // Wait, reading the captured output and polling the caller meanwhile. The child's pidfd
-    // (where the kernel has them) wakes the wait the moment the child ends; without one the
-    // wait looks again every few milliseconds.
-    // With nothing to poll, the wait sleeps until the child ends or writes: a parent that wakes
-    // for nothing slows the child it waits for.
-    const Fd child_end(open_pidfd(pid));
-    const int sleep_ms = child_end.get() < 0
-                             ? std::min(hooks.poll_interval_ms, fallback_interval_ms)
-                         : hooks.poll ? hooks.poll_interval_ms
-                                      : -1;
-    bool pipe_open = capture;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) {
-            status = 0xFF00;  // lost track of the child: report failure (exit code 255)
-            break;
-        }
-        if (hooks.poll) hooks.poll();
-        // A negative descriptor is left out of the poll.
-        pollfd waits[2] = {{child_end.get(), POLLIN, 0},
-                           {pipe_open ? capture_read.get() : -1, POLLIN, 0}};
-        if (::poll(waits, 2, sleep_ms) > 0 && (waits[1].revents & ready_to_read)) {
-            pipe_open = drain(capture_read.get(), hooks);
-        }
-    }
-    // What the child left in the pipe; a grandchild still holding it open does not hold us up.
-    if (pipe_open) drain(capture_read.get(), hooks);
-    if (hooks.poll) hooks.poll();
-
-    ChildResult result;
-    result.exit_code = exit_code_of(status);
-    return result;
+    return wait_for_child(pid, started, spec, hooks, capture_read.get());
 }
 
 }  // namespace host

@@ -1,9 +1,9 @@
 #pragma once
-// Runs one host program for a stand-in: found by its bare name in a fixed list of system folders
-// (never through a shell, never a PATH search), started with execve in a session of its own (no
-// controlling terminal, so nothing can ask for a password), standard input from /dev/null unless
-// bytes are handed to it, a small fixed environment with LC_ALL=C, and a time limit after which
-// the whole session is killed.
+// Runs one host program for a stand-in, through host::run_child: found by its bare name in a
+// fixed list of system folders (never through a shell, never a PATH search), started with
+// execve in a session of its own (no controlling terminal, so nothing can ask for a password),
+// standard input from /dev/null unless bytes are handed to it, a small fixed environment with
+// LC_ALL=C, no core dumps, and a time limit after which the whole session is killed.
 
 #include <cstdint>
 #include <functional>

@@ -10,6 +10,15 @@
 //   signal N        ends itself with signal N
 //   dosattrib PATH  prints the file's user.DOSATTRIB attribute, "none", or "missing"
 //   group           prints "leader" when it leads its own process group, else "member"
+//   session         prints "leader" when it leads its own session, else "member"
+//   sleep MS        sleeps MS milliseconds
+//   family VERB...  leaves a grandchild in its process group that sleeps 30 seconds, prints the
+//                   grandchild's process id, then does what VERB... says
+//   limits          prints "core SOFT HARD" and "file SOFT HARD", its core and file size limits
+//   fill FILE N     writes N bytes into FILE
+//   chatter N       writes a line every millisecond for N milliseconds
+//   grow N          touches N megabytes of memory
+//   where TO N...   writes to descriptor TO what each descriptor N is open on, a line each
 //   linger          prints "child" and ends, leaving a grandchild that holds standard output
 //                   open until its standard input ends
 //   peak FILE PROGRAM ARGS...
@@ -24,12 +33,22 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
-int main(int argc, char** argv) {
+namespace {
+
+std::string limit_text(rlim_t value) {
+    return value == RLIM_INFINITY ? "unlimited" : std::to_string(value);
+}
+
+// Does what argv[1] on says; argv[0] is the program's own name.
+int act(int argc, char** argv) {
     if (argc < 2) return 100;
     const std::string verb = argv[1];
     if (verb == "exit" && argc > 2) return std::atoi(argv[2]);
@@ -99,6 +118,71 @@ int main(int argc, char** argv) {
         std::printf("%s\n", getpgrp() == getpid() ? "leader" : "member");
         return 0;
     }
+    if (verb == "session") {
+        std::printf("%s\n", getsid(0) == getpid() ? "leader" : "member");
+        return 0;
+    }
+    if (verb == "sleep" && argc > 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+        return 0;
+    }
+    if (verb == "family" && argc > 2) {
+        const pid_t grandchild = fork();
+        if (grandchild < 0) return 109;
+        if (grandchild == 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            _exit(0);
+        }
+        std::printf("%ld\n", long(grandchild));
+        std::fflush(stdout);
+        argv[1] = argv[0];
+        return act(argc - 1, argv + 1);
+    }
+    if (verb == "limits") {
+        for (const auto& [name, resource] :
+             {std::pair{"core", RLIMIT_CORE}, {"file", RLIMIT_FSIZE}}) {
+            struct rlimit limit {};
+            if (getrlimit(resource, &limit) != 0) return 110;
+            std::printf("%s %s %s\n", name, limit_text(limit.rlim_cur).c_str(),
+                        limit_text(limit.rlim_max).c_str());
+        }
+        return 0;
+    }
+    if (verb == "fill" && argc > 3) {
+        FILE* out = std::fopen(argv[2], "wb");
+        if (!out) return 111;
+        const std::string bytes(std::size_t(std::atol(argv[3])), 'f');
+        const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out);
+        return std::fclose(out) == 0 && written == bytes.size() ? 0 : 112;
+    }
+    if (verb == "chatter" && argc > 2) {
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[2]));
+        while (std::chrono::steady_clock::now() < end) {
+            std::printf("chatter\n");
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    }
+    if (verb == "grow" && argc > 2) {
+        std::vector<char> memory(std::size_t(std::atoi(argv[2])) << 20);
+        for (std::size_t i = 0; i < memory.size(); i += 4096) memory[i] = char(i);
+        std::printf("%d\n", int(memory[memory.size() / 2]));
+        return 0;
+    }
+    if (verb == "where" && argc > 3) {
+        const int to = std::atoi(argv[2]);
+        for (int i = 3; i < argc; ++i) {
+            char target[4096];
+            const std::string fd = std::string("/proc/self/fd/") + argv[i];
+            const ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+            const std::string line =
+                (n > 0 ? std::string(target, std::size_t(n)) : "closed") + "\n";
+            if (write(to, line.data(), line.size()) != ssize_t(line.size())) return 113;
+        }
+        return 0;
+    }
     if (verb == "linger") {
         std::fflush(stdout);
         const pid_t grandchild = fork();
@@ -135,4 +219,10 @@ int main(int argc, char** argv) {
         return 104;
     }
     return 100;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return act(argc, argv);
 }

@@ -4,30 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
-#include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include "standins/shared/host_runner.h"
+#include "tests/support/process_state.h"
 
 namespace {
 
-// Whether the process is gone (or a zombie no one has reaped yet). A killed process takes a
-// moment to go, so this waits for it a while.
-bool ended_soon(pid_t pid) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        if (!std::getline(stat, text)) return true;
-        const std::size_t close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
-            return true;
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
+using test_support::ended_soon;
 
 // The shell prints the process id of a helper it leaves running in its session, then goes on
 // as `rest` says.
