@@ -305,7 +305,7 @@ int edit_configuration(const Settings& settings) {
     // finds them there. The holding folders are read-only while it runs.
     std::string root = make_private_folder(settings.work_dir, "edit-");
     bool laid_out = !root.empty();
-    for (const std::string& below : {node_dir_dos, work_dir_dos, virus_dir_config})
+    for (const std::string below : {node_dir_dos, work_dir_dos, virus_dir_config})
         laid_out = laid_out && ::mkdir((root + "/" + below.substr(3)).c_str(), 0700) == 0;
     if (!laid_out) {
         std::fprintf(stderr, "siever-check: no folder can be made in %s\n",

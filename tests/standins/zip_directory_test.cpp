@@ -123,6 +123,12 @@ TEST_F(ZipDirectory, ALocalEntryTheCentralDirectoryDoesNotNameFailsTestAndUnpack
     put_le(overlapping, directory_at, 4);
     put_le(overlapping, 0, 2);
 
+    // A layout with the local entry `hidden` unnamed before the member `at`.
+    const auto hidden_before = [&hidden](std::size_t at) {
+        standin_test::ZipLayout layout;
+        layout.unnamed = {{at, hidden}};
+        return layout;
+    };
     struct Case {
         const char* what;
         std::string bytes;  // empty: the file made above
@@ -137,11 +143,11 @@ TEST_F(ZipDirectory, ALocalEntryTheCentralDirectoryDoesNotNameFailsTestAndUnpack
         {"padding behind the end record, as XMODEM leaves it",
          read_file(c("PLAIN.ZIP")) + std::string(100, '\x1A'), "PADDED.ZIP", true},
         {"crafted", crafted_zip({readme, other}), "CRAFTED.ZIP", true},
-        {"a local entry before the first", crafted_zip({readme, other}, {"", {{0, hidden}}}),
+        {"a local entry before the first", crafted_zip({readme, other}, hidden_before(0)),
          "FRONT.ZIP", false},
-        {"a local entry between two", crafted_zip({readme, other}, {"", {{1, hidden}}}),
-         "BETWEEN.ZIP", false},
-        {"a local entry behind the last", crafted_zip({readme, other}, {"", {{2, hidden}}}),
+        {"a local entry between two", crafted_zip({readme, other}, hidden_before(1)), "BETWEEN.ZIP",
+         false},
+        {"a local entry behind the last", crafted_zip({readme, other}, hidden_before(2)),
          "BEHIND.ZIP", false},
         {"a local entry in a program in front", crafted_zip({readme}, in_program), "INSFX.ZIP",
          false},

@@ -73,7 +73,9 @@ TEST_F(ZipNames, BackslashesOfDosArchiversAreFolderSeparatorsAndOnlyThatWarningI
         EXPECT_EQ(tested.code == 0, c.tested) << tested.output;
         const Ran unpacked = dos("PKUNZIP.EXE", {"-o", "-d", "C:\\UP\\NAMES.ZIP"});
         EXPECT_EQ(unpacked.code == 0, !c.unpacked.empty()) << unpacked.output;
-        if (!c.unpacked.empty()) EXPECT_EQ(files_below(work()), c.unpacked);
+        if (!c.unpacked.empty()) {
+            EXPECT_EQ(files_below(work()), c.unpacked);
+        }
         // Nothing lands outside the current directory.
         EXPECT_EQ(files_below(this->c("UP")), std::vector<std::string>{"NAMES.ZIP"});
         fs::remove_all(work());
