@@ -82,11 +82,24 @@ std::string json_string(const std::string& text) {
 }
 
 std::string printable(std::string text) {
-    for (char& c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8_length(text, at);
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        // A C1 control (U+0080 to U+009F: CSI, OSC, ...) acts on a terminal as its ESC form
+        // does, and so does a lone byte 0x80 to 0x9F on a terminal of an 8-bit code page.
+        const bool control =
+            length == 0 || byte < 0x20 || byte == 0x7F ||
+            (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
+        if (control) {
+            shown += '?';
+            at += length == 0 ? 1 : length;
+        } else {
+            shown.append(text, at, length);
+            at += length;
+        }
     }
-    return text;
+    return shown;
 }
 
 std::string outcome_line(const CheckOutcome& outcome) {

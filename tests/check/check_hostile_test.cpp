@@ -1,0 +1,76 @@
+// siever-check against uploads made to slip past it or to reach the sysop's terminal: host
+// names that carry terminal controls into the one-line result.
+
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include "tests/check/check_site.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using check_test::CheckSite;
+using check_test::JsonValue;
+using check_test::Member;
+using check_test::read_host;
+
+class HostileToCheck : public CheckSite {
+protected:
+    // The rows of a JSON report by the file's name in the area.
+    std::map<std::string, JsonValue> report_rows(const std::string& report) const {
+        const JsonValue rows = check_test::parse_json(read_host(report));
+        EXPECT_TRUE(rows.valid) << read_host(report);
+        std::map<std::string, JsonValue> by_name;
+        for (const JsonValue& row : rows.items)
+            by_name[fs::path(row["file"].text).filename().string()] = row;
+        return by_name;
+    }
+};
+
+// A host name holding C1 controls (CSI, OSC: in UTF-8, or as lone bytes for a terminal of an
+// 8-bit code page) reaches the terminal as "?", passed or failed, like ESC and the other C0
+// controls.
+TEST_F(HostileToCheck, AHostNameSendsNoControlToTheTerminal) {
+    const std::string sound = read_host(archive("ZIP", "src/sound.zip", {{"README.TXT", "hi"}}));
+    const std::string sick =
+        read_host(archive("ZIP", "src/sick.zip", {{"EICAR.COM", check_test::eicar()}}));
+    struct Case {
+        std::string name;
+        std::string shown;  // how the name stands in the line
+    };
+    const std::vector<Case> cases = {
+        {"\xC2\x9B"
+         "2Jwipe.zip",
+         "?2Jwipe.zip"},
+        {"\xC2\x9D"
+         "0;owned\xC2\x9C.zip",
+         "?0;owned?.zip"},
+        {"\x9B"
+         "31mred.zip",
+         "?31mred.zip"},
+        {"\x1B]0;title\x07.zip", "?]0;title?.zip"},
+        {"caf\xC3\xA9 \xE2\x96\x91.zip", "caf\xC3\xA9 \xE2\x96\x91.zip"},
+    };
+    for (const bool infected : {false, true}) {
+        for (const Case& one : cases) {
+            SCOPED_TRACE(one.shown + (infected ? " (infected)" : ""));
+            const std::string path = upload(one.name, infected ? sick : sound);
+            const test_support::ProgramResult ran = check({path});
+            EXPECT_EQ(ran.exit_code, infected ? 1 : 0) << ran.output;
+            for (const std::string control : {"\x1B", "\x07", "\x9B", "\x9C", "\x9D"})
+                EXPECT_EQ(ran.output.find(control), std::string::npos) << ran.output;
+            if (!infected) {
+                EXPECT_EQ(ran.output.substr(0, one.shown.size() + 2), one.shown + ": ")
+                    << ran.output;
+                EXPECT_NE(ran.output.find("kept: " + uploads + "/" + one.shown), std::string::npos)
+                    << ran.output;
+                EXPECT_EQ(read_host(path), sound);
+            } else {
+                EXPECT_FALSE(fs::exists(path));
+            }
+            fs::remove(path);
+        }
+    }
+}
+
+}  // namespace
