@@ -43,7 +43,7 @@ void collect(const std::string& folder, const std::vector<std::string>& left_out
     std::vector<std::string> folders;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name.starts_with(".siever-check.")) continue;
+        if (name == "." || name == ".." || is_temporary_in_use(::dirfd(listing), name)) continue;
         struct stat info {};
         if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const std::string path = folder + "/" + name;

@@ -19,7 +19,8 @@ struct BatchOptions {
 };
 
 // The regular files below `folder` in a fixed order (links and special files are left out, and
-// so are the folders siever-check itself uses: holding, work, settings).
+// so are the folders siever-check itself uses, holding, work, settings, and its temporary files
+// in use).
 std::vector<std::string> files_below(const std::string& folder, const Settings& settings);
 
 // Tests them; the exit code is 2 when a file was not tested, else 1 when one failed, else 0.

@@ -81,6 +81,13 @@ std::optional<std::string> place_under_free_name(const std::string& from, const 
 // 0 or an errno.
 int replace_file(const std::string& from, const OpenFolder& folder, const std::string& name);
 
+// The names of the temporary files siever-check makes beside an upload begin so.
+constexpr const char* temporary_prefix = ".siever-check.";
+
+// Whether `name` in the folder is such a temporary file of a living siever-check: one of that
+// name whose lock is held. A file that merely bears such a name is an upload like any other.
+bool is_temporary_in_use(int folder_fd, const std::string& name);
+
 // Removes a folder and everything below it, read-only folders included; links are removed,
 // never followed.
 void remove_tree(const std::string& folder);

@@ -1,5 +1,6 @@
-// siever-check against uploads made to slip past it or to reach the sysop's terminal: host
-// names that carry terminal controls into the one-line result.
+// siever-check against uploads made to slip past it or to reach the sysop's terminal: a file
+// area holding files named like siever-check's own temporary files; host names that carry
+// terminal controls into the one-line result.
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,6 +27,41 @@ protected:
         return by_name;
     }
 };
+
+// Names that siever-check once gave its temporary files beside an upload: an upload named so is
+// tested like any other, and only a temporary a living siever-check holds is left alone.
+TEST_F(HostileToCheck, AFileNamedLikeATemporaryIsTestedInAWholeArea) {
+    const std::string sick =
+        read_host(archive("ZIP", "src/sick.zip", {{"EICAR.COM", check_test::eicar()}}));
+    const fs::path area = fs::path(uploads) / "area";
+    const std::vector<std::string> disguised = {".siever-check.1.1", ".siever-check.zip",
+                                                ".siever-check."};
+    for (const std::string& name : disguised) check_test::write_host(area / name, sick);
+    check_test::write_host(area / "a.txt", "a\r\n");
+    // A temporary in use: its maker holds its lock until it has taken the upload's name.
+    const fs::path in_use = area / ".siever-check.4242.7";
+    check_test::write_host(in_use, sick);
+    const int lock = ::open(in_use.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    const std::string report = tree.root() + "/report.json";
+    const test_support::ProgramResult ran =
+        check({area.string(), "--jobs", "2", "--report", report});
+    ::close(lock);
+    EXPECT_EQ(ran.exit_code, 1) << ran.output;
+    const std::map<std::string, JsonValue> rows = report_rows(report);
+    EXPECT_EQ(rows.size(), disguised.size() + 1) << read_host(report);
+    for (const std::string& name : disguised) {
+        ASSERT_TRUE(rows.count(name)) << name << "\n" << read_host(report);
+        EXPECT_EQ(rows.at(name)["failure"].text, "virus") << name;
+        EXPECT_EQ(rows.at(name)["where"].text, "virus holding") << name;
+        EXPECT_FALSE(fs::exists(area / name)) << name;
+    }
+    EXPECT_EQ(check_test::names_in(virus()).size(), disguised.size());
+    EXPECT_EQ(rows.count(in_use.filename().string()), 0u);
+    EXPECT_EQ(read_host(in_use), sick);
+}
 
 // A host name holding C1 controls (CSI, OSC: in UTF-8, or as lone bytes for a terminal of an
 // 8-bit code page) reaches the terminal as "?", passed or failed, like ESC and the other C0
