@@ -47,10 +47,13 @@ void collect(const std::string& folder, const std::vector<std::string>& left_out
         struct stat info {};
         if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const std::string path = folder + "/" + name;
-        if (S_ISREG(info.st_mode)) files.push_back(path);
-        if (S_ISDIR(info.st_mode) &&
-            std::find(left_out.begin(), left_out.end(), real_path(path)) == left_out.end())
+        if (!S_ISDIR(info.st_mode)) {
+            // A link or a special file is not tested, and the report says so: a link in a file
+            // area serves whatever it points to.
+            files.push_back(path);
+        } else if (std::find(left_out.begin(), left_out.end(), real_path(path)) == left_out.end()) {
             folders.push_back(path);
+        }
     }
     ::closedir(listing);
     for (const std::string& below : folders) collect(below, left_out, files, depth + 1);

@@ -18,9 +18,9 @@ struct BatchOptions {
     bool json = false;   // one JSON object a line on standard output, for every file
 };
 
-// The regular files below `folder` in a fixed order (links and special files are left out, and
-// so are the folders siever-check itself uses, holding, work, settings, and its temporary files
-// in use).
+// The files below `folder` in a fixed order: regular files, and links and special files, which
+// are reported untested; links to folders are not followed. Left out are the folders
+// siever-check itself uses (holding, work, settings) and its temporary files in use.
 std::vector<std::string> files_below(const std::string& folder, const Settings& settings);
 
 // Tests them; the exit code is 2 when a file was not tested, else 1 when one failed, else 0.

@@ -1,6 +1,6 @@
-// siever-check against uploads made to slip past it or to reach the sysop's terminal: a file
-// area holding files named like siever-check's own temporary files; host names that carry
-// terminal controls into the one-line result.
+// siever-check against uploads made to slip past it: a file area holding files named like
+// siever-check's own temporary files, links out of the area, a link loop and a FIFO; host
+// names that carry terminal controls into the one-line result.
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -61,6 +61,41 @@ TEST_F(HostileToCheck, AFileNamedLikeATemporaryIsTestedInAWholeArea) {
     EXPECT_EQ(check_test::names_in(virus()).size(), disguised.size());
     EXPECT_EQ(rows.count(in_use.filename().string()), 0u);
     EXPECT_EQ(read_host(in_use), sick);
+}
+
+// What a link in a file area points to is served by the FTP server all the same: the batch
+// neither follows it (a loop, a file outside) nor passes over it in silence, and never opens a
+// FIFO.
+TEST_F(HostileToCheck, LinksAndSpecialFilesInAnAreaAreReportedUntestedAndNotFollowed) {
+    const std::string outside =
+        archive("ZIP", "outside/sick.zip", {{"EICAR.COM", check_test::eicar()}});
+    const std::string outside_bytes = read_host(outside);
+    const fs::path area = fs::path(uploads) / "area";
+    check_test::write_host(area / "a.txt", "a\r\n");
+    fs::create_symlink(outside, area / "link.zip");
+    fs::create_directory_symlink(area, area / "loop");
+    fs::create_directory_symlink(fs::path(outside).parent_path(), area / "away");
+    ASSERT_EQ(::mkfifo((area / "pipe.zip").c_str(), 0600), 0);
+
+    const std::string report = tree.root() + "/report.json";
+    const test_support::ProgramResult ran = check({area.string(), "--report", report});
+    EXPECT_EQ(ran.exit_code, 2) << ran.output;
+    const std::map<std::string, JsonValue> rows = report_rows(report);
+    EXPECT_EQ(rows.size(), 5u) << read_host(report);
+    ASSERT_TRUE(rows.count("a.txt")) << read_host(report);
+    EXPECT_EQ(rows.at("a.txt")["verdict"].text, "passed");
+    for (const std::string name : {"link.zip", "loop", "away", "pipe.zip"}) {
+        ASSERT_TRUE(rows.count(name)) << name << "\n" << read_host(report);
+        EXPECT_EQ(rows.at(name)["verdict"].text, "untested") << name;
+        EXPECT_NE(rows.at(name)["reason"].text.find("not a plain file"), std::string::npos)
+            << rows.at(name)["reason"].text;
+        EXPECT_EQ(rows.at(name)["where"].text, "unchanged") << name;
+    }
+    EXPECT_NE(ran.output.find("link.zip: not tested"), std::string::npos) << ran.output;
+    EXPECT_EQ(read_host(outside), outside_bytes);
+    EXPECT_TRUE(fs::is_symlink(area / "link.zip"));
+    EXPECT_TRUE(check_test::names_in(virus()).empty());
+    EXPECT_TRUE(check_test::names_in(work()).empty());
 }
 
 // A host name holding C1 controls (CSI, OSC: in UTF-8, or as lone bytes for a terminal of an
