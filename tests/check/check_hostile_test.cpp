@@ -4,6 +4,11 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/check/check_site.h"
 
@@ -96,6 +101,38 @@ TEST_F(HostileToCheck, LinksAndSpecialFilesInAnAreaAreReportedUntestedAndNotFoll
     EXPECT_TRUE(fs::is_symlink(area / "link.zip"));
     EXPECT_TRUE(check_test::names_in(virus()).empty());
     EXPECT_TRUE(check_test::names_in(work()).empty());
+}
+
+// A FIFO (a device, likewise) named when nothing can be tested is reported without being
+// opened: an open is what a writer at its other end, or a device, waits for.
+TEST_F(HostileToCheck, AFifoIsNotOpenedForItsUntestedReport) {
+    const fs::path fifo = fs::path(uploads) / "pipe.zip";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    const std::string missing = tree.root() + "/no-such-settings.conf";
+    const test_support::ProgramResult ran = check_test::standard_output_of(
+        check_test::siever_check, {"--settings", missing, "--json", fifo.string()}, environment);
+    EXPECT_EQ(ran.exit_code, 2) << ran.output;
+    const JsonValue row = check_test::parse_json(ran.output.substr(0, ran.output.find('\n')));
+    EXPECT_EQ(row["verdict"].text, "untested") << ran.output;
+    EXPECT_EQ(row["kind"].text, "other") << ran.output;
+    // A writer that an open let through ends at once; give it the time to.
+    int status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; tries < 50 && ended == 0; ++tries) {
+        ended = ::waitpid(writer, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ended, 0) << "siever-check opened the FIFO";
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    if (ended == 0) ::waitpid(writer, &status, 0);
+    ::close(reader);
 }
 
 // A host name holding C1 controls (CSI, OSC: in UTF-8, or as lone bytes for a terminal of an
