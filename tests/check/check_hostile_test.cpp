@@ -1,6 +1,6 @@
 // siever-check against uploads made to slip past it: a file area holding files named like
-// siever-check's own temporary files, links out of the area, a link loop and a FIFO; host
-// names that carry terminal controls into the one-line result.
+// siever-check's own temporary files, links out of the area, a link loop, a FIFO, folders too
+// deep or closed to reading; host names that carry terminal controls into the one-line result.
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -101,6 +101,49 @@ TEST_F(HostileToCheck, LinksAndSpecialFilesInAnAreaAreReportedUntestedAndNotFoll
     EXPECT_TRUE(fs::is_symlink(area / "link.zip"));
     EXPECT_TRUE(check_test::names_in(virus()).empty());
     EXPECT_TRUE(check_test::names_in(work()).empty());
+}
+
+// A folder an uploader makes too deep to walk, or closes to reading, stands in the report for
+// what it holds: an infected file at its bottom is not passed over in silence.
+TEST_F(HostileToCheck, AFolderTooDeepOrUnreadableIsReportedUntested) {
+    const std::string sick =
+        read_host(archive("ZIP", "src/sick.zip", {{"EICAR.COM", check_test::eicar()}}));
+    const fs::path area = fs::path(uploads) / "area";
+    fs::path bottom = area / "deep";
+    for (int level = 0; level < 300; ++level) bottom /= "d";
+    check_test::write_host(bottom / "sick.zip", sick);
+    check_test::write_host(area / "a.txt", "a\r\n");
+    const fs::path closed = area / "closed";
+    check_test::write_host(closed / "sick.zip", sick);
+    fs::permissions(closed, fs::perms::none);
+    // Root reads every folder: there the closed one is walked and its file found.
+    const bool closed_to_us = ::access(closed.c_str(), R_OK) != 0;
+
+    const std::string report = tree.root() + "/report.json";
+    const test_support::ProgramResult ran = check({area.string(), "--report", report});
+    fs::permissions(closed, fs::perms::owner_all);
+    EXPECT_EQ(ran.exit_code, 2) << ran.output;
+    const std::map<std::string, JsonValue> rows = report_rows(report);
+    EXPECT_EQ(rows.size(), 3u) << read_host(report);
+    EXPECT_EQ(rows.count("a.txt"), 1u);
+    std::size_t deep_rows = 0;
+    for (const auto& [name, row] : rows) {
+        if (!row["file"].text.starts_with((area / "deep").string())) continue;
+        ++deep_rows;
+        EXPECT_EQ(row["verdict"].text, "untested") << row["file"].text;
+        EXPECT_NE(row["reason"].text.find("deep"), std::string::npos) << row["reason"].text;
+    }
+    EXPECT_EQ(deep_rows, 1u) << read_host(report);
+    EXPECT_EQ(read_host(bottom / "sick.zip"), sick);
+    if (closed_to_us) {
+        ASSERT_TRUE(rows.count("closed")) << read_host(report);
+        EXPECT_EQ(rows.at("closed")["verdict"].text, "untested");
+        EXPECT_NE(rows.at("closed")["reason"].text.find("cannot be read"), std::string::npos)
+            << rows.at("closed")["reason"].text;
+    } else {
+        ASSERT_TRUE(rows.count("sick.zip")) << read_host(report);
+        EXPECT_EQ(rows.at("sick.zip")["where"].text, "virus holding");
+    }
 }
 
 // A FIFO (a device, likewise) named when nothing can be tested is reported without being
