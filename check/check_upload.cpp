@@ -37,21 +37,6 @@ std::string error_text(int error) {
     return std::strerror(error);
 }
 
-// The private folder of a run, removed whatever becomes of the run.
-class RunFolder {
-public:
-    explicit RunFolder(std::string path) : path_(std::move(path)) {}
-    ~RunFolder() {
-        if (!path_.empty()) remove_tree(path_);
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 std::vector<std::string> siever_environment(const Settings& settings, const std::string& root) {
     std::vector<std::string> environment = {
         "DOS_DRIVES=" + drives_setting(run_drives(settings, root)),
@@ -360,10 +345,10 @@ CheckOutcome test_upload(const Settings& settings, const UploadRequest& request)
     const cfg::ConfigLines sysop_lines = cfg::split_config_lines(config_bytes);
     const bool keep_summary = cfg::read_config_flag(sysop_lines[33]);
 
-    const RunFolder root(make_private_folder(settings.work_dir, "run-"));
+    const LockedFolder root(settings.work_dir, run_folder_prefix);
     if (root.path().empty())
         return untested(outcome, "no private node can be made in " + settings.work_dir + ": " +
-                                     error_text(errno));
+                                     error_text(root.error()));
     const std::string node = root.path() + "/NODE", up = root.path() + "/UP";
     for (const std::string& folder : {node, root.path() + "/WORK", up}) {
         if (::mkdir(folder.c_str(), 0700) != 0)
@@ -455,9 +440,11 @@ void remove_leftover_work_folders(const std::string& folder) {
 
 }  // namespace
 
-void remove_leftovers_in_holding(const Settings& settings) {
+void remove_leftovers(const Settings& settings) {
     remove_leftover_work_folders(settings.hold_dir);
     remove_leftover_work_folders(settings.virus_dir);
+    remove_unlocked_folders(settings.work_dir, run_folder_prefix);
+    remove_unlocked_folders(settings.work_dir, edit_folder_prefix);
 }
 
 CheckOutcome check_upload(const Settings& settings, const UploadRequest& request) {

@@ -260,6 +260,54 @@ std::string make_private_folder(const std::string& parent, const std::string& pr
     return pattern;
 }
 
+LockedFolder::LockedFolder(const std::string& parent, const std::string& prefix) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string made = make_private_folder(parent, prefix);
+        if (made.empty()) {
+            error_ = errno;
+            return;
+        }
+        const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            error_ = errno;
+            continue;
+        }
+        // A clean-up that came upon the folder before it was locked may have removed it: then
+        // it has no link left, and another is made.
+        struct stat info {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+            path_ = std::move(made);
+            lock_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    if (error_ == 0) error_ = EAGAIN;
+}
+
+LockedFolder::~LockedFolder() {
+    if (!path_.empty()) remove_tree(path_);
+    if (lock_ >= 0) ::close(lock_);
+}
+
+void remove_unlocked_folders(const std::string& parent, const std::string& prefix) {
+    DIR* listing = ::opendir(parent.c_str());
+    if (listing == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.starts_with(prefix)) names.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        const std::string path = parent + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) remove_tree(path);
+        ::close(fd);
+    }
+}
+
 bool read_file(const std::string& path, std::string& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;

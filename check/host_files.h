@@ -95,6 +95,29 @@ void remove_tree(const std::string& folder);
 // A fresh private folder below `parent` ("run-XXXXXX", mode 0700); empty when none can be made.
 std::string make_private_folder(const std::string& parent, const std::string& prefix);
 
+// A fresh private folder below `parent` (`prefix` and six characters, mode 0700), locked while
+// this lives and removed with everything in it when it ends. A siever-check killed on its way
+// leaves its folder unlocked, and remove_unlocked_folders removes it.
+class LockedFolder {
+public:
+    LockedFolder(const std::string& parent, const std::string& prefix);
+    ~LockedFolder();
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    // Empty, with error() set, when none could be made.
+    const std::string& path() const { return path_; }
+    int error() const { return error_; }
+
+private:
+    std::string path_;
+    int lock_ = -1;
+    int error_ = 0;
+};
+
+// Removes the folders of `parent` whose names begin with `prefix` and that no LockedFolder of a
+// living process holds.
+void remove_unlocked_folders(const std::string& parent, const std::string& prefix);
+
 // Reads a whole file; false when it cannot be read.
 bool read_file(const std::string& path, std::string& bytes);
 // Writes a whole file (created or truncated); 0 or an errno.

@@ -2,6 +2,7 @@
 // siever-check's own temporary files, links out of the area, a link loop, a FIFO, folders too
 // deep or closed to reading; host names that carry terminal controls into the one-line result.
 
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -176,6 +177,49 @@ TEST_F(HostileToCheck, AFifoIsNotOpenedForItsUntestedReport) {
     ASSERT_GE(reader, 0);
     if (ended == 0) ::waitpid(writer, &status, 0);
     ::close(reader);
+}
+
+// A siever-check killed in the middle of a test (kill -9) leaves its private node, with the
+// upload's copy, in the work folder; the next check removes it, while the node of a check still
+// running stays.
+TEST_F(HostileToCheck, TheNodeOfAKilledCheckGoesWithTheNextCheck) {
+    const std::string sick =
+        read_host(archive("ZIP", "src/sick.zip", {{"EICAR.COM", check_test::eicar()}}));
+    const std::string path = upload("sick.zip", sick);
+    const std::string real_settings = read_host(settings);
+    const fs::path marks = use_slow_siever("30");
+    const auto started = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (check_test::names_in(marks).size() < count &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return check_test::names_in(marks).size() == count;
+    };
+    const std::string output = tree.root() + "/output";
+    const pid_t killed = check_test::start_group_leader(
+        {check_test::siever_check, "--settings", settings, path}, environment, output);
+    ASSERT_GT(killed, 0);
+    ASSERT_TRUE(started(1));
+    const pid_t living = check_test::start_group_leader(
+        {check_test::siever_check, "--settings", settings, path}, environment, output);
+    ASSERT_GT(living, 0);
+    ASSERT_TRUE(started(2));
+    ::kill(killed, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    EXPECT_EQ(check_test::names_in(work()).size(), 2u);
+
+    check_test::write_host(settings, real_settings, 0);
+    const test_support::ProgramResult next = check({"--json", upload("other.txt", "text\r\n")});
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_EQ(check_test::names_in(work()).size(), 1u) << "the living check's node stays";
+    EXPECT_EQ(read_host(path), sick) << "the upload is where it was";
+
+    // The slow sievers of both runs (each leads the process group its mark is named by), and the
+    // living check.
+    for (const std::string& mark : check_test::names_in(marks)) ::kill(-std::stoi(mark), SIGKILL);
+    ASSERT_EQ(::waitpid(living, &status, 0), living);
+    EXPECT_TRUE(check_test::names_in(work()).empty());
 }
 
 // A host name holding C1 controls (CSI, OSC: in UTF-8, or as lone bytes for a terminal of an
