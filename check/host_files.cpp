@@ -224,6 +224,11 @@ int replace_file(const std::string& from, const OpenFolder& folder, const std::s
 
 bool is_temporary_in_use(int folder_fd, const std::string& name) {
     if (!name.starts_with(temporary_prefix)) return false;
+    // Only a regular file is opened to ask: an open of a FIFO wakes its writer.
+    struct stat named {};
+    if (::fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+        return false;
     const int fd =
         ::openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;

@@ -147,36 +147,54 @@ TEST_F(HostileToCheck, AFolderTooDeepOrUnreadableIsReportedUntested) {
     }
 }
 
-// A FIFO (a device, likewise) named when nothing can be tested is reported without being
-// opened: an open is what a writer at its other end, or a device, waits for.
-TEST_F(HostileToCheck, AFifoIsNotOpenedForItsUntestedReport) {
-    const fs::path fifo = fs::path(uploads) / "pipe.zip";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
-        ::_exit(fd >= 0 ? 0 : 1);
-    }
+// A FIFO (a device, likewise) is reported untested without being opened: an open is what a
+// writer at its other end, or a device, waits for. Named when nothing can be tested, or found
+// in an area under a name like siever-check's temporary files.
+TEST_F(HostileToCheck, AFifoIsNeverOpened) {
+    const fs::path area = fs::path(uploads) / "area";
+    fs::create_directories(area);
     const std::string missing = tree.root() + "/no-such-settings.conf";
-    const test_support::ProgramResult ran = check_test::standard_output_of(
-        check_test::siever_check, {"--settings", missing, "--json", fifo.string()}, environment);
-    EXPECT_EQ(ran.exit_code, 2) << ran.output;
-    const JsonValue row = check_test::parse_json(ran.output.substr(0, ran.output.find('\n')));
-    EXPECT_EQ(row["verdict"].text, "untested") << ran.output;
-    EXPECT_EQ(row["kind"].text, "other") << ran.output;
-    // A writer that an open let through ends at once; give it the time to.
-    int status = 0;
-    pid_t ended = 0;
-    for (int tries = 0; tries < 50 && ended == 0; ++tries) {
-        ended = ::waitpid(writer, &status, WNOHANG);
-        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    struct Case {
+        fs::path fifo;
+        std::vector<std::string> arguments;
+        int exit_code;
+    };
+    const std::vector<Case> cases = {
+        {fs::path(uploads) / "pipe.zip",
+         {"--settings", missing, "--json", uploads + "/pipe.zip"},
+         2},
+        {area / ".siever-check.1.2", {"--settings", settings, "--json", area.string()}, 2},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.fifo.string());
+        ASSERT_EQ(::mkfifo(one.fifo.c_str(), 0600), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            const int fd = ::open(one.fifo.c_str(), O_WRONLY);
+            ::_exit(fd >= 0 ? 0 : 1);
+        }
+        const test_support::ProgramResult ran =
+            check_test::standard_output_of(check_test::siever_check, one.arguments, environment);
+        EXPECT_EQ(ran.exit_code, one.exit_code) << ran.output;
+        const JsonValue row = check_test::parse_json(ran.output.substr(0, ran.output.find('\n')));
+        EXPECT_EQ(row["file"].text, one.fifo.string()) << ran.output;
+        EXPECT_EQ(row["verdict"].text, "untested") << ran.output;
+        EXPECT_EQ(row["kind"].text, "other") << ran.output;
+        // A writer that an open let through ends at once; give it the time to.
+        int status = 0;
+        pid_t ended = 0;
+        for (int tries = 0; tries < 50 && ended == 0; ++tries) {
+            ended = ::waitpid(writer, &status, WNOHANG);
+            if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(ended, 0) << "siever-check opened the FIFO";
+        const int reader = ::open(one.fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        if (ended == 0) ::waitpid(writer, &status, 0);
+        ::close(reader);
+        fs::remove(one.fifo);
     }
-    EXPECT_EQ(ended, 0) << "siever-check opened the FIFO";
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    if (ended == 0) ::waitpid(writer, &status, 0);
-    ::close(reader);
 }
 
 // A siever-check killed in the middle of a test (kill -9) leaves its private node, with the
