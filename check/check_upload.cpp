@@ -361,6 +361,9 @@ CheckOutcome test_upload(const Settings& settings, const UploadRequest& request)
                         request.path + " cannot be copied for its test: " + error_text(error));
     const std::optional<FileMark> copied = mark_of(up + "/" + dos_name);
     if (!copied) return untested(outcome, "the copy of " + request.path + " is gone");
+    // The kind of what siever tests: the upload may have been replaced before it was copied.
+    const cfg::ArchiveKind tested_kind = kind_of_file(up + "/" + dos_name);
+    outcome.kind = kind_name(tested_kind);
 
     NodeOptions options;
     options.caller = request.caller;
@@ -394,7 +397,8 @@ CheckOutcome test_upload(const Settings& settings, const UploadRequest& request)
     read_file(node + "/" + description_name, description_bytes);
     const DescriptionRead read = read_description(description_bytes, failed, keep_summary);
     outcome.description = read.lines;
-    outcome.gif_resolution = read.gif_resolution;
+    // Only a GIF's test notes a resolution; on another upload a "Res:" is the caller's text.
+    if (tested_kind == cfg::ArchiveKind::Gif) outcome.gif_resolution = read.gif_resolution;
 
     if (passed) {
         // The summary line is written at the pipeline's end: without it the pass is not one of

@@ -1,6 +1,7 @@
 // siever-check against uploads made to slip past it: a file area holding files named like
 // siever-check's own temporary files, links out of the area, a link loop, a FIFO, folders too
-// deep or closed to reading; host names that carry terminal controls into the one-line result.
+// deep or closed to reading; host names that carry terminal controls into the one-line result;
+// a caller's description that plays the tester's note of a resolution.
 
 #include <signal.h>
 #include <sys/file.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "tests/check/check_site.h"
+#include "tests/tester/gif_builder.h"
 
 namespace {
 
@@ -238,6 +240,42 @@ TEST_F(HostileToCheck, TheNodeOfAKilledCheckGoesWithTheNextCheck) {
     for (const std::string& mark : check_test::names_in(marks)) ::kill(-std::stoi(mark), SIGKILL);
     ASSERT_EQ(::waitpid(living, &status, 0), living);
     EXPECT_TRUE(check_test::names_in(work()).empty());
+}
+
+// A caller's description ending like the tester's note of a GIF's resolution gives no upload
+// a resolution: only a GIF's own test does, whatever the description says.
+TEST_F(HostileToCheck, ACallersResolutionNoteIsNoResolution) {
+    const std::string fake = "  Res: 9999x9999x256";
+    const std::string long_fake = std::string(30, 'x') + fake;
+    struct Case {
+        std::string name, bytes, description, resolution;
+    };
+    std::vector<Case> cases;
+    for (const std::string kind : {"ZIP", "ARJ", "LHA"}) {
+        const std::string path = archive(kind, "src/pack." + kind, {{"README.TXT", "hi"}});
+        cases.push_back({"pack." + kind, read_host(path), "a game" + fake, ""});
+    }
+    cases.push_back({"note.txt", "a note\r\n", "a note" + fake, ""});
+    cases.push_back({"photo.gif", test_support::gif_bytes({}), long_fake, "640x480x16"});
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        const std::string path = upload(one.name, one.bytes);
+        const JsonValue result = check_json({path, "--desc", one.description});
+        ASSERT_TRUE(result.valid) << last.output;
+        EXPECT_EQ(result["verdict"].text, "passed") << last.output;
+        EXPECT_EQ(result["gif_resolution"].text, one.resolution) << last.output;
+        EXPECT_EQ(result["gif_resolution"].is_null(), one.resolution.empty()) << last.output;
+
+        // Synchronet: the caller wrote the description file.
+        const std::string description_file = tree.root() + "/sbbsfile.des";
+        check_test::write_host(description_file, one.description + "\r\n", 0);
+        const test_support::ProgramResult board = check({"--sbbs", path, description_file});
+        EXPECT_EQ(board.exit_code, 0) << board.output;
+        EXPECT_EQ(board.output.find("9999x9999x256)"), std::string::npos) << board.output;
+        if (!one.resolution.empty())
+            EXPECT_NE(board.output.find(", " + one.resolution + ")"), std::string::npos)
+                << board.output;
+    }
 }
 
 // A host name holding C1 controls (CSI, OSC: in UTF-8, or as lone bytes for a terminal of an
