@@ -27,7 +27,8 @@ std::string outcome_json(const CheckOutcome& outcome);
 std::string csv_header();
 std::string outcome_csv(const CheckOutcome& outcome);
 
-// A JSON string literal of a UTF-8 text (bytes that are no UTF-8 become U+FFFD).
+// A JSON string literal of a UTF-8 text (bytes that are no UTF-8 become U+FFFD; the C0 and
+// C1 controls and DEL are escaped, so that a terminal the objects are written to sees none).
 std::string json_string(const std::string& text);
 
 }  // namespace check

@@ -280,7 +280,7 @@ TEST_F(HostileToCheck, ACallersResolutionNoteIsNoResolution) {
 
 // A host name holding C1 controls (CSI, OSC: in UTF-8, or as lone bytes for a terminal of an
 // 8-bit code page) reaches the terminal as "?", passed or failed, like ESC and the other C0
-// controls.
+// controls; a JSON object escapes them.
 TEST_F(HostileToCheck, AHostNameSendsNoControlToTheTerminal) {
     const std::string sound = read_host(archive("ZIP", "src/sound.zip", {{"README.TXT", "hi"}}));
     const std::string sick =
@@ -316,6 +316,16 @@ TEST_F(HostileToCheck, AHostNameSendsNoControlToTheTerminal) {
                 EXPECT_NE(ran.output.find("kept: " + uploads + "/" + one.shown), std::string::npos)
                     << ran.output;
                 EXPECT_EQ(read_host(path), sound);
+                // A JSON object on the terminal escapes them, and says the name as it is.
+                const test_support::ProgramResult json = check({"--json", path});
+                for (const std::string control : {"\x1B", "\x07", "\x9B", "\x9C", "\x9D"})
+                    EXPECT_EQ(json.output.find(control), std::string::npos) << json.output;
+                const JsonValue object = check_test::parse_json(json.output);
+                EXPECT_EQ(object["verdict"].text, "passed") << json.output;
+                if (one.name !=
+                    "\x9B"
+                    "31mred.zip")
+                    EXPECT_EQ(object["name"].text, one.name);
             } else {
                 EXPECT_FALSE(fs::exists(path));
             }
