@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,25 +37,41 @@ std::string real_path(const std::string& path) {
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
+constexpr int deepest_folder = 256;
+
+// What is below `folder`, into `entries`. A folder that cannot be read, or lies too deep, is an
+// entry of its own, reported untested: nothing below it may pass unseen.
 void collect(const std::string& folder, const std::vector<std::string>& left_out,
-             std::vector<std::string>& files, int depth) {
-    if (depth > 256) return;
+             std::vector<AreaEntry>& entries, int depth) {
+    if (depth > deepest_folder) {
+        entries.push_back({folder, "a folder more than " + std::to_string(deepest_folder) +
+                                       " deep: what it holds was not tested"});
+        return;
+    }
     DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) return;
+    if (listing == nullptr) {
+        entries.push_back({folder, "a folder that cannot be read (" +
+                                       std::string(std::strerror(errno)) +
+                                       "): what it holds was not tested"});
+        return;
+    }
     std::vector<std::string> folders;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name.starts_with(".siever-check.")) continue;
+        if (name == "." || name == ".." || is_temporary_in_use(::dirfd(listing), name)) continue;
         struct stat info {};
         if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const std::string path = folder + "/" + name;
-        if (S_ISREG(info.st_mode)) files.push_back(path);
-        if (S_ISDIR(info.st_mode) &&
-            std::find(left_out.begin(), left_out.end(), real_path(path)) == left_out.end())
+        if (!S_ISDIR(info.st_mode)) {
+            // A link or a special file is not tested, and the report says so: a link in a file
+            // area serves whatever it points to.
+            entries.push_back({path, ""});
+        } else if (std::find(left_out.begin(), left_out.end(), real_path(path)) == left_out.end()) {
             folders.push_back(path);
+        }
     }
     ::closedir(listing);
-    for (const std::string& below : folders) collect(below, left_out, files, depth + 1);
+    for (const std::string& below : folders) collect(below, left_out, entries, depth + 1);
 }
 
 std::string base_name(const std::string& path) {
@@ -135,16 +153,17 @@ void print_summary(std::FILE* out, const std::vector<CheckOutcome>& outcomes, do
 
 }  // namespace
 
-std::vector<std::string> files_below(const std::string& folder, const Settings& settings) {
+std::vector<AreaEntry> files_below(const std::string& folder, const Settings& settings) {
     const std::vector<std::string> left_out = {
         real_path(settings.hold_dir), real_path(settings.virus_dir), real_path(settings.work_dir),
         real_path(settings.folder), real_path(folder_of(settings.siever_cfg))};
-    std::vector<std::string> files;
+    std::vector<AreaEntry> entries;
     std::string top = folder;
     while (top.size() > 1 && top.back() == '/') top.pop_back();
-    collect(top, left_out, files, 0);
-    std::sort(files.begin(), files.end());
-    return files;
+    collect(top, left_out, entries, 0);
+    std::sort(entries.begin(), entries.end(),
+              [](const AreaEntry& a, const AreaEntry& b) { return a.path < b.path; });
+    return entries;
 }
 
 std::string report_text(const std::vector<CheckOutcome>& outcomes, bool csv) {
@@ -160,7 +179,7 @@ std::string report_text(const std::vector<CheckOutcome>& outcomes, bool csv) {
 }
 
 int check_folder(const Settings& settings, const std::string& folder, const BatchOptions& options) {
-    const std::vector<std::string> files = files_below(folder, settings);
+    const std::vector<AreaEntry> files = files_below(folder, settings);
     const std::size_t total = files.size();
     int jobs =
         options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
@@ -184,11 +203,13 @@ int check_folder(const Settings& settings, const std::string& folder, const Batc
                 if (at >= total) break;
                 {
                     const std::lock_guard<std::mutex> held(progress.lock);
-                    progress.current[std::size_t(worker)] = base_name(files[at]);
+                    progress.current[std::size_t(worker)] = base_name(files[at].path);
                 }
                 UploadRequest request;
-                request.path = files[at];
-                CheckOutcome outcome = check_upload(settings, request);
+                request.path = files[at].path;
+                CheckOutcome outcome = files[at].unread.empty()
+                                           ? check_upload(settings, request)
+                                           : untested_outcome(request.path, files[at].unread);
                 const std::lock_guard<std::mutex> held(progress.lock);
                 progress.current[std::size_t(worker)].clear();
                 ++progress.done;
@@ -244,7 +265,7 @@ int check_folder(const Settings& settings, const std::string& folder, const Batc
             outcomes.push_back(std::move(*results[at]));
             continue;
         }
-        const CheckOutcome outcome = untested_outcome(files[at], "stopped before its test");
+        const CheckOutcome outcome = untested_outcome(files[at].path, "stopped before its test");
         outcomes.push_back(outcome);
         if (options.json) std::fprintf(lines_out, "%s\n", outcome_json(outcome).c_str());
     }

@@ -18,9 +18,17 @@ struct BatchOptions {
     bool json = false;   // one JSON object a line on standard output, for every file
 };
 
-// The regular files below `folder` in a fixed order (links and special files are left out, and
-// so are the folders siever-check itself uses: holding, work, settings).
-std::vector<std::string> files_below(const std::string& folder, const Settings& settings);
+// A file to test, or a folder whose files cannot be listed (`unread` says why).
+struct AreaEntry {
+    std::string path;
+    std::string unread;
+};
+
+// The files below `folder` in a fixed order: regular files, and links and special files, which
+// are reported untested; links to folders are not followed. A folder that cannot be read or
+// lies too deep stands for what it holds. Left out are the folders siever-check itself uses
+// (holding, work, settings) and its temporary files in use.
+std::vector<AreaEntry> files_below(const std::string& folder, const Settings& settings);
 
 // Tests them; the exit code is 2 when a file was not tested, else 1 when one failed, else 0.
 int check_folder(const Settings& settings, const std::string& folder, const BatchOptions& options);

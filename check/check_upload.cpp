@@ -37,21 +37,6 @@ std::string error_text(int error) {
     return std::strerror(error);
 }
 
-// The private folder of a run, removed whatever becomes of the run.
-class RunFolder {
-public:
-    explicit RunFolder(std::string path) : path_(std::move(path)) {}
-    ~RunFolder() {
-        if (!path_.empty()) remove_tree(path_);
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 std::vector<std::string> siever_environment(const Settings& settings, const std::string& root) {
     std::vector<std::string> environment = {
         "DOS_DRIVES=" + drives_setting(run_drives(settings, root)),
@@ -360,10 +345,10 @@ CheckOutcome test_upload(const Settings& settings, const UploadRequest& request)
     const cfg::ConfigLines sysop_lines = cfg::split_config_lines(config_bytes);
     const bool keep_summary = cfg::read_config_flag(sysop_lines[33]);
 
-    const RunFolder root(make_private_folder(settings.work_dir, "run-"));
+    const LockedFolder root(settings.work_dir, run_folder_prefix);
     if (root.path().empty())
         return untested(outcome, "no private node can be made in " + settings.work_dir + ": " +
-                                     error_text(errno));
+                                     error_text(root.error()));
     const std::string node = root.path() + "/NODE", up = root.path() + "/UP";
     for (const std::string& folder : {node, root.path() + "/WORK", up}) {
         if (::mkdir(folder.c_str(), 0700) != 0)
@@ -376,6 +361,9 @@ CheckOutcome test_upload(const Settings& settings, const UploadRequest& request)
                         request.path + " cannot be copied for its test: " + error_text(error));
     const std::optional<FileMark> copied = mark_of(up + "/" + dos_name);
     if (!copied) return untested(outcome, "the copy of " + request.path + " is gone");
+    // The kind of what siever tests: the upload may have been replaced before it was copied.
+    const cfg::ArchiveKind tested_kind = kind_of_file(up + "/" + dos_name);
+    outcome.kind = kind_name(tested_kind);
 
     NodeOptions options;
     options.caller = request.caller;
@@ -409,7 +397,8 @@ CheckOutcome test_upload(const Settings& settings, const UploadRequest& request)
     read_file(node + "/" + description_name, description_bytes);
     const DescriptionRead read = read_description(description_bytes, failed, keep_summary);
     outcome.description = read.lines;
-    outcome.gif_resolution = read.gif_resolution;
+    // Only a GIF's test notes a resolution; on another upload a "Res:" is the caller's text.
+    if (tested_kind == cfg::ArchiveKind::Gif) outcome.gif_resolution = read.gif_resolution;
 
     if (passed) {
         // The summary line is written at the pipeline's end: without it the pass is not one of
@@ -455,9 +444,11 @@ void remove_leftover_work_folders(const std::string& folder) {
 
 }  // namespace
 
-void remove_leftovers_in_holding(const Settings& settings) {
+void remove_leftovers(const Settings& settings) {
     remove_leftover_work_folders(settings.hold_dir);
     remove_leftover_work_folders(settings.virus_dir);
+    remove_unlocked_folders(settings.work_dir, run_folder_prefix);
+    remove_unlocked_folders(settings.work_dir, edit_folder_prefix);
 }
 
 CheckOutcome check_upload(const Settings& settings, const UploadRequest& request) {

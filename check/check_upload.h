@@ -47,10 +47,15 @@ struct CheckOutcome {
 
 CheckOutcome check_upload(const Settings& settings, const UploadRequest& request);
 
+// The private folders of runs and of --edit in the work folder begin so.
+constexpr const char* run_folder_prefix = "run-";
+constexpr const char* edit_folder_prefix = "edit-";
+
 // A run ended on its way (kill -9) can leave a work folder with a partial copy in the shared
 // holding folders; its journal went with the run's private node, so no later run of siever
-// names it. Removes those no living process holds; called once before a check or a batch.
-void remove_leftovers_in_holding(const Settings& settings);
+// names it. A siever-check killed so leaves its private node (with the upload's copy) in the
+// work folder. Removes those no living process holds; called once before a check or a batch.
+void remove_leftovers(const Settings& settings);
 
 // The outcome of a file that was not tested at all, for `reason`: it is where it was.
 CheckOutcome untested_outcome(const std::string& path, std::string reason);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,8 +108,10 @@ namespace {
 
 // Copies the regular file `from` (in the folder `from_dir`) to the new file `to_name` in the
 // folder `to_dir` (AT_FDCWD: paths), with its date and permission bits, or the owner's when given.
+// With `lock`, the new file is locked from its making on, and *lock holds the descriptor that
+// keeps the lock (the caller closes it).
 int copy_to_new(int from_dir, const std::string& from, int to_dir, const std::string& to_name,
-                const std::optional<FileOwner>& owner) {
+                const std::optional<FileOwner>& owner, int* lock = nullptr) {
     const int in = ::openat(from_dir, from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (in < 0) return errno;
     struct stat info {};
@@ -123,6 +126,10 @@ int copy_to_new(int from_dir, const std::string& from, int to_dir, const std::st
         ::close(in);
         return error;
     }
+    if (lock != nullptr) {
+        // The lock stays with the copy of the descriptor when `out` is closed.
+        *lock = ::flock(out, LOCK_EX) == 0 ? ::fcntl(out, F_DUPFD_CLOEXEC, 0) : -1;
+    }
     int error = copy_content(in, out);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     if (error == 0 && ::futimens(out, times) != 0) error = errno;
@@ -131,14 +138,18 @@ int copy_to_new(int from_dir, const std::string& from, int to_dir, const std::st
     if (error == 0 && ::fchmod(out, owner ? owner->mode : info.st_mode & 07777) != 0) error = errno;
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
-    if (error != 0) ::unlinkat(to_dir, to_name.c_str(), 0);
+    if (error != 0) {
+        ::unlinkat(to_dir, to_name.c_str(), 0);
+        if (lock != nullptr && *lock >= 0) ::close(*lock);
+        if (lock != nullptr) *lock = -1;
+    }
     return error;
 }
 
 // A temporary name for a folder that nothing else uses.
 std::string temporary_name() {
     static std::atomic<int> counter{0};
-    return ".siever-check." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+    return temporary_prefix + std::to_string(::getpid()) + "." + std::to_string(++counter);
 }
 
 }  // namespace
@@ -196,15 +207,36 @@ std::optional<std::string> place_under_free_name(const std::string& from, const 
 
 int replace_file(const std::string& from, const OpenFolder& folder, const std::string& name) {
     const std::string temporary = temporary_name();
+    // The copy lies beside the upload, where a test of the whole folder may come upon it: the
+    // lock tells it from an upload that merely bears such a name.
+    int lock = -1;
     if (const int error =
-            copy_to_new(AT_FDCWD, from, folder.fd(), temporary, owner_at(folder, name)))
+            copy_to_new(AT_FDCWD, from, folder.fd(), temporary, owner_at(folder, name), &lock))
         return error;
+    int error = 0;
     if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0) {
-        const int error = errno;
+        error = errno;
         ::unlinkat(folder.fd(), temporary.c_str(), 0);
-        return error;
     }
-    return 0;
+    if (lock >= 0) ::close(lock);
+    return error;
+}
+
+bool is_temporary_in_use(int folder_fd, const std::string& name) {
+    if (!name.starts_with(temporary_prefix)) return false;
+    // Only a regular file is opened to ask: an open of a FIFO wakes its writer.
+    struct stat named {};
+    if (::fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+        return false;
+    const int fd =
+        ::openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool in_use = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                        ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return in_use;
 }
 
 void remove_tree(const std::string& folder) {
@@ -231,6 +263,54 @@ std::string make_private_folder(const std::string& parent, const std::string& pr
     std::string pattern = parent + "/" + prefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
+}
+
+LockedFolder::LockedFolder(const std::string& parent, const std::string& prefix) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string made = make_private_folder(parent, prefix);
+        if (made.empty()) {
+            error_ = errno;
+            return;
+        }
+        const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            error_ = errno;
+            continue;
+        }
+        // A clean-up that came upon the folder before it was locked may have removed it: then
+        // it has no link left, and another is made.
+        struct stat info {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+            path_ = std::move(made);
+            lock_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    if (error_ == 0) error_ = EAGAIN;
+}
+
+LockedFolder::~LockedFolder() {
+    if (!path_.empty()) remove_tree(path_);
+    if (lock_ >= 0) ::close(lock_);
+}
+
+void remove_unlocked_folders(const std::string& parent, const std::string& prefix) {
+    DIR* listing = ::opendir(parent.c_str());
+    if (listing == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.starts_with(prefix)) names.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        const std::string path = parent + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) remove_tree(path);
+        ::close(fd);
+    }
 }
 
 bool read_file(const std::string& path, std::string& bytes) {

@@ -81,12 +81,42 @@ std::optional<std::string> place_under_free_name(const std::string& from, const 
 // 0 or an errno.
 int replace_file(const std::string& from, const OpenFolder& folder, const std::string& name);
 
+// The names of the temporary files siever-check makes beside an upload begin so.
+constexpr const char* temporary_prefix = ".siever-check.";
+
+// Whether `name` in the folder is such a temporary file of a living siever-check: one of that
+// name whose lock is held. A file that merely bears such a name is an upload like any other.
+bool is_temporary_in_use(int folder_fd, const std::string& name);
+
 // Removes a folder and everything below it, read-only folders included; links are removed,
 // never followed.
 void remove_tree(const std::string& folder);
 
 // A fresh private folder below `parent` ("run-XXXXXX", mode 0700); empty when none can be made.
 std::string make_private_folder(const std::string& parent, const std::string& prefix);
+
+// A fresh private folder below `parent` (`prefix` and six characters, mode 0700), locked while
+// this lives and removed with everything in it when it ends. A siever-check killed on its way
+// leaves its folder unlocked, and remove_unlocked_folders removes it.
+class LockedFolder {
+public:
+    LockedFolder(const std::string& parent, const std::string& prefix);
+    ~LockedFolder();
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    // Empty, with error() set, when none could be made.
+    const std::string& path() const { return path_; }
+    int error() const { return error_; }
+
+private:
+    std::string path_;
+    int lock_ = -1;
+    int error_ = 0;
+};
+
+// Removes the folders of `parent` whose names begin with `prefix` and that no LockedFolder of a
+// living process holds.
+void remove_unlocked_folders(const std::string& parent, const std::string& prefix);
 
 // Reads a whole file; false when it cannot be read.
 bool read_file(const std::string& path, std::string& bytes);

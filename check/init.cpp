@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "check/check_upload.h"
 #include "check/clamd_ping.h"
 #include "check/dos_name.h"
 #include "check/drives.h"
@@ -303,14 +304,14 @@ int edit_configuration(const Settings& settings) {
     // Drive N: is a private folder holding the folders SIEVER.CFG's lines 1, 2 and 4 name as
     // --init writes them: sievecfg, which creates a missing directory when its field is left,
     // finds them there. The holding folders are read-only while it runs.
-    std::string root = make_private_folder(settings.work_dir, "edit-");
+    const LockedFolder private_folder(settings.work_dir, edit_folder_prefix);
+    const std::string& root = private_folder.path();
     bool laid_out = !root.empty();
     for (const std::string below : {node_dir_dos, work_dir_dos, virus_dir_config})
         laid_out = laid_out && ::mkdir((root + "/" + below.substr(3)).c_str(), 0700) == 0;
     if (!laid_out) {
         std::fprintf(stderr, "siever-check: no folder can be made in %s\n",
                      settings.work_dir.c_str());
-        if (!root.empty()) remove_tree(root);
         return 2;
     }
     DriveMap map = run_drives(settings, root);
@@ -333,7 +334,6 @@ int edit_configuration(const Settings& settings) {
             spec.environment.push_back(std::string(passed) + "=" + value);
     }
     const host::ChildResult result = host::run_child(spec, {});
-    remove_tree(root);
     if (result.start != host::ChildStart::Ran) {
         std::fprintf(stderr, "siever-check: %s cannot be run: %s\n", editor.c_str(),
                      std::strerror(result.error_number));

@@ -1,6 +1,7 @@
 #include "check/kind.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/upload_kind.h"
@@ -26,6 +27,9 @@ std::string kind_name(cfg::ArchiveKind kind) {
 }
 
 cfg::ArchiveKind kind_of_file(const std::string& path) {
+    // A device is never opened: opening one can act (a tape rewinds, a modem hangs up).
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return cfg::ArchiveKind::None;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return cfg::ArchiveKind::None;
     char header[cfg::header_bytes];

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     // A Ctrl-C reaches siever-check alone: a run in progress ends as it would, and its upload is
     // whole wherever it is.
     watch_stop_signals();
-    remove_leftovers_in_holding(settings);
+    remove_leftovers(settings);
     if (line.sbbs) return check_for_synchronet(settings, line.operands[0], line.operands[1]);
 
     const std::string target = absolute_path(line.operands[0]);

@@ -23,6 +23,13 @@ std::size_t utf8_length(const std::string& text, std::size_t at) {
     return length;
 }
 
+// Whether the UTF-8 sequence at `at` is a C1 control (U+0080 to U+009F: CSI, OSC, ...), which
+// acts on a terminal as its ESC form does.
+bool c1_control(const std::string& text, std::size_t at, std::size_t length) {
+    return length == 2 && static_cast<unsigned char>(text[at]) == 0xC2 &&
+           static_cast<unsigned char>(text[at + 1]) < 0xA0;
+}
+
 std::string json_optional(const std::string& text) {
     return text.empty() ? "null" : json_string(text);
 }
@@ -69,9 +76,10 @@ std::string json_string(const std::string& text) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (c < 0x20 || c == 0x7F || c1_control(text, at, length)) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            std::snprintf(escape, sizeof escape, "\\u%04x",
+                          length == 2 ? static_cast<unsigned char>(text[at + 1]) : c);
             out += escape;
         } else {
             out.append(text, at, length);
@@ -82,11 +90,22 @@ std::string json_string(const std::string& text) {
 }
 
 std::string printable(std::string text) {
-    for (char& c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8_length(text, at);
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        // A lone byte 0x80 to 0x9F is a C1 control on a terminal of an 8-bit code page.
+        const bool control =
+            length == 0 || byte < 0x20 || byte == 0x7F || c1_control(text, at, length);
+        if (control) {
+            shown += '?';
+            at += length == 0 ? 1 : length;
+        } else {
+            shown.append(text, at, length);
+            at += length;
+        }
     }
-    return text;
+    return shown;
 }
 
 std::string outcome_line(const CheckOutcome& outcome) {

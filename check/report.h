@@ -12,8 +12,9 @@ namespace check {
 // fit for a terminal: control bytes of host names show as "?".
 std::string outcome_line(const CheckOutcome& outcome);
 
-// The text with its control bytes (which a host name may hold, to clear a terminal or recolour
-// it) as "?".
+// The text with its control characters (which a host name may hold, to clear a terminal or
+// recolour it: C0, DEL and C1, the last in UTF-8 or as lone bytes) and every other byte that is
+// no UTF-8 as "?".
 std::string printable(std::string text);
 
 // One JSON object on one line: file, verdict, failure, reason, kind, files, newest, oldest,
@@ -26,7 +27,8 @@ std::string outcome_json(const CheckOutcome& outcome);
 std::string csv_header();
 std::string outcome_csv(const CheckOutcome& outcome);
 
-// A JSON string literal of a UTF-8 text (bytes that are no UTF-8 become U+FFFD).
+// A JSON string literal of a UTF-8 text (bytes that are no UTF-8 become U+FFFD; the C0 and
+// C1 controls and DEL are escaped, so that a terminal the objects are written to sees none).
 std::string json_string(const std::string& text);
 
 }  // namespace check
