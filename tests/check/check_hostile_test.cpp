@@ -272,9 +272,10 @@ TEST_F(HostileToCheck, ACallersResolutionNoteIsNoResolution) {
         const test_support::ProgramResult board = check({"--sbbs", path, description_file});
         EXPECT_EQ(board.exit_code, 0) << board.output;
         EXPECT_EQ(board.output.find("9999x9999x256)"), std::string::npos) << board.output;
-        if (!one.resolution.empty())
+        if (!one.resolution.empty()) {
             EXPECT_NE(board.output.find(", " + one.resolution + ")"), std::string::npos)
                 << board.output;
+        }
     }
 }
 
@@ -324,8 +325,9 @@ TEST_F(HostileToCheck, AHostNameSendsNoControlToTheTerminal) {
                 EXPECT_EQ(object["verdict"].text, "passed") << json.output;
                 if (one.name !=
                     "\x9B"
-                    "31mred.zip")
+                    "31mred.zip") {
                     EXPECT_EQ(object["name"].text, one.name);
+                }
             } else {
                 EXPECT_FALSE(fs::exists(path));
             }
