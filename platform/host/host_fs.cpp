@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/host/work_folder.h"
+
 namespace dos {
 
 int HostFileSystem::stat_entries(const std::string& root, const HostPath& folder,
@@ -23,6 +25,33 @@ int HostFileSystem::stat_entries(const std::string& root, const HostPath& folder
         }
     }
     return 0;
+}
+
+int HostFileSystem::list_kept(const std::string& root, const HostPath& folder,
+                              std::shared_ptr<const HostListing>& out) {
+    auto fresh = std::make_shared<HostListing>();
+    if (const int problem = list(root, folder, fresh->entries)) return problem;
+    out = std::move(fresh);
+    return 0;
+}
+
+int HostFileSystem::make_work_folder(const std::string& root, const HostPath& folder,
+                                     const std::string& name, std::unique_ptr<WorkFolder>& out) {
+    return WorkFolder::make(host_path(root, folder), name, out);
+}
+
+void HostFileSystem::drop_work_folder(const std::string& root, const HostPath& path,
+                                      std::unique_ptr<WorkFolder> held) {
+    (void)root;
+    (void)path;
+    held.reset();  // removes it
+    forget_kept_folders();
+}
+
+int HostFileSystem::remove_leftover_work_folder(const std::string& root, const HostPath& folder,
+                                                const std::string& name) {
+    forget_kept_folders();
+    return dos::remove_leftover_work_folder(host_path(root, folder), name);
 }
 
 int HostFileSystem::remove_writable(const std::string& root, const HostPath& path) {
