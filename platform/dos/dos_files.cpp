@@ -56,14 +56,6 @@ int dos_error_from_host(int host_error, int missing, int io_fault) {
     }
 }
 
-// --- resolution ---------------------------------------------------------------------------
-
-std::string DosFiles::Impl::listing_key(const Drive& drive, const HostPath& folder) {
-    std::string key = drive.host_root;
-    for (const std::string& name : folder) key += '/' + name;
-    return key;
-}
-
 // --- the DOS names of a listing -----------------------------------------------------------
 
 std::shared_ptr<FolderNames> FolderNames::of(const HostListing& listing) {
@@ -170,38 +162,30 @@ int FolderNames::find(const HostListing& listing, const std::string& given, bool
     return least;
 }
 
-std::shared_ptr<const FolderNames> DosFiles::Impl::names_of(const Drive& drive,
-                                                            const HostPath& folder,
-                                                            const HostListing& listing) {
+std::shared_ptr<const FolderNames> DosFiles::Impl::names_of(const HostListing& listing) {
     if (listing.version == 0) return FolderNames::of(listing);
     constexpr std::size_t kept_names = 4096;
-    const std::string key = listing_key(drive, folder);
-    auto found = names.find(key);
-    if (found != names.end()) {
-        std::shared_ptr<FolderNames>& kept = found->second;
-        if (kept->version == listing.version) return kept;
-        if (listing.previous != 0 && kept->version == listing.previous && kept.use_count() == 1 &&
-            kept->drop(listing.dropped)) {
-            kept->version = listing.version;
-            return kept;
-        }
-    } else if (names.size() >= kept_names) {
-        names.clear();
+    const auto found = names.find(listing.version);
+    if (found != names.end()) return found->second;
+    // A removal the host layer reports is followed in the names of the version before.
+    const auto before = listing.previous != 0 ? names.find(listing.previous) : names.end();
+    if (before != names.end() && before->second.use_count() == 1 &&
+        before->second->drop(listing.dropped)) {
+        std::shared_ptr<FolderNames> kept = std::move(before->second);
+        names.erase(before);
+        kept->version = listing.version;
+        names.emplace(listing.version, kept);
+        return kept;
     }
+    if (names.size() >= kept_names) names.clear();
     std::shared_ptr<FolderNames> made = FolderNames::of(listing);
-    names[key] = made;
+    names.emplace(listing.version, made);
     return made;
 }
 
-std::shared_ptr<const FolderNames> DosFiles::Impl::names_of(const Drive& drive,
-                                                            const HostPath& folder,
-                                                            const HostListing& listing) const {
-    if (listing.version != 0) {
-        const auto found = names.find(listing_key(drive, folder));
-        if (found != names.end() && found->second->version == listing.version) {
-            return found->second;
-        }
-    }
+std::shared_ptr<const FolderNames> DosFiles::Impl::names_of(const HostListing& listing) const {
+    const auto found = listing.version != 0 ? names.find(listing.version) : names.end();
+    if (found != names.end()) return found->second;
     return FolderNames::of(listing);
 }
 
@@ -214,7 +198,8 @@ namespace {
 template <class Self>
 int look_up_in(Self& self, const Drive& drive, const HostPath& folder, const std::string& given,
                std::string& host_name, HostKind& kind, std::string* dos_name, HostStat* stat,
-               bool* stat_known, bool by_listing = false) {
+               bool* stat_known, std::shared_ptr<const HostListing> held = nullptr) {
+    const bool by_listing = held != nullptr;
     bool exact_found = false;
     if (!by_listing) {
         HostPath exact = folder;
@@ -229,9 +214,13 @@ int look_up_in(Self& self, const Drive& drive, const HostPath& folder, const std
             return 0;
         }
     }
-    std::shared_ptr<const HostListing> listing;
-    if (const int problem = self.host.list_kept(drive.host_root, folder, listing)) return problem;
-    const std::shared_ptr<const FolderNames> names = self.names_of(drive, folder, *listing);
+    std::shared_ptr<const HostListing> listing = std::move(held);
+    if (listing == nullptr) {
+        if (const int problem = self.host.list_kept(drive.host_root, folder, listing)) {
+            return problem;
+        }
+    }
+    const std::shared_ptr<const FolderNames> names = self.names_of(*listing);
     if (by_listing) exact_found = names->by_host.count(given) != 0;
     const int found = names->find(*listing, given, exact_found);
     if (found < 0) return ENOENT;
@@ -261,20 +250,24 @@ int resolve_in(Self& self, const Drive& drive, const std::vector<std::string>& n
         if (dos_names != nullptr) *dos_names = names;
         return error::None;
     }
+    std::string key = drive.host_root;  // host_path_key of host_path, step by step
     for (const std::string& name : names) {
         std::string host_name;
         std::string dos_name;
         HostKind kind = HostKind::File;
         // A folder the host layer holds as listed is found in its listing alone, so a deep
         // path costs its depth in look-ups, not a walk of the host at each step.
-        const bool by_listing = self.host.holds_listing(drive.host_root, host_path);
+        std::shared_ptr<const HostListing> held;
+        if (!self.host.held_listing(key, held)) held.reset();
         if (look_up_in(self, drive, host_path, name, host_name, kind,
                        dos_names != nullptr ? &dos_name : nullptr, nullptr, nullptr,
-                       by_listing) != 0 ||
+                       std::move(held)) != 0 ||
             kind != HostKind::Directory) {
             return error::PathNotFound;
         }
-        host_path.push_back(host_name);
+        key += '/';
+        key += host_name;
+        host_path.push_back(std::move(host_name));
         if (dos_names != nullptr) dos_names->push_back(dos_name);
     }
     return error::None;

@@ -103,18 +103,15 @@ struct DosFiles::Impl {
     std::array<std::vector<std::string>, 26> cwd;  // DOS names below each drive's root
     std::vector<std::unique_ptr<OpenFile>> handles =
         std::vector<std::unique_ptr<OpenFile>>(handle_count);
-    // The DOS names of the listings read, by folder; each holds for its listing's version.
-    std::map<std::string, std::shared_ptr<FolderNames>> names;
+    // The DOS names of the listings read, by the listing's version (never one of another).
+    std::unordered_map<std::uint64_t, std::shared_ptr<FolderNames>> names;
     // The work folders this program made and holds, by canonical DOS name.
     std::map<std::string, std::unique_ptr<WorkFolder>> work_folders;
 
     // The names of a listing the host layer gave: those made for its version (or followed from
     // the version before), else made afresh. The const form keeps nothing it made.
-    std::shared_ptr<const FolderNames> names_of(const Drive& drive, const HostPath& folder,
-                                                const HostListing& listing);
-    std::shared_ptr<const FolderNames> names_of(const Drive& drive, const HostPath& folder,
-                                                const HostListing& listing) const;
-    static std::string listing_key(const Drive& drive, const HostPath& folder);
+    std::shared_ptr<const FolderNames> names_of(const HostListing& listing);
+    std::shared_ptr<const FolderNames> names_of(const HostListing& listing) const;
     // Finds `given` in a folder: the exact host name first, then the entry whose DOS name it
     // is, then a host name equal but for case. ENOENT when nothing matches.
     // `stat`, when given, gets the entry's stat if the exact name was found (`stat_known`).

@@ -39,8 +39,7 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     if (const int problem = impl_->host.list_kept(drive.host_root, target.folder, listing)) {
         return dos_error_from_host(problem, error::PathNotFound, error::ReadFault);
     }
-    const std::shared_ptr<const FolderNames> names =
-        impl_->names_of(drive, target.folder, *listing);
+    const std::shared_ptr<const FolderNames> names = impl_->names_of(*listing);
 
     // Which entries the pattern names: a plain name resolves as any path does; a name that
     // finds nothing that way, or a pattern, is matched against the DOS names.

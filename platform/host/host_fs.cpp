@@ -6,6 +6,19 @@
 
 namespace dos {
 
+std::string host_path_key(const std::string& root, const HostPath& path) {
+    std::size_t size = root.size();
+    for (const std::string& name : path) size += 1 + name.size();
+    std::string key;
+    key.reserve(size);
+    key += root;
+    for (const std::string& name : path) {
+        key += '/';
+        key += name;
+    }
+    return key;
+}
+
 int HostFileSystem::stat_entries(const std::string& root, const HostPath& folder,
                                  const std::vector<std::string>& names,
                                  std::vector<HostEntryState>& out) {

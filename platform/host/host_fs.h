@@ -23,6 +23,9 @@ class WorkFolder;
 
 using HostPath = std::vector<std::string>;
 
+// The text that tells a path below a root from every other: the root, then "/" and each name.
+std::string host_path_key(const std::string& root, const HostPath& path);
+
 enum class HostKind { File, Directory, Link, Special };
 
 // Bits of the `user.DOSATTRIB` extended attribute kept by the host (Samba's "0x" + hex form).
@@ -90,12 +93,13 @@ public:
     // keeps nothing (version 0).
     virtual int list_kept(const std::string& root, const HostPath& folder,
                           std::shared_ptr<const HostListing>& out);
-    // True when list_kept gives what it keeps of `folder` without a look at the host: the
-    // drives are held (trust_kept_folders) and nothing has changed the folder since it was
-    // listed. This form keeps nothing.
-    virtual bool holds_listing(const std::string& root, const HostPath& folder) {
-        (void)root;
-        (void)folder;
+    // What list_kept keeps of the folder whose host_path_key is `key` when it gives it without
+    // a look at the host (the drives are held, see trust_kept_folders, and nothing has changed
+    // the folder since it was listed); else false. The key lets a caller that walks a path make
+    // it step by step. This form keeps nothing.
+    virtual bool held_listing(const std::string& key, std::shared_ptr<const HostListing>& out) {
+        (void)key;
+        (void)out;
         return false;
     }
     // The stat and DOS attribute bits of entries of one folder, one state for each name in

@@ -47,22 +47,20 @@ private:
 
 }  // namespace
 
-std::string CachingHostFileSystem::key_of(const std::string& root, const HostPath& folder) {
-    std::string key = root;
-    for (const std::string& name : folder) key += '/' + name;
-    return key;
-}
-
 CachingHostFileSystem::KeptFolder* CachingHostFileSystem::held(const std::string& root,
                                                                const HostPath& folder) {
+    return trusted_ ? held(host_path_key(root, folder)) : nullptr;
+}
+
+CachingHostFileSystem::KeptFolder* CachingHostFileSystem::held(const std::string& key) {
     if (!trusted_) return nullptr;
-    const auto found = folders_.find(key_of(root, folder));
+    const auto found = folders_.find(key);
     if (found == folders_.end() || found->second.checked != children_run_) return nullptr;
     return &found->second;
 }
 
 void CachingHostFileSystem::forget(const std::string& root, const HostPath& folder, bool below) {
-    const std::string key = key_of(root, folder);
+    const std::string key = host_path_key(root, folder);
     folders_.erase(key);
     if (!below) return;
     const std::string prefix = key + '/';
@@ -158,7 +156,7 @@ int CachingHostFileSystem::list_kept(const std::string& root, const HostPath& fo
     // that keep seconds only (FAT: two).
     constexpr std::int64_t settled_ns = 200'000'000;
     constexpr std::int64_t settled_whole_seconds_ns = 3'000'000'000;
-    const std::string key = key_of(root, folder);
+    const std::string key = host_path_key(root, folder);
     const auto cached = folders_.find(key);
     if (trusted_ && cached != folders_.end() && cached->second.checked == children_run_) {
         out = cached->second.listing;
@@ -204,8 +202,12 @@ int CachingHostFileSystem::list_kept(const std::string& root, const HostPath& fo
     return 0;
 }
 
-bool CachingHostFileSystem::holds_listing(const std::string& root, const HostPath& folder) {
-    return held(root, folder) != nullptr;
+bool CachingHostFileSystem::held_listing(const std::string& key,
+                                         std::shared_ptr<const HostListing>& out) {
+    KeptFolder* kept = held(key);
+    if (kept == nullptr) return false;
+    out = kept->listing;
+    return true;
 }
 
 int CachingHostFileSystem::stat_entries(const std::string& root, const HostPath& folder,

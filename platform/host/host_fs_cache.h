@@ -37,7 +37,7 @@ public:
     int list(const std::string& root, const HostPath& folder, std::vector<HostEntry>& out) override;
     int list_kept(const std::string& root, const HostPath& folder,
                   std::shared_ptr<const HostListing>& out) override;
-    bool holds_listing(const std::string& root, const HostPath& folder) override;
+    bool held_listing(const std::string& key, std::shared_ptr<const HostListing>& out) override;
     int stat_entries(const std::string& root, const HostPath& folder,
                      const std::vector<std::string>& names,
                      std::vector<HostEntryState>& out) override;
@@ -85,9 +85,9 @@ private:
     static constexpr std::size_t kept_folders = 4096;
     static constexpr std::size_t kept_entries = 262144;
 
-    static std::string key_of(const std::string& root, const HostPath& folder);
     // The kept folder that may be trusted without a look at the host; else null.
     KeptFolder* held(const std::string& root, const HostPath& folder);
+    KeptFolder* held(const std::string& key);
     // What is kept of `folder` goes (`below`: and of every folder under it).
     void forget(const std::string& root, const HostPath& folder, bool below = false);
     // The entry `path` was removed: the listing of its folder loses it, under a new version.
