@@ -164,7 +164,9 @@ int FolderNames::find(const HostListing& listing, const std::string& given, bool
 
 std::shared_ptr<const FolderNames> DosFiles::Impl::names_of(const HostListing& listing) {
     if (listing.version == 0) return FolderNames::of(listing);
-    constexpr std::size_t kept_names = 4096;
+    // What is kept at most: past either count, all goes at once.
+    constexpr std::size_t kept_folders = 4096;
+    constexpr std::size_t kept_entries = 262144;
     const auto found = names.find(listing.version);
     if (found != names.end()) return found->second;
     // A removal the host layer reports is followed in the names of the version before.
@@ -177,8 +179,12 @@ std::shared_ptr<const FolderNames> DosFiles::Impl::names_of(const HostListing& l
         names.emplace(listing.version, kept);
         return kept;
     }
-    if (names.size() >= kept_names) names.clear();
     std::shared_ptr<FolderNames> made = FolderNames::of(listing);
+    if (names.size() >= kept_folders || named_entries > kept_entries) {
+        names.clear();
+        named_entries = 0;
+    }
+    named_entries += made->host_names.size();
     names.emplace(listing.version, made);
     return made;
 }

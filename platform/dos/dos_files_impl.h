@@ -105,6 +105,7 @@ struct DosFiles::Impl {
         std::vector<std::unique_ptr<OpenFile>>(handle_count);
     // The DOS names of the listings read, by the listing's version (never one of another).
     std::unordered_map<std::uint64_t, std::shared_ptr<FolderNames>> names;
+    std::size_t named_entries = 0;  // in `names`
     // The work folders this program made and holds, by canonical DOS name.
     std::map<std::string, std::unique_ptr<WorkFolder>> work_folders;
 
