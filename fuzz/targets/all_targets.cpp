@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 30> targets{{
+    static constexpr std::array<Target, 31> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -22,6 +22,7 @@ std::span<const Target> all_targets() {
         {"drive_map", drive_map},
         {"dos_path", dos_path},
         {"dos_removals", dos_removals},
+        {"dos_cache", dos_cache},
         {"gif_file", gif_file},
         {"description_text", description_text},
         {"description_file", description_file},

@@ -30,6 +30,7 @@ int key_decoder(const std::uint8_t* data, std::size_t size);
 int drive_map(const std::uint8_t* data, std::size_t size);
 int dos_path(const std::uint8_t* data, std::size_t size);
 int dos_removals(const std::uint8_t* data, std::size_t size);
+int dos_cache(const std::uint8_t* data, std::size_t size);
 int gif_file(const std::uint8_t* data, std::size_t size);
 int description_text(const std::uint8_t* data, std::size_t size);
 int description_file(const std::uint8_t* data, std::size_t size);

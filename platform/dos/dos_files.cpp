@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
+#include <utility>
 
 #include "platform/dos/dos_files_impl.h"
 #include "platform/dos/dos_names.h"
@@ -56,279 +56,191 @@ int dos_error_from_host(int host_error, int missing, int io_fault) {
     }
 }
 
-// --- resolution ---------------------------------------------------------------------------
+// --- the DOS names of a listing -----------------------------------------------------------
 
-std::string DosFiles::Impl::listing_key(const Drive& drive, const HostPath& folder) {
-    std::string key = drive.host_root;
-    for (const std::string& name : folder) key += '/' + name;
-    return key;
-}
-
-void DosFiles::Impl::forget_folder(const Drive& drive, const HostPath& folder, bool below) const {
-    const std::string key = listing_key(drive, folder);
-    listings.erase(key);
-    if (!below) return;
-    const std::string prefix = key + '/';
-    for (auto it = listings.lower_bound(prefix);
-         it != listings.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
-        it = listings.erase(it);
-    }
-}
-
-namespace {
-
-// The indexes of a kept listing, made once.
-void index_listing(CachedListing& kept) {
-    if (!kept.by_name.empty() || kept.listing->entries.empty()) return;
-    const std::vector<HostEntry>& entries = kept.listing->entries;
-    kept.by_name.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string& name = entries[i].name;
+std::shared_ptr<FolderNames> FolderNames::of(const HostListing& listing) {
+    auto made = std::make_shared<FolderNames>();
+    FolderNames& out = *made;
+    out.version = listing.version;
+    const std::size_t count = listing.entries.size();
+    // An entry gone keeps its place with no name, and takes no part in the names of others.
+    std::vector<std::string> present;
+    std::vector<std::size_t> at;
+    present.reserve(count);
+    at.reserve(count);
+    out.host_names.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& name = listing.entries[i].name;
+        out.host_names[i] = name;
         if (name.empty()) continue;
-        kept.by_name.emplace(name, i);
-        if (is_valid_dos_name(name)) ++kept.spellings[upper_dos(name)];
+        present.push_back(name);
+        at.push_back(i);
     }
+    std::vector<std::string> dos = folder_dos_names(present);
+    out.dos_names.resize(count);
+    out.by_host.reserve(present.size());
+    out.by_dos.reserve(present.size());
+    for (std::size_t k = 0; k < present.size(); ++k) {
+        const std::size_t i = at[k];
+        const std::string& name = present[k];
+        out.dos_names[i] = std::move(dos[k]);
+        out.by_host.emplace(name, i);
+        out.by_dos.emplace(out.dos_names[i], i);
+        const bool valid = is_valid_dos_name(name);
+        std::string upper = upper_dos(name);
+        if (valid) ++out.spellings[upper];
+        if (!valid || out.dos_names[i] != upper) {
+            ++out.alias_groups[alias_group(name)];
+            out.aliased_by_case[std::move(upper)].push_back(i);
+        }
+    }
+    out.dos_order = at;
+    std::sort(out.dos_order.begin(), out.dos_order.end(),
+              [&](std::size_t a, std::size_t b) { return out.dos_names[a] < out.dos_names[b]; });
+    return made;
 }
 
-}  // namespace
-
-CachedListing* DosFiles::Impl::held_listing(const Drive& drive, const HostPath& folder) const {
-    if (!sole_user) return nullptr;
-    const auto found = listings.find(listing_key(drive, folder));
-    if (found == listings.end() || found->second.children_run != children_run) return nullptr;
-    index_listing(found->second);
-    return &found->second;
-}
-
-const HostEntryState* DosFiles::Impl::kept_entry_state(const CachedListing& kept,
-                                                       const std::string& name) {
-    const auto entry = kept.by_name.find(name);
-    if (entry == kept.by_name.end()) return nullptr;
-    const std::size_t i = entry->second;
-    if (i >= kept.stated.size() || !kept.stated[i]) return nullptr;
-    return &kept.states[i];
-}
-
-bool DosFiles::Impl::drop_entry(CachedListing& kept, const std::string& name) {
-    if (kept.listing.use_count() > 1) return false;
-    const auto entry = kept.by_name.find(name);
-    if (entry == kept.by_name.end() || !is_valid_dos_name(name) ||
-        name.find('~') != std::string::npos) {
-        return false;
+bool FolderNames::drop(std::size_t i) {
+    if (i >= host_names.size()) return false;
+    const std::string host = host_names[i];
+    if (host.empty()) return true;
+    const std::string& dos = dos_names[i];
+    const bool valid = is_valid_dos_name(host);
+    const std::string upper = upper_dos(host);
+    const bool aliased = !valid || dos != upper;
+    if (!aliased) {
+        // Its own name: it frees a number of an alias when it looks like one, and another
+        // entry of its spelling takes the name.
+        if (host.find('~') != std::string::npos || spellings[upper] != 1) return false;
+    } else {
+        // Its alias: others of its group are numbered after it. An alias whose stem was cut
+        // short for a long number may be one another group would take.
+        constexpr std::size_t full_stem = 6;
+        const std::string group = alias_group(host);
+        if (alias_groups[group] != 1 || dos.find('~') != full_stem) return false;
+        alias_groups.erase(group);
+        std::vector<std::size_t>& same = aliased_by_case[upper];
+        same.erase(std::remove(same.begin(), same.end(), i), same.end());
+        if (same.empty()) aliased_by_case.erase(upper);
     }
-    const std::size_t i = entry->second;
-    const std::string& dos_name = kept.listing->dos_names[i];
-    const auto spelling = kept.spellings.find(dos_name);
-    if (dos_name != upper_dos(name) || spelling == kept.spellings.end() || spelling->second != 1) {
-        return false;
-    }
-    kept.spellings.erase(spelling);
-    kept.listing->entries[i].name.clear();
-    kept.listing->dos_names[i].clear();
-    if (i < kept.stated.size()) kept.stated[i] = false;
-    kept.by_name.erase(entry);
+    if (valid && --spellings[upper] == 0) spellings.erase(upper);
+    by_host.erase(host);
+    by_dos.erase(dos);
+    host_names[i].clear();
+    dos_names[i].clear();
     return true;
 }
 
-int DosFiles::Impl::list_folder(const Drive& drive, const HostPath& folder,
-                                std::shared_ptr<const FolderListing>& out) const {
-    // By its change time a listing is reused only when that time lay well before the listing
-    // was taken: file system clocks are coarse, so a change in the same tick as the listing
-    // could otherwise keep the time and go unseen. Whole-second times come from file systems
-    // that keep seconds only (FAT: two).
-    constexpr std::int64_t settled_ns = 200'000'000;
-    constexpr std::int64_t settled_whole_seconds_ns = 3'000'000'000;
-    constexpr std::size_t kept_listings = 64;
-    const std::string key = listing_key(drive, folder);
-    const auto cached = listings.find(key);
-    if (sole_user && cached != listings.end() && cached->second.children_run == children_run) {
-        out = cached->second.listing;
-        return 0;
+int FolderNames::find(const HostListing& listing, const std::string& given, bool exact) const {
+    if (exact) {
+        const auto found = by_host.find(given);
+        if (found != by_host.end()) return int(found->second);
     }
-    HostStat info;
-    const bool known = host.stat(drive.host_root, folder, info) == 0;
-    if (known && cached != listings.end() && cached->second.settled &&
-        cached->second.changed_ns == info.changed_ns && cached->second.inode == info.inode &&
-        cached->second.device == info.device) {
-        // The same entries, but any of them may have changed since.
-        cached->second.states.clear();
-        cached->second.stated.clear();
-        cached->second.children_run = children_run;
-        out = cached->second.listing;
-        return 0;
+    const std::string upper = upper_dos(given);
+    if (!exact) {
+        const auto found = by_dos.find(upper);
+        if (found != by_dos.end()) return int(found->second);
+        // No entry has it for its DOS name, so any that equals it but for case has an alias.
+        const auto same = aliased_by_case.find(upper);
+        if (same == aliased_by_case.end()) return -1;
+        int least = -1;
+        for (const std::size_t i : same->second) {
+            if (least < 0 || host_names[i] < host_names[std::size_t(least)]) least = int(i);
+        }
+        return least;
     }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t listed_ns = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-
-    auto fresh = std::make_shared<FolderListing>();
-    if (const int problem = host.list(drive.host_root, folder, fresh->entries)) return problem;
-    std::vector<std::string> names;
-    names.reserve(fresh->entries.size());
-    for (const HostEntry& entry : fresh->entries) names.push_back(entry.name);
-    fresh->dos_names = folder_dos_names(names);
-    out = fresh;
-
-    if (cached != listings.end()) listings.erase(cached);
-    const std::int64_t settle =
-        info.changed_ns % 1'000'000'000 == 0 ? settled_whole_seconds_ns : settled_ns;
-    const bool settled = known && listed_ns - info.changed_ns > settle;
-    if (settled || (known && sole_user)) {
-        if (listings.size() >= kept_listings) listings.clear();
-        CachedListing& kept = listings[key];
-        kept.device = info.device;
-        kept.inode = info.inode;
-        kept.changed_ns = info.changed_ns;
-        kept.settled = settled;
-        kept.children_run = children_run;
-        kept.listing = fresh;
+    // The host has the exact name, yet the listing does not (it was made since): any name
+    // equal but for case.
+    int least = -1;
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+        const std::string& name = host_names[i];
+        if (!name.empty() && equals_upper_dos(name, upper) &&
+            (least < 0 || name < host_names[std::size_t(least)])) {
+            least = int(i);
+        }
     }
-    return 0;
+    return least;
 }
 
-int DosFiles::Impl::entry_states(const Drive& drive, const HostPath& folder,
-                                 const std::shared_ptr<const FolderListing>& listing,
-                                 const std::vector<std::size_t>& chosen,
-                                 std::vector<HostEntryState>& out) const {
-    out.clear();
-    CachedListing* kept = nullptr;
-    if (sole_user) {
-        const auto found = listings.find(listing_key(drive, folder));
-        if (found != listings.end() && found->second.listing == listing &&
-            found->second.children_run == children_run) {
-            kept = &found->second;
+std::shared_ptr<const FolderNames> DosFiles::Impl::names_of(const HostListing& listing) {
+    if (listing.version == 0) return FolderNames::of(listing);
+    // What is kept at most: past either count, all goes at once.
+    constexpr std::size_t kept_folders = 4096;
+    constexpr std::size_t kept_entries = 262144;
+    const auto found = names.find(listing.version);
+    if (found != names.end()) return found->second;
+    // A removal the host layer reports is followed in the names of the version before.
+    const auto before = listing.previous != 0 ? names.find(listing.previous) : names.end();
+    if (before != names.end() && before->second.use_count() == 1 &&
+        before->second->drop(listing.dropped)) {
+        std::shared_ptr<FolderNames> kept = std::move(before->second);
+        names.erase(before);
+        kept->version = listing.version;
+        names.emplace(listing.version, kept);
+        return kept;
+    }
+    std::shared_ptr<FolderNames> made = FolderNames::of(listing);
+    if (names.size() >= kept_folders || named_entries > kept_entries) {
+        names.clear();
+        named_entries = 0;
+    }
+    named_entries += made->host_names.size();
+    names.emplace(listing.version, made);
+    return made;
+}
+
+std::shared_ptr<const FolderNames> DosFiles::Impl::names_of(const HostListing& listing) const {
+    const auto found = listing.version != 0 ? names.find(listing.version) : names.end();
+    if (found != names.end()) return found->second;
+    return FolderNames::of(listing);
+}
+
+// --- resolution ---------------------------------------------------------------------------
+// Each step is a template over the services' constness: the services that may change keep the
+// DOS names they make; the const ones (host_path) only read them.
+
+namespace {
+
+template <class Self>
+int look_up_in(Self& self, const Drive& drive, const HostPath& folder, const std::string& given,
+               std::string& host_name, HostKind& kind, std::string* dos_name, HostStat* stat,
+               bool* stat_known, std::shared_ptr<const HostListing> held = nullptr) {
+    const bool by_listing = held != nullptr;
+    bool exact_found = false;
+    if (!by_listing) {
+        HostPath exact = folder;
+        exact.push_back(given);
+        HostStat info;
+        exact_found = self.host.stat(drive.host_root, exact, info) == 0;
+        if (stat_known != nullptr) *stat_known = exact_found;
+        if (exact_found && stat != nullptr) *stat = info;
+        if (exact_found && dos_name == nullptr) {
+            host_name = given;
+            kind = info.kind;
+            return 0;
         }
     }
-    std::vector<std::size_t> wanted;
-    if (kept != nullptr) {
-        kept->states.resize(listing->entries.size());
-        kept->stated.resize(listing->entries.size());
-        for (const std::size_t i : chosen) {
-            if (!kept->stated[i]) wanted.push_back(i);
-        }
-    } else {
-        wanted = chosen;
-    }
-    std::vector<HostEntryState> read;
-    if (!wanted.empty()) {
-        std::vector<std::string> names;
-        names.reserve(wanted.size());
-        for (const std::size_t i : wanted) names.push_back(listing->entries[i].name);
-        if (const int problem = host.stat_entries(drive.host_root, folder, names, read)) {
+    std::shared_ptr<const HostListing> listing = std::move(held);
+    if (listing == nullptr) {
+        if (const int problem = self.host.list_kept(drive.host_root, folder, listing)) {
             return problem;
         }
     }
-    if (kept == nullptr) {
-        out = std::move(read);
-        return 0;
-    }
-    for (std::size_t k = 0; k < wanted.size(); ++k) {
-        kept->states[wanted[k]] = read[k];
-        kept->stated[wanted[k]] = true;
-    }
-    out.reserve(chosen.size());
-    for (const std::size_t i : chosen) out.push_back(kept->states[i]);
-    return 0;
-}
-
-int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const std::string& given,
-                            std::string& host_name, HostKind& kind, std::string* dos_name,
-                            HostStat* stat, bool* stat_known) const {
-    HostPath exact = folder;
-    exact.push_back(given);
-    HostStat info;
-    const bool exact_found = host.stat(drive.host_root, exact, info) == 0;
-    if (stat_known != nullptr) *stat_known = exact_found;
-    if (exact_found && stat != nullptr) *stat = info;
-    if (exact_found && dos_name == nullptr) {
-        host_name = given;
-        kind = info.kind;
-        return 0;
-    }
-    std::shared_ptr<const FolderListing> shared;
-    if (const int problem = list_folder(drive, folder, shared)) return problem;
-    const FolderListing& listing = *shared;
-    const std::string upper = upper_dos(given);
-    int by_dos = -1;
-    int by_case = -1;
-    for (std::size_t i = 0; i < listing.entries.size() && by_dos < 0; ++i) {
-        if (exact_found ? listing.entries[i].name == given : listing.dos_names[i] == upper) {
-            by_dos = int(i);
-        }
-    }
-    for (std::size_t i = 0; i < listing.entries.size() && by_dos < 0; ++i) {
-        const std::string& name = listing.entries[i].name;
-        if (equals_upper_dos(name, upper) &&
-            (by_case < 0 || name < listing.entries[std::size_t(by_case)].name)) {
-            by_case = int(i);
-        }
-    }
-    const int found = by_dos >= 0 ? by_dos : by_case;
+    const std::shared_ptr<const FolderNames> names = self.names_of(*listing);
+    if (by_listing) exact_found = names->by_host.count(given) != 0;
+    const int found = names->find(*listing, given, exact_found);
     if (found < 0) return ENOENT;
-    host_name = listing.entries[std::size_t(found)].name;
-    kind = listing.entries[std::size_t(found)].kind;
-    if (dos_name != nullptr) *dos_name = listing.dos_names[std::size_t(found)];
+    host_name = listing->entries[std::size_t(found)].name;
+    kind = listing->entries[std::size_t(found)].kind;
+    if (dos_name != nullptr) *dos_name = names->dos_names[std::size_t(found)];
     return 0;
 }
 
-int DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::string>& names,
-                                   HostPath& host_path, std::vector<std::string>* dos_names,
-                                   std::string* last_step) const {
-    if (last_step != nullptr) last_step->clear();
-    if (!sole_user) return resolve_folder_afresh(drive, names, host_path, dos_names);
-    // While the drives are this program's alone, each folder found stays where it was found
-    // until this program adds, renames or removes an entry or a child runs: a path is then
-    // resolved one kept step after another, so a deep one costs its depth, whatever its case.
-    constexpr std::size_t kept_steps = 65536;
-    if (resolved_children_run != children_run || resolved.size() + names.size() > kept_steps) {
-        forget_resolved();
-    }
+template <class Self>
+int resolve_in(Self& self, const Drive& drive, const std::vector<std::string>& names,
+               HostPath& host_path, std::vector<std::string>* dos_names) {
     host_path.clear();
     if (dos_names != nullptr) dos_names->clear();
-    std::string_view parent = drive.host_root;  // the root's own key
-    for (const std::string& name : names) {
-        ResolvedKey key{std::string(parent), name};
-        auto found = resolved.find(key);
-        if (found == resolved.end()) {
-            std::string host_name;
-            std::string dos_name;
-            HostKind kind = HostKind::File;
-            if (look_up(drive, host_path, name, host_name, kind, &dos_name) != 0 ||
-                kind != HostKind::Directory) {
-                return error::PathNotFound;
-            }
-            ResolvedStep step;
-            step.id = std::to_string(next_step_id++);
-            step.host_name = std::move(host_name);
-            step.dos_name = std::move(dos_name);
-            found = resolved.emplace(std::move(key), std::move(step)).first;
-        }
-        host_path.push_back(found->second.host_name);
-        if (dos_names != nullptr) dos_names->push_back(found->second.dos_name);
-        parent = found->second.id;
-    }
-    if (last_step != nullptr) *last_step = parent;
-    return error::None;
-}
-
-void DosFiles::Impl::forget_resolved() const {
-    resolved.clear();
-    resolved_children_run = children_run;
-}
-
-void DosFiles::Impl::forget_step(const std::string& folder_step,
-                                 const std::string& host_name) const {
-    if (folder_step.empty()) return;
-    // Every spelling that led to it; what was below it is reached through its id alone.
-    for (auto it = resolved.lower_bound(ResolvedKey{folder_step, std::string()});
-         it != resolved.end() && it->first.first == folder_step;) {
-        it = it->second.host_name == host_name ? resolved.erase(it) : std::next(it);
-    }
-}
-
-int DosFiles::Impl::resolve_folder_afresh(const Drive& drive, const std::vector<std::string>& names,
-                                          HostPath& host_path,
-                                          std::vector<std::string>* dos_names) const {
     // Every folder spelled exactly as given: one walk finds them all, as the look-ups below
     // (the exact name first) would one walk each, so a deep path costs its depth, not its
     // depth squared. When the DOS names are wanted too, each name must be its own DOS name: an
@@ -338,36 +250,45 @@ int DosFiles::Impl::resolve_folder_afresh(const Drive& drive, const std::vector<
             return is_valid_dos_name(n) && upper_dos(n) == n;
         });
     HostStat whole;
-    if (own_dos_names && !names.empty() && host.stat(drive.host_root, names, whole) == 0 &&
+    if (own_dos_names && !names.empty() && self.host.stat(drive.host_root, names, whole) == 0 &&
         whole.kind == HostKind::Directory) {
         host_path = names;
         if (dos_names != nullptr) *dos_names = names;
         return error::None;
     }
+    std::string key = drive.host_root;  // host_path_key of host_path, step by step
     for (const std::string& name : names) {
         std::string host_name;
         std::string dos_name;
         HostKind kind = HostKind::File;
-        if (look_up(drive, host_path, name, host_name, kind,
-                    dos_names != nullptr ? &dos_name : nullptr) != 0 ||
+        // A folder the host layer holds as listed is found in its listing alone, so a deep
+        // path costs its depth in look-ups, not a walk of the host at each step.
+        std::shared_ptr<const HostListing> held;
+        if (!self.host.held_listing(key, held)) held.reset();
+        if (look_up_in(self, drive, host_path, name, host_name, kind,
+                       dos_names != nullptr ? &dos_name : nullptr, nullptr, nullptr,
+                       std::move(held)) != 0 ||
             kind != HostKind::Directory) {
             return error::PathNotFound;
         }
-        host_path.push_back(host_name);
+        key += '/';
+        key += host_name;
+        host_path.push_back(std::move(host_name));
         if (dos_names != nullptr) dos_names->push_back(dos_name);
     }
     return error::None;
 }
 
-int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last) const {
+template <class Self>
+int locate_in(Self& self, std::string_view path, Target& out, bool look_up_last) {
     out = Target{};
     DosPath parsed;
     if (const int problem = parse_dos_path(path, parsed)) return problem;
-    out.drive = parsed.drive >= 0 ? parsed.drive : current;
-    out.info = drives.drive(out.drive);
+    out.drive = parsed.drive >= 0 ? parsed.drive : self.current;
+    out.info = self.drives.drive(out.drive);
     if (out.info == nullptr) return error::InvalidDrive;
     std::vector<std::string> names;
-    if (const int problem = fold_dos_path(cwd[std::size_t(out.drive)], parsed, names)) {
+    if (const int problem = fold_dos_path(self.cwd[std::size_t(out.drive)], parsed, names)) {
         return problem;
     }
     if (names.empty()) {
@@ -377,16 +298,42 @@ int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last
     }
     out.given = names.back();
     names.pop_back();
-    if (const int problem =
-            resolve_folder(*out.info, names, out.folder, nullptr, &out.folder_step)) {
+    if (const int problem = resolve_in(self, *out.info, names, out.folder, nullptr)) {
         return problem;
     }
     if (look_up_last) {
-        out.exists = look_up(*out.info, out.folder, out.given, out.host_name, out.kind, nullptr,
-                             &out.stat, &out.stat_known) == 0;
+        out.exists = look_up_in(self, *out.info, out.folder, out.given, out.host_name, out.kind,
+                                nullptr, &out.stat, &out.stat_known) == 0;
         out.stat_known = out.stat_known && out.exists;
     }
     return error::None;
+}
+
+}  // namespace
+
+int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const std::string& given,
+                            std::string& host_name, HostKind& kind, std::string* dos_name,
+                            HostStat* stat, bool* stat_known) {
+    return look_up_in(*this, drive, folder, given, host_name, kind, dos_name, stat, stat_known);
+}
+
+int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const std::string& given,
+                            std::string& host_name, HostKind& kind, std::string* dos_name,
+                            HostStat* stat, bool* stat_known) const {
+    return look_up_in(*this, drive, folder, given, host_name, kind, dos_name, stat, stat_known);
+}
+
+int DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::string>& names,
+                                   HostPath& host_path, std::vector<std::string>* dos_names) {
+    return resolve_in(*this, drive, names, host_path, dos_names);
+}
+
+int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last) {
+    return locate_in(*this, path, out, look_up_last);
+}
+
+int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last) const {
+    return locate_in(*this, path, out, look_up_last);
 }
 
 int DosFiles::Impl::entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
@@ -412,8 +359,8 @@ std::uint8_t DosFiles::Impl::attributes_of(const HostStat& stat, int bits) {
 
 // --- the service --------------------------------------------------------------------------
 
-DosFiles::DosFiles(DriveMap& drives, HostFileSystem& host)
-    : impl_(std::make_unique<Impl>(drives, host)) {
+DosFiles::DosFiles(DriveMap& drives, HostFileSystem& host, HostCache cache)
+    : impl_(std::make_unique<Impl>(drives, host, cache == HostCache::On)) {
     if (drives.drive(2) == nullptr) {
         for (int number = 0; number < 26; ++number) {
             if (drives.drive(number) != nullptr) {
@@ -516,28 +463,6 @@ int DosFiles::remove(std::string_view path) {
     Target target;
     if (const int problem = impl_->locate(path, target, false)) return problem;
     if (target.is_root()) return error::AccessDenied;
-    // A name like an alias ("NAME~1") that goes frees its number for a folder's alias.
-    if (target.given.find('~') != std::string::npos) impl_->forget_resolved();
-    if (!target.info->read_only) {
-        // While the drives are held, the kept listing may already know the exact name for a
-        // writable file: then it only goes, and the listing loses that entry where no other
-        // entry's DOS name can change with it.
-        if (CachedListing* kept = impl_->held_listing(*target.info, target.folder)) {
-            const HostEntryState* known = Impl::kept_entry_state(*kept, target.given);
-            if (known != nullptr && known->error == 0 && known->stat.kind == HostKind::File &&
-                known->stat.owner_write) {
-                HostPath exact = target.folder;
-                exact.push_back(target.given);
-                if (impl_->host.remove_known_file(target.info->host_root, exact) == 0) {
-                    if (!Impl::drop_entry(*kept, target.given)) {
-                        impl_->forget_folder(*target.info, target.folder);
-                    }
-                    return error::None;
-                }
-            }
-        }
-    }
-    impl_->forget_folder(*target.info, target.folder);
     if (!target.info->read_only) {
         // The exact name, which a look-up takes first, is checked and removed in one walk; a
         // name found otherwise (by case, as an alias) takes the look-up below.
@@ -561,10 +486,8 @@ int DosFiles::remove(std::string_view path) {
         }
     }
     if (!info.owner_write) return error::AccessDenied;
-    const int removed = impl_->host.remove(target.info->host_root, target.path());
-    // The look-up may have listed the folder again, and kept it while the drives are held.
-    impl_->forget_folder(*target.info, target.folder);
-    return dos_error_from_host(removed, error::FileNotFound);
+    return dos_error_from_host(impl_->host.remove(target.info->host_root, target.path()),
+                               error::FileNotFound);
 }
 
 int DosFiles::rename(std::string_view from, std::string_view to) {
@@ -589,10 +512,6 @@ int DosFiles::rename(std::string_view from, std::string_view to) {
     HostPath destination = target.folder;
     destination.push_back(target.given);
     if (destination == source.path()) return error::None;
-    impl_->forget_folder(*source.info, source.folder);
-    impl_->forget_folder(*target.info, target.folder);
-    if (info.kind == HostKind::Directory) impl_->forget_folder(*source.info, source.path(), true);
-    impl_->forget_resolved();  // a new name can move the aliases of others
     return dos_error_from_host(
         impl_->host.rename(source.info->host_root, source.path(), destination),
         error::PathNotFound);
@@ -623,9 +542,6 @@ int DosFiles::replace(std::string_view from, std::string_view to) {
         destination.push_back(target.given);
     }
     if (destination == source.path()) return error::None;
-    impl_->forget_folder(*source.info, source.folder);
-    impl_->forget_folder(*target.info, target.folder);
-    impl_->forget_resolved();
     return dos_error_from_host(
         impl_->host.replace(source.info->host_root, source.path(), destination),
         error::PathNotFound);
@@ -639,11 +555,9 @@ int DosFiles::make_work_folder(std::string_view path) {
     if (target.info->read_only) return error::WriteProtected;
     const Result<std::string> canonical = canonical_name(path);
     if (!canonical.ok()) return canonical.error;
-    const std::string folder = impl_->host.host_path(target.info->host_root, target.folder);
-    impl_->forget_folder(*target.info, target.folder);
-    impl_->forget_resolved();
     std::unique_ptr<WorkFolder> made;
-    if (const int problem = WorkFolder::make(folder, target.given, made)) {
+    if (const int problem = impl_->host.make_work_folder(target.info->host_root, target.folder,
+                                                         target.given, made)) {
         return problem == EEXIST ? error::AccessDenied
                                  : dos_error_from_host(problem, error::PathNotFound);
     }
@@ -656,12 +570,13 @@ int DosFiles::remove_work_folder(std::string_view path) {
     if (!canonical.ok()) return canonical.error;
     Target target;
     if (const int problem = impl_->locate(path, target, false)) return problem;
-    impl_->forget_folder(*target.info, target.folder, true);
-    impl_->forget_resolved();
-    impl_->host.forget_kept_folders();
     const auto held = impl_->work_folders.find(canonical.value);
     if (held != impl_->work_folders.end()) {
-        impl_->work_folders.erase(held);  // removes it
+        std::unique_ptr<WorkFolder> folder = std::move(held->second);
+        impl_->work_folders.erase(held);
+        HostPath where = target.folder;
+        where.push_back(target.given);
+        impl_->host.drop_work_folder(target.info->host_root, where, std::move(folder));
         return error::None;
     }
     const std::string name = last_path_component(path).empty()
@@ -669,8 +584,8 @@ int DosFiles::remove_work_folder(std::string_view path) {
                                  : upper_dos(drop_name_padding(last_path_component(path)));
     if (!is_work_folder_name(name)) return error::PathNotFound;
     if (target.info->read_only) return error::WriteProtected;
-    const std::string folder = impl_->host.host_path(target.info->host_root, target.folder);
-    const int problem = remove_leftover_work_folder(folder, name);
+    const int problem =
+        impl_->host.remove_leftover_work_folder(target.info->host_root, target.folder, name);
     if (problem == EBUSY) return error::AccessDenied;
     return dos_error_from_host(problem, error::PathNotFound);
 }
@@ -697,7 +612,6 @@ int DosFiles::set_attributes(std::string_view path, std::uint8_t attributes) {
     if (target.info->read_only) return error::WriteProtected;
     const std::string& root = target.info->host_root;
     const HostPath where = target.path();
-    impl_->forget_folder(*target.info, target.folder);
     HostStat info;
     if (const int problem = impl_->host.stat(root, where, info)) {
         return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
@@ -734,8 +648,6 @@ int DosFiles::make_directory(std::string_view path) {
     }
     if (!is_creatable_name(target.given)) return error::PathNotFound;
     if (target.info->read_only) return error::WriteProtected;
-    impl_->forget_folder(*target.info, target.folder);
-    impl_->forget_resolved();  // a new name can move the aliases of others
     return dos_error_from_host(impl_->host.make_directory(target.info->host_root, target.path()),
                                error::PathNotFound);
 }
@@ -752,9 +664,6 @@ int DosFiles::remove_directory(std::string_view path) {
     if (is_current) return error::RemoveCurrentDirectory;
     if (target.is_root()) return error::AccessDenied;
     if (target.info->read_only) return error::WriteProtected;
-    impl_->forget_folder(*target.info, target.folder);
-    impl_->forget_folder(*target.info, target.path(), true);
-    impl_->forget_step(target.folder_step, target.host_name);
     return dos_error_from_host(impl_->host.remove_directory(target.info->host_root, target.path()),
                                error::PathNotFound);
 }
@@ -806,7 +715,7 @@ Result<std::string> DosFiles::canonical_name(std::string_view path) const {
 
 Result<std::string> DosFiles::host_path(std::string_view path) const {
     Target target;
-    if (const int problem = impl_->locate(path, target)) return {{}, problem};
+    if (const int problem = std::as_const(*impl_).locate(path, target)) return {{}, problem};
     // A host program given the path would follow a link, or block on a FIFO.
     if (target.exists && target.kind != HostKind::File && target.kind != HostKind::Directory) {
         return {{}, error::AccessDenied};
@@ -815,12 +724,11 @@ Result<std::string> DosFiles::host_path(std::string_view path) const {
 }
 
 void DosFiles::set_sole_user(bool on) {
-    impl_->sole_user = on;
     impl_->host.trust_kept_folders(on);
 }
 
 void DosFiles::note_child_run() const {
-    ++impl_->children_run;
+    // What the host layer keeps is its own; the DOS names follow its listings' versions.
     impl_->host.forget_kept_folders();
 }
 

@@ -57,11 +57,16 @@ struct FindData {
     std::shared_ptr<SearchState> state;
 };
 
+// Whether the services read the host through the cache of the host layer
+// (platform/host/host_fs_cache.h), as every program does, or everything afresh from the host
+// layer they are given (Off: to compare the two).
+enum class HostCache { On, Off };
+
 class DosFiles {
 public:
     // Starts with C: current (else the first mapped drive) and every drive at its root; then
     // call start_directories with DOS_CWD and the host's working directory.
-    DosFiles(DriveMap& drives, HostFileSystem& host);
+    DosFiles(DriveMap& drives, HostFileSystem& host, HostCache cache = HostCache::On);
     ~DosFiles();
     DosFiles(const DosFiles&) = delete;
     DosFiles& operator=(const DosFiles&) = delete;

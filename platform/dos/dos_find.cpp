@@ -25,19 +25,6 @@ void take_next(SearchState& state, FindData& found) {
     found.state = std::move(keep);
 }
 
-// The entries of a listing by DOS name, sorted once per listing.
-const std::vector<std::size_t>& dos_order(const FolderListing& listing) {
-    if (listing.dos_order.size() != listing.dos_names.size()) {
-        listing.dos_order.resize(listing.dos_names.size());
-        for (std::size_t i = 0; i < listing.dos_order.size(); ++i) listing.dos_order[i] = i;
-        std::sort(listing.dos_order.begin(), listing.dos_order.end(),
-                  [&](std::size_t a, std::size_t b) {
-                      return listing.dos_names[a] < listing.dos_names[b];
-                  });
-    }
-    return listing.dos_order;
-}
-
 }  // namespace
 
 int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, FindData& found) {
@@ -48,11 +35,11 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     if (attributes == attr::Volume || target.is_root()) return error::NoMoreFiles;
 
     const Drive& drive = *target.info;
-    std::shared_ptr<const FolderListing> shared;
-    if (const int problem = impl_->list_folder(drive, target.folder, shared)) {
+    std::shared_ptr<const HostListing> listing;
+    if (const int problem = impl_->host.list_kept(drive.host_root, target.folder, listing)) {
         return dos_error_from_host(problem, error::PathNotFound, error::ReadFault);
     }
-    const FolderListing& listing = *shared;
+    const std::shared_ptr<const FolderNames> names = impl_->names_of(*listing);
 
     // Which entries the pattern names: a plain name resolves as any path does; a name that
     // finds nothing that way, or a pattern, is matched against the DOS names.
@@ -61,16 +48,15 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
         std::string host_name;
         HostKind kind = HostKind::File;
         if (impl_->look_up(drive, target.folder, target.given, host_name, kind, nullptr) == 0) {
-            for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-                if (listing.entries[i].name == host_name) chosen.push_back(i);
-            }
+            const auto found = names->by_host.find(host_name);
+            if (found != names->by_host.end()) chosen.push_back(found->second);
         }
     }
     if (chosen.empty()) {
-        for (const std::size_t i : dos_order(listing)) {
-            // An entry this program removed keeps its place with no name.
-            if (listing.dos_names[i].empty()) continue;
-            if (match_dos_pattern(target.given, listing.dos_names[i])) chosen.push_back(i);
+        for (const std::size_t i : names->dos_order) {
+            // An entry gone since the names were made keeps its place with no name.
+            if (names->dos_names[i].empty()) continue;
+            if (match_dos_pattern(target.given, names->dos_names[i])) chosen.push_back(i);
         }
     }
 
@@ -113,10 +99,13 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     }
     // The chosen entries' dates and attributes in one visit of the folder.
     std::vector<HostEntryState> states;
-    if (impl_->entry_states(drive, target.folder, shared, chosen, states) == 0) {
+    std::vector<std::string> chosen_names;
+    chosen_names.reserve(chosen.size());
+    for (const std::size_t i : chosen) chosen_names.push_back(names->host_names[i]);
+    if (impl_->host.stat_entries(drive.host_root, target.folder, chosen_names, states) == 0) {
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             if (states[k].error != 0) continue;  // gone meanwhile
-            add(listing.dos_names[chosen[k]], states[k].stat,
+            add(names->dos_names[chosen[k]], states[k].stat,
                 Impl::attributes_of(states[k].stat, states[k].dos_attrib));
         }
     }

@@ -79,7 +79,6 @@ Result<Handle> DosFiles::open(std::string_view path, Access access) {
     if (const int problem = impl_->host.open(root, target.path(), writable, file->file)) {
         return {0, dos_error_from_host(problem, error::FileNotFound, error::ReadFault)};
     }
-    file->listing_key = Impl::listing_key(*target.info, target.folder);
     file->access = access;
     file->drive_read_only = target.info->read_only;
     file->device = info.device;
@@ -118,9 +117,6 @@ Result<Handle> DosFiles::create_file(std::string_view path, std::uint8_t attribu
     const bool special_bits = (attributes & (attr::Hidden | attr::System)) != 0;
 
     auto file = std::make_unique<OpenFile>();
-    file->listing_key = Impl::listing_key(*target.info, target.folder);
-    impl_->listings.erase(file->listing_key);
-    if (!target.exists) impl_->forget_resolved();  // a new name can move the aliases of others
     if (target.exists) {
         if (target.kind != HostKind::File) return {0, error::AccessDenied};
         HostStat info;
@@ -218,7 +214,6 @@ Result<int> DosFiles::write(Handle handle, const void* data, int count) {
     if (file->drive_read_only) return {0, error::WriteProtected};
     if (file->position < 0) return {0, error::AccessDenied};
     impl_->drop_read_ahead(file->device, file->inode);
-    impl_->listings.erase(file->listing_key);
     file->written = true;
     if (count == 0) {
         if (file->file->truncate(std::uint64_t(file->position)) != 0) {
@@ -263,7 +258,6 @@ int DosFiles::close(Handle handle) {
     OpenFile* file = impl_->open_file(handle);
     if (file == nullptr) return error::InvalidHandle;
     if (file->file) {
-        if (file->written || file->stamp_pending) impl_->listings.erase(file->listing_key);
         if (file->written && !file->drive_read_only) {
             // Written files get the archive bit back when they carry DOS attributes.
             int bits = no_dos_attrib;
@@ -306,7 +300,6 @@ int DosFiles::set_file_time(Handle handle, DosDateTime stamp) {
     if (!host_time_from_dos(stamp, seconds)) return error::AccessDenied;
     file->stamp_pending = true;
     file->stamp_s = seconds;
-    impl_->listings.erase(file->listing_key);
     // Shown at once to others too; close sets it again after the last write.
     file->file->set_modified(seconds);
     return error::None;

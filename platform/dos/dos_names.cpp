@@ -146,6 +146,10 @@ std::vector<std::string> folder_dos_names(const std::vector<std::string>& host_n
     return dos;
 }
 
+std::string alias_group(std::string_view host_name) {
+    return alias_stem(host_name) + "." + alias_extension(host_name);
+}
+
 bool has_wildcards(std::string_view pattern) {
     return pattern.find_first_of("*?") != std::string_view::npos;
 }

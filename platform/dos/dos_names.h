@@ -32,6 +32,10 @@ bool is_creatable_name(std::string_view name);
 // every process gives the same alias to the same folder contents.
 std::vector<std::string> folder_dos_names(const std::vector<std::string>& host_names);
 
+// The host names whose aliases folder_dos_names numbers together: those of one stem and
+// extension. The text is that stem and extension.
+std::string alias_group(std::string_view host_name);
+
 bool has_wildcards(std::string_view pattern);
 
 }  // namespace dos

@@ -2,7 +2,22 @@
 
 #include <cerrno>
 
+#include "platform/host/work_folder.h"
+
 namespace dos {
+
+std::string host_path_key(const std::string& root, const HostPath& path) {
+    std::size_t size = root.size();
+    for (const std::string& name : path) size += 1 + name.size();
+    std::string key;
+    key.reserve(size);
+    key += root;
+    for (const std::string& name : path) {
+        key += '/';
+        key += name;
+    }
+    return key;
+}
 
 int HostFileSystem::stat_entries(const std::string& root, const HostPath& folder,
                                  const std::vector<std::string>& names,
@@ -23,6 +38,33 @@ int HostFileSystem::stat_entries(const std::string& root, const HostPath& folder
         }
     }
     return 0;
+}
+
+int HostFileSystem::list_kept(const std::string& root, const HostPath& folder,
+                              std::shared_ptr<const HostListing>& out) {
+    auto fresh = std::make_shared<HostListing>();
+    if (const int problem = list(root, folder, fresh->entries)) return problem;
+    out = std::move(fresh);
+    return 0;
+}
+
+int HostFileSystem::make_work_folder(const std::string& root, const HostPath& folder,
+                                     const std::string& name, std::unique_ptr<WorkFolder>& out) {
+    return WorkFolder::make(host_path(root, folder), name, out);
+}
+
+void HostFileSystem::drop_work_folder(const std::string& root, const HostPath& path,
+                                      std::unique_ptr<WorkFolder> held) {
+    (void)root;
+    (void)path;
+    held.reset();  // removes it
+    forget_kept_folders();
+}
+
+int HostFileSystem::remove_leftover_work_folder(const std::string& root, const HostPath& folder,
+                                                const std::string& name) {
+    forget_kept_folders();
+    return dos::remove_leftover_work_folder(host_path(root, folder), name);
 }
 
 int HostFileSystem::remove_writable(const std::string& root, const HostPath& path) {

@@ -11,6 +11,7 @@
 // implementation stands behind the interface.
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,7 +19,12 @@
 
 namespace dos {
 
+class WorkFolder;
+
 using HostPath = std::vector<std::string>;
+
+// The text that tells a path below a root from every other: the root, then "/" and each name.
+std::string host_path_key(const std::string& root, const HostPath& path);
 
 enum class HostKind { File, Directory, Link, Special };
 
@@ -38,6 +44,17 @@ struct HostStat {
 struct HostEntry {
     std::string name;
     HostKind kind = HostKind::File;
+};
+
+// A folder's entries as a caching layer keeps them (see host_fs_cache.h). A listing that is kept
+// has a `version` of its own, never given to another listing of any folder, and keeps it while
+// the folder is unchanged; 0 means it is not kept. An entry the layer saw go keeps its place
+// with an empty name, and the listing then says which one went since which version.
+struct HostListing {
+    std::vector<HostEntry> entries;
+    std::uint64_t version = 0;
+    std::uint64_t previous = 0;  // when not 0: this is that version less the entry `dropped`
+    std::size_t dropped = 0;
 };
 
 // What a folder listing with dates and attributes needs of one entry.
@@ -72,6 +89,19 @@ public:
     // Every entry of a folder but "." and "..", in no particular order.
     virtual int list(const std::string& root, const HostPath& folder,
                      std::vector<HostEntry>& out) = 0;
+    // The same as a listing that may be shared with a caching layer: this form lists afresh and
+    // keeps nothing (version 0).
+    virtual int list_kept(const std::string& root, const HostPath& folder,
+                          std::shared_ptr<const HostListing>& out);
+    // What list_kept keeps of the folder whose host_path_key is `key` when it gives it without
+    // a look at the host (the drives are held, see trust_kept_folders, and nothing has changed
+    // the folder since it was listed); else false. The key lets a caller that walks a path make
+    // it step by step. This form keeps nothing.
+    virtual bool held_listing(const std::string& key, std::shared_ptr<const HostListing>& out) {
+        (void)key;
+        (void)out;
+        return false;
+    }
     // The stat and DOS attribute bits of entries of one folder, one state for each name in
     // order (links and special files have no attribute bits). The result is the error of
     // reaching the folder itself. This form visits each entry by stat and get_dos_attrib; an
@@ -116,6 +146,15 @@ public:
     virtual int get_dos_attrib(const std::string& root, const HostPath& path, int& bits) = 0;
     // ENOTSUP where the file system keeps no extended attributes; no_dos_attrib removes it.
     virtual int set_dos_attrib(const std::string& root, const HostPath& path, int bits) = 0;
+    // Work folders (platform/host/work_folder.h) below a drive: made and locked in `folder`;
+    // a held one removed with all it holds; a leftover of an ended program removed. These
+    // forms work on the host path text and forget the kept folders after a removal.
+    virtual int make_work_folder(const std::string& root, const HostPath& folder,
+                                 const std::string& name, std::unique_ptr<WorkFolder>& out);
+    virtual void drop_work_folder(const std::string& root, const HostPath& path,
+                                  std::unique_ptr<WorkFolder> held);
+    virtual int remove_leftover_work_folder(const std::string& root, const HostPath& folder,
+                                            const std::string& name);
     // On: folders an implementation keeps open between calls serve without a check that
     // their paths still lead to them. The caller promises that nothing but itself changes the
     // folders meanwhile, and calls forget_kept_folders when something else may have (a child
