@@ -16,7 +16,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "tests/editor/screen_test_support.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/bios/keyboard.h"
 #include "platform/bios/video.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 namespace {
 

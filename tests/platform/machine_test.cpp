@@ -20,7 +20,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/hardware/hardware.h"
 #include "platform/host/presenter.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 namespace {
 

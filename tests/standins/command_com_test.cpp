@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "platform/host/child_process_posix.h"
-#include "tests/exec/dos_tree.h"
+#include "tests/tester/exec/dos_tree.h"
 
 namespace {
 

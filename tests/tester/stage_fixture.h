@@ -16,7 +16,7 @@
 #include "tester/exec/command_runner.h"
 #include "tester/screen/screen_services.h"
 #include "tester/work_directory.h"
-#include "tests/link/recording_caller_link.h"
+#include "tests/tester/link/recording_caller_link.h"
 #include "tests/tester/run_fixture.h"
 
 namespace test_support {

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "tests/exec/dos_tree.h"
+#include "tests/tester/exec/dos_tree.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/screen/screen_test_support.h"
+#include "tests/tester/screen/screen_test_support.h"
 
 namespace screen {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/bios/bios_data.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/screen/screen_test_support.h"
+#include "tests/tester/screen/screen_test_support.h"
 
 namespace screen {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "tester/screen/status_frame.h"
-#include "tests/link/recording_caller_link.h"
-#include "tests/screen/frame_expectation.h"
-#include "tests/screen/screen_test_support.h"
+#include "tests/tester/link/recording_caller_link.h"
+#include "tests/tester/screen/frame_expectation.h"
+#include "tests/tester/screen/screen_test_support.h"
 #include "tests/support/temp_drive.h"
 
 namespace screen {

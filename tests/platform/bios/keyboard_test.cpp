@@ -14,7 +14,7 @@
 #include "platform/bios/key_decoder.h"
 #include "platform/console.h"
 #include "platform/host/presenter.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios/bios_data.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 namespace {
 

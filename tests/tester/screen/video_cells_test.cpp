@@ -6,9 +6,9 @@
 #include "tester/screen/local_screen.h"
 #include "tester/screen/runner_screen.h"
 #include "tester/screen/screen_services.h"
-#include "tests/link/recording_caller_link.h"
-#include "tests/platform/bios_machine.h"
-#include "tests/screen/screen_test_support.h"
+#include "tests/tester/link/recording_caller_link.h"
+#include "tests/platform/bios/bios_machine.h"
+#include "tests/tester/screen/screen_test_support.h"
 
 namespace screen {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "tester/screen/screen_writer.h"
-#include "tests/screen/frame_expectation.h"
-#include "tests/screen/screen_test_support.h"
+#include "tests/tester/screen/frame_expectation.h"
+#include "tests/tester/screen/screen_test_support.h"
 
 namespace screen {
 namespace {

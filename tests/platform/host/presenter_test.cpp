@@ -12,7 +12,7 @@
 
 #include "platform/bios/video.h"
 #include "platform/host/cp437.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 #if SIEVER_HAVE_VTERM
 #include <vterm.h>

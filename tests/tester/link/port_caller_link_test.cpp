@@ -6,7 +6,7 @@
 #include "platform/bios/ticks.h"
 #include "platform/hardware/hardware.h"
 #include "platform/machine.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 #include "tests/support/serial_line.h"
 
 namespace {

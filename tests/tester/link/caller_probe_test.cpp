@@ -9,8 +9,8 @@
 #include "platform/machine.h"
 #include "tester/link/port_caller_link.h"
 #include "tester/run_context.h"
-#include "tests/link/recording_caller_link.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/tester/link/recording_caller_link.h"
+#include "tests/platform/bios/bios_machine.h"
 #include "tests/support/serial_line.h"
 
 namespace {

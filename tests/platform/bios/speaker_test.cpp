@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/bios/ticks.h"
-#include "tests/platform/bios_machine.h"
+#include "tests/platform/bios/bios_machine.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/host/host_fs_posix.h"
 #include "platform/host/presenter.h"
 #include "platform/machine.h"
-#include "tests/exec/dos_tree.h"
+#include "tests/tester/exec/dos_tree.h"
 
 namespace {
 

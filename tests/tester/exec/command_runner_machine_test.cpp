@@ -17,7 +17,7 @@
 #include "tester/screen/local_screen.h"
 #include "tester/screen/runner_screen.h"
 #include "tester/screen/video_cells.h"
-#include "tests/exec/dos_tree.h"
+#include "tests/tester/exec/dos_tree.h"
 
 namespace {
 
