@@ -276,8 +276,7 @@ int check_folder(const Settings& settings, const std::string& folder, const Batc
     print_summary(options.json ? stderr : stdout, outcomes, seconds);
 
     int code = 0;
-    for (const CheckOutcome& outcome : outcomes)
-        code = std::max(code, exit_code_of(outcome.verdict));
+    for (const CheckOutcome& outcome : outcomes) code = std::max(code, exit_code_of(outcome));
     if (!options.report.empty()) {
         if (const int error = write_file(options.report,
                                          report_text(outcomes, options.report.ends_with(".csv")))) {

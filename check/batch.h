@@ -30,7 +30,8 @@ struct AreaEntry {
 // (holding, work, settings) and its temporary files in use.
 std::vector<AreaEntry> files_below(const std::string& folder, const Settings& settings);
 
-// Tests them; the exit code is 2 when a file was not tested, else 1 when one failed, else 0.
+// Tests them; the exit code is the highest of the files' (exit_code_of): 3 when a failed file
+// could not go to holding, else 2 when a file was not tested, else 1 when one failed, else 0.
 int check_folder(const Settings& settings, const std::string& folder, const BatchOptions& options);
 
 // The report file's text: a JSON array of the outcomes' objects, or CSV with its header.

@@ -240,29 +240,93 @@ CheckOutcome place_passed(CheckOutcome outcome, const std::string& up_folder,
     return outcome;
 }
 
+// What a name that the board deletes after the check becomes for a failed upload locked beside
+// it: the board's delete passes it by.
+constexpr const char* locked_suffix = ".held";
+
+// The file at the upload's name, which siever could not put in holding or which was not tested:
+// into `folder` (empty: none is known) whole, under a free name as siever gives one there. Within
+// one file system it moves without a byte written (a full holding folder takes it too); across
+// file systems, with `may_copy`, a copy goes when there is room. Failing that it stays where it
+// is with no permission bits, so that no server hands it out, and when its name is deleted after
+// the check it leaves that name for one beside it. `problem` says why it is not in holding when
+// it cannot move without a copy and none is made.
+void withhold(CheckOutcome& outcome, const OpenFolder& home, const std::string& name,
+              const std::string& folder, Place held, bool name_deleted, bool may_copy,
+              std::string problem) {
+    const std::optional<FileMark> mark = mark_at(home, name);
+    if (!mark) {
+        add_note(outcome, "no plain file is left at " + outcome.file + " to be held");
+        return;
+    }
+    if (folder.empty()) problem = "no holding folder is known";
+    if (!folder.empty()) {
+        const OpenFolder holding(folder);
+        int error = holding.error();
+        const std::optional<std::string> moved =
+            holding.is_open() ? move_under_free_name(home, name, *mark, holding, dos_name_for(name),
+                                                     may_copy, error, held_numbered_name)
+                              : std::nullopt;
+        if (moved) {
+            outcome.place = held;
+            outcome.name = *moved;
+            outcome.path = folder + "/" + *moved;
+            return;
+        }
+        if (error != EXDEV || problem.empty())
+            problem = folder + " cannot take it: " + error_text(error);
+    }
+    if (const int error = lock_file(home, name, *mark)) {
+        add_note(outcome, "it is not in holding (" + problem +
+                              "), and its permission bits cannot be taken: " + error_text(error));
+        return;
+    }
+    outcome.place = Place::Locked;
+    if (name_deleted) {
+        int error = 0;
+        if (const std::optional<std::string> renamed = move_under_free_name(
+                home, name, *mark, home, name + locked_suffix, false, error, numbered_name)) {
+            outcome.name = *renamed;
+        } else {
+            add_note(outcome, "it cannot leave its name, which is deleted after the check: " +
+                                  error_text(error));
+        }
+    }
+    outcome.path = home.path() + "/" + outcome.name;
+    add_note(outcome, "it is not in holding (" + problem +
+                          "): locked where it was, with no permission bits");
+}
+
 // A failed upload: siever has moved it into a holding directory; the original goes.
 CheckOutcome place_failed(CheckOutcome outcome, const Settings& settings,
                           const DescriptionRead& read, const std::string& up_folder,
                           const std::string& dos_name, const FolderMarks& hold_before,
-                          const FolderMarks& virus_before, const Original& original) {
+                          const FolderMarks& virus_before, const Original& original,
+                          bool name_deleted) {
     const bool virus = read.failure == Failure::Virus;
+    const Place place = virus ? Place::VirusHolding : Place::Holding;
     const std::string& folder = virus ? settings.virus_dir : settings.hold_dir;
     std::optional<std::string> held =
         find_held_file(folder, virus ? virus_before : hold_before, read, dos_name, outcome.file);
     if (!held) {
-        // siever could not move it (no room): it goes to holding all the same.
+        // siever could not move it (no room): its copy goes to holding all the same, or else
+        // the upload itself.
         const std::string tested = up_folder + "/" + dos_name;
         const OpenFolder holding(folder);
-        int error = 0;
-        if (mark_of(tested) && holding.is_open())
-            held = place_under_free_name(tested, holding, dos_name, std::nullopt, error);
+        int error = holding.error();
+        const bool copy_left = mark_of(tested).has_value();
+        if (copy_left && holding.is_open())
+            held = place_under_free_name(tested, holding, dos_name, std::nullopt, error,
+                                         held_numbered_name);
         if (!held) {
-            add_note(outcome, "the failed upload is not in holding, and stays where it was");
+            if (!original.unchanged()) add_note(outcome, "the upload changed during its test");
+            withhold(outcome, original.folder, original.name, folder, place, name_deleted,
+                     !copy_left, copy_left ? folder + " cannot take it: " + error_text(error) : "");
             return outcome;
         }
     }
     remove_original(outcome, original);
-    outcome.place = virus ? Place::VirusHolding : Place::Holding;
+    outcome.place = place;
     outcome.name = *held;
     outcome.path = folder + "/" + *held;
     return outcome;
@@ -302,14 +366,24 @@ std::string place_name(Place place) {
             return "holding";
         case Place::VirusHolding:
             return "virus holding";
+        case Place::Locked:
+            return "locked";
         case Place::Unchanged:
             break;
     }
     return "unchanged";
 }
 
-int exit_code_of(Verdict verdict) {
-    return verdict == Verdict::Passed ? 0 : verdict == Verdict::Failed ? 1 : 2;
+int exit_code_of(const CheckOutcome& outcome) {
+    switch (outcome.verdict) {
+        case Verdict::Passed:
+            return 0;
+        case Verdict::Failed:
+            return outcome.place == Place::Holding || outcome.place == Place::VirusHolding ? 1 : 3;
+        case Verdict::Untested:
+            break;
+    }
+    return 2;
 }
 
 namespace {
@@ -414,7 +488,8 @@ CheckOutcome test_upload(const Settings& settings, const UploadRequest& request)
     outcome.failure = read.failure;
     outcome.reason = host::cp437_string_to_utf8(joined(read.notice));
     if (outcome.reason.empty()) outcome.reason = "the tester failed the upload";
-    return place_failed(outcome, settings, read, up, dos_name, hold_before, virus_before, original);
+    return place_failed(outcome, settings, read, up, dos_name, hold_before, virus_before, original,
+                        request.path_deleted_after);
 }
 
 }  // namespace
@@ -449,6 +524,15 @@ void remove_leftovers(const Settings& settings) {
     remove_leftover_work_folders(settings.virus_dir);
     remove_unlocked_folders(settings.work_dir, run_folder_prefix);
     remove_unlocked_folders(settings.work_dir, edit_folder_prefix);
+}
+
+void hold_untested(const std::string& hold_dir, CheckOutcome& outcome) {
+    const OpenFolder home(folder_of(outcome.file));
+    if (!home.is_open()) {
+        add_note(outcome, "its folder cannot be opened to hold it: " + error_text(home.error()));
+        return;
+    }
+    withhold(outcome, home, base_name(outcome.file), hold_dir, Place::Holding, true, true, "");
 }
 
 CheckOutcome check_upload(const Settings& settings, const UploadRequest& request) {

@@ -19,12 +19,19 @@ struct UploadRequest {
     std::string description;  // the caller's description, one CP437 line
     std::string caller;       // the caller's name; empty: nobody named
     bool keep_path = false;   // the upload must stay where it is, under its name
+    // Whoever runs the check deletes the file at `path` after any verdict but a pass (Synchronet
+    // does): an upload that fails and cannot go to holding must leave that name.
+    bool path_deleted_after = false;
 };
 
 enum class Verdict { Passed, Failed, Untested };
-enum class Place { Unchanged, Kept, Converted, Holding, VirusHolding };
+// Locked: a failed upload that could not go to holding is where it was with no permission bits,
+// so that no server hands it out (renamed beside its name when that name is deleted after the
+// check).
+enum class Place { Unchanged, Kept, Converted, Holding, VirusHolding, Locked };
 
-// "passed", "failed", "untested"; "unchanged", "kept", "converted", "holding", "virus holding".
+// "passed", "failed", "untested"; "unchanged", "kept", "converted", "holding", "virus holding",
+// "locked".
 std::string verdict_name(Verdict verdict);
 std::string place_name(Place place);
 
@@ -60,7 +67,14 @@ void remove_leftovers(const Settings& settings);
 // The outcome of a file that was not tested at all, for `reason`: it is where it was.
 CheckOutcome untested_outcome(const std::string& path, std::string reason);
 
-// The process exit code of one outcome: 0 passed, 1 failed, 2 not tested.
-int exit_code_of(Verdict verdict);
+// Puts an upload that was not tested, and whose name is deleted after the check, whole into the
+// holding folder (`hold_dir`; empty: none is known) as a failed one would go, so that it can be
+// tested again; when it cannot go there, it is locked beside its name. `outcome` says then where
+// it is.
+void hold_untested(const std::string& hold_dir, CheckOutcome& outcome);
+
+// The process exit code of one outcome: 0 passed, 1 failed (in holding), 2 not tested, 3 failed
+// and not in holding (`place` and `path` say where it is).
+int exit_code_of(const CheckOutcome& outcome);
 
 }  // namespace check

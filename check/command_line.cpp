@@ -11,7 +11,8 @@ const char* const usage_text =
     "  siever-check [--settings FILE] --sbbs UPLOAD DESCFILE      (Synchronet: --sbbs %f %s)\n"
     "  siever-check --init FOLDER [--scan-db DATABASE] [--clamd SOCKET]\n"
     "  siever-check [--settings FILE] --edit\n"
-    "Exit code: 0 passed, 1 failed (moved to holding), 2 not tested (nothing changed).\n"
+    "Exit code: 0 passed, 1 failed (moved to holding), 2 not tested (nothing changed; with\n"
+    "--sbbs: moved to holding), 3 failed and not in holding (locked where it was).\n"
     "Settings: --settings FILE, else $SIEVER_CHECK_SETTINGS, else the first of\n"
     "  $XDG_CONFIG_HOME/siever/siever-check.conf (~/.config/siever/...),\n"
     "  PREFIX/etc/siever-check.conf, /etc/siever/siever-check.conf.\n";

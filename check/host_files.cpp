@@ -162,47 +162,131 @@ int copy_new_file(const std::string& from, const std::string& to) {
     return copy_to_new(AT_FDCWD, from, AT_FDCWD, to, std::nullopt);
 }
 
-std::optional<std::string> place_under_free_name(const std::string& from, const OpenFolder& folder,
-                                                 const std::string& name,
-                                                 const std::optional<FileOwner>& owner,
-                                                 int& error) {
+namespace {
+
+std::optional<FileMark> mark_in(int folder_fd, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return mark_from(info);
+}
+
+bool same_file(int folder_fd, const std::string& name, const FileMark& mark) {
+    const std::optional<FileMark> now = mark_in(folder_fd, name);
+    return now && now->device == mark.device && now->inode == mark.inode;
+}
+
+// Whether a link that failed so fails for the file system (it keeps no hard links, or no more
+// of this file), where a rename may still do.
+bool no_link_here(int error) {
+    return error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+void give_to(const OpenFolder& folder, const std::string& name, const FileOwner& owner) {
+    // Only root may give a file away; the group and the bits are kept all the same.
+    if (::fchownat(folder.fd(), name.c_str(), owner.uid, owner.gid, AT_SYMLINK_NOFOLLOW) != 0)
+        (void)!::fchownat(folder.fd(), name.c_str(), unsigned(-1), owner.gid, AT_SYMLINK_NOFOLLOW);
+    (void)!::fchmodat(folder.fd(), name.c_str(), owner.mode, 0);
+}
+
+// The file `from` of the folder `from_dir` (AT_FDCWD: a path) under the first free name of
+// `name` in `folder`: a hard link under it (a link never replaces a name), then the old name
+// removed; where the file system keeps no hard links, a rename that never replaces. Across file
+// systems, with `may_copy`: a copy made under a name of its own in the folder, linked the same
+// way. With `mark`, only that file moves, and a copy only when the file is still all of `mark`
+// once it is made.
+std::optional<std::string> put_under_free_name(int from_dir, const std::string& from,
+                                               const FileMark* mark, const OpenFolder& folder,
+                                               const std::string& name, bool may_copy,
+                                               NameNumbering numbering, int& error) {
     error = 0;
-    // A hard link under the free name (link never replaces a name), then the old name removed.
-    // Across file systems: a copy made under a name of its own in the folder, linked the same
-    // way.
     std::string copied;
+    bool rename_only = false;
     for (int attempt = 0; attempt < most_numbered_names; ++attempt) {
-        const std::string candidate = numbered_name(name, attempt);
-        const int linked =
-            copied.empty()
-                ? ::linkat(AT_FDCWD, from.c_str(), folder.fd(), candidate.c_str(), 0)
-                : ::linkat(folder.fd(), copied.c_str(), folder.fd(), candidate.c_str(), 0);
-        if (linked == 0) {
+        const std::string candidate = numbering(name, attempt);
+        const char* to = candidate.c_str();
+        const bool renaming = copied.empty() && rename_only;
+        const int put = !copied.empty() ? ::linkat(folder.fd(), copied.c_str(), folder.fd(), to, 0)
+                        : renaming
+                            ? ::renameat2(from_dir, from.c_str(), folder.fd(), to, RENAME_NOREPLACE)
+                            : ::linkat(from_dir, from.c_str(), folder.fd(), to, 0);
+        if (put == 0) {
+            const bool meant =
+                mark == nullptr || (copied.empty() ? same_file(folder.fd(), candidate, *mark)
+                                                   : mark_in(from_dir, from) == *mark);
             if (!copied.empty()) ::unlinkat(folder.fd(), copied.c_str(), 0);
-            ::unlink(from.c_str());
-            if (owner) {
-                // Only root may give a file away; the group and the bits are kept all the same.
-                if (::fchownat(folder.fd(), candidate.c_str(), owner->uid, owner->gid,
-                               AT_SYMLINK_NOFOLLOW) != 0)
-                    (void)!::fchownat(folder.fd(), candidate.c_str(), unsigned(-1), owner->gid,
-                                      AT_SYMLINK_NOFOLLOW);
-                (void)!::fchmodat(folder.fd(), candidate.c_str(), owner->mode, 0);
+            if (!meant) {
+                // Another file took the name meanwhile: it stays where it was.
+                if (renaming)
+                    (void)::renameat2(folder.fd(), to, from_dir, from.c_str(), RENAME_NOREPLACE);
+                else
+                    ::unlinkat(folder.fd(), to, 0);
+                error = ENOENT;
+                return std::nullopt;
             }
+            if (!renaming) ::unlinkat(from_dir, from.c_str(), 0);
             return candidate;
         }
-        if (errno == EEXIST) continue;
-        if (errno != EXDEV || !copied.empty()) {
-            error = errno;
-            break;
-        }
-        copied = temporary_name();
-        error = copy_to_new(AT_FDCWD, from, folder.fd(), copied, std::nullopt);
-        if (error != 0) return std::nullopt;
+        const int failure = errno;
+        if (failure == EEXIST) continue;
         --attempt;
+        if (copied.empty() && !rename_only && no_link_here(failure)) {
+            rename_only = true;
+            continue;
+        }
+        if (failure == EXDEV && copied.empty() && may_copy) {
+            copied = temporary_name();
+            error = copy_to_new(from_dir, from, folder.fd(), copied, std::nullopt);
+            if (error != 0) return std::nullopt;
+            continue;
+        }
+        error = failure;
+        break;
     }
     if (error == 0) error = EEXIST;
     if (!copied.empty()) ::unlinkat(folder.fd(), copied.c_str(), 0);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> place_under_free_name(const std::string& from, const OpenFolder& folder,
+                                                 const std::string& name,
+                                                 const std::optional<FileOwner>& owner, int& error,
+                                                 NameNumbering numbering) {
+    const std::optional<std::string> placed =
+        put_under_free_name(AT_FDCWD, from, nullptr, folder, name, true, numbering, error);
+    if (placed && owner) give_to(folder, *placed, *owner);
+    return placed;
+}
+
+std::optional<std::string> move_under_free_name(const OpenFolder& from, const std::string& name,
+                                                const FileMark& mark, const OpenFolder& to,
+                                                const std::string& new_name, bool may_copy,
+                                                int& error, NameNumbering numbering) {
+    if (!same_file(from.fd(), name, mark)) {
+        error = ENOENT;
+        return std::nullopt;
+    }
+    return put_under_free_name(from.fd(), name, &mark, to, new_name, may_copy, numbering, error);
+}
+
+int lock_file(const OpenFolder& folder, const std::string& name, const FileMark& mark) {
+    const int fd =
+        ::openat(folder.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno;
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode) || info.st_dev != mark.device || info.st_ino != mark.inode) {
+        error = ENOENT;
+    } else if (::fchmod(fd, 0) != 0) {
+        error = errno;
+    }
+    ::close(fd);
+    return error;
 }
 
 int replace_file(const std::string& from, const OpenFolder& folder, const std::string& name) {

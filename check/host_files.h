@@ -9,6 +9,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "check/dos_name.h"
 
 namespace check {
 
@@ -67,14 +70,36 @@ int copy_new_file(const std::string& from, const std::string& to);
 // The same for the file `name` of an open folder.
 int copy_out_of(const OpenFolder& folder, const std::string& name, const std::string& to);
 
+// The name to try at `attempt` (0: the name itself) when a folder holds a file of that name.
+using NameNumbering = std::string (*)(std::string_view name, int attempt);
+
 // Puts the regular file `from` into the folder under `name`, or, when that is taken, the first
-// free numbered_name of it; its content and date as they are, owned as `owner` says where that
-// can be done. A file standing under a name is never written over. `from` is moved when it lies
-// on the same file system, else copied and removed. Returns the name used, or nullopt with
-// `error` set.
+// free name `numbering` makes of it; its content and date as they are, owned as `owner` says
+// where that can be done. A file standing under a name is never written over. `from` is moved
+// when it lies on the same file system, else copied and removed. Returns the name used, or
+// nullopt with `error` set.
 std::optional<std::string> place_under_free_name(const std::string& from, const OpenFolder& folder,
                                                  const std::string& name,
-                                                 const std::optional<FileOwner>& owner, int& error);
+                                                 const std::optional<FileOwner>& owner, int& error,
+                                                 NameNumbering numbering = numbered_name);
+
+// Moves the regular file `name` of the folder `from` to `to` under `new_name`, or the first free
+// name `numbering` makes of it. Within one file system no byte of it is written, so that it
+// moves on a full one too: a hard link under the new name, then the old name removed; where the
+// file system keeps no hard links, a rename. Neither ever replaces a file. Across file systems,
+// with `may_copy`, it is copied and the copy takes the name the same way; the original goes once
+// the copy is whole, and only when it did not change meanwhile. Only the file of `mark` (its
+// device and inode) moves: a file that took its name meanwhile stays. Returns the name it has
+// in `to`, or nullopt with `error` set (EXDEV: `to` lies on another file system) and the file
+// where it was.
+std::optional<std::string> move_under_free_name(const OpenFolder& from, const std::string& name,
+                                                const FileMark& mark, const OpenFolder& to,
+                                                const std::string& new_name, bool may_copy,
+                                                int& error, NameNumbering numbering);
+
+// Takes every permission bit from the regular file `name` of the folder, when it is the file of
+// `mark`, so that no server of the folder hands it out. 0 or an errno.
+int lock_file(const OpenFolder& folder, const std::string& name, const FileMark& mark);
 
 // Replaces `name` in the folder by the content of `from`, whole or not at all: `from` is copied
 // beside it and renamed over it, keeping the owner and permission bits of the file it replaces.

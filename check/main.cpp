@@ -28,17 +28,6 @@ int complain(const std::string& problem) {
     return exit_not_tested;
 }
 
-// Nothing can be tested: the message, and with --json an untested object for each file named
-// (a folder named stands for its files), which a hook reads instead of the message.
-int refuse_all(const check::CommandLine& line, const std::string& problem) {
-    if (line.json && !line.edit && !line.sbbs) {
-        for (const std::string& operand : line.operands)
-            std::printf("%s\n",
-                        check::outcome_json(check::untested_outcome(operand, problem)).c_str());
-    }
-    return complain(problem);
-}
-
 // A path named relative to the current folder, as a board's hook never names one but a sysop
 // at a shell does, made absolute: it is reported as where the file is, wherever that is read.
 std::string absolute_path(const std::string& path) {
@@ -46,6 +35,21 @@ std::string absolute_path(const std::string& path) {
     char here[4096];
     if (::getcwd(here, sizeof here) == nullptr) return path;
     return std::string(here) + "/" + path;
+}
+
+// Nothing can be tested: the message, and with --json an untested object for each file named
+// (a folder named stands for its files), which a hook reads instead of the message. Under
+// Synchronet, which deletes the upload then, it goes to holding (`hold_dir`, when known) first.
+int refuse_all(const check::CommandLine& line, const std::string& problem,
+               const std::string& hold_dir = "") {
+    if (line.sbbs && !line.edit)
+        return check::refuse_for_synchronet(hold_dir, absolute_path(line.operands[0]), problem);
+    if (line.json && !line.edit) {
+        for (const std::string& operand : line.operands)
+            std::printf("%s\n",
+                        check::outcome_json(check::untested_outcome(operand, problem)).c_str());
+    }
+    return complain(problem);
 }
 
 bool is_folder(const std::string& path) {
@@ -81,14 +85,15 @@ int main(int argc, char** argv) {
     }
     Settings settings;
     if (!load_settings(*settings_path, settings, problem, line.edit))
-        return refuse_all(line, problem);
+        return refuse_all(line, problem, settings.hold_dir);
     if (line.edit) return edit_configuration(settings);
 
     // A Ctrl-C reaches siever-check alone: a run in progress ends as it would, and its upload is
     // whole wherever it is.
     watch_stop_signals();
     remove_leftovers(settings);
-    if (line.sbbs) return check_for_synchronet(settings, line.operands[0], line.operands[1]);
+    if (line.sbbs)
+        return check_for_synchronet(settings, absolute_path(line.operands[0]), line.operands[1]);
 
     const std::string target = absolute_path(line.operands[0]);
     if (is_folder(target)) {
@@ -106,5 +111,5 @@ int main(int argc, char** argv) {
     const std::string text = line.json ? outcome_json(outcome) : outcome_line(outcome);
     std::fprintf(outcome.verdict == Verdict::Untested && !line.json ? stderr : stdout, "%s\n",
                  text.c_str());
-    return exit_code_of(outcome.verdict);
+    return exit_code_of(outcome);
 }

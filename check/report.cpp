@@ -30,15 +30,29 @@ bool c1_control(const std::string& text, std::size_t at, std::size_t length) {
            static_cast<unsigned char>(text[at + 1]) < 0xA0;
 }
 
+// Whether the UTF-8 sequence at `at` is a bidirectional embedding, override or isolate
+// (U+202A to U+202E, U+2066 to U+2069), which shows the rest of a line in another order: a name
+// ending in "piz.exe" behind an override reads "exe.zip".
+bool bidi_control(const std::string& text, std::size_t at, std::size_t length) {
+    if (length != 3 || static_cast<unsigned char>(text[at]) != 0xE2) return false;
+    const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+    const unsigned char third = static_cast<unsigned char>(text[at + 2]);
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+           (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
 std::string json_optional(const std::string& text) {
     return text.empty() ? "null" : json_string(text);
 }
 
 std::string csv_field(const std::string& value) {
-    const std::string text =
-        !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos
-            ? "'" + value
-            : value;
+    // A spreadsheet skips the blanks before a formula's sign.
+    const std::size_t first = value.find_first_not_of(' ');
+    const bool formula = (!value.empty() &&
+                          std::string_view("\t\r").find(value.front()) != std::string_view::npos) ||
+                         (first != std::string::npos &&
+                          std::string_view("=+-@").find(value[first]) != std::string_view::npos);
+    const std::string text = formula ? "'" + value : value;
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string field = "\"";
     for (const char c : text) {
@@ -95,8 +109,8 @@ std::string printable(std::string text) {
         const std::size_t length = utf8_length(text, at);
         const unsigned char byte = static_cast<unsigned char>(text[at]);
         // A lone byte 0x80 to 0x9F is a C1 control on a terminal of an 8-bit code page.
-        const bool control =
-            length == 0 || byte < 0x20 || byte == 0x7F || c1_control(text, at, length);
+        const bool control = length == 0 || byte < 0x20 || byte == 0x7F ||
+                             c1_control(text, at, length) || bidi_control(text, at, length);
         if (control) {
             shown += '?';
             at += length == 0 ? 1 : length;
@@ -110,8 +124,16 @@ std::string printable(std::string text) {
 
 std::string outcome_line(const CheckOutcome& outcome) {
     std::string line = outcome.name + ": ";
-    if (outcome.verdict == Verdict::Untested)
-        return printable(line + "not tested: " + outcome.reason);
+    // Where a file that is not where it came from now is.
+    const std::string now = outcome.place == Place::Locked
+                                ? " Locked at: "
+                                : " Now in " + place_name(outcome.place) + ": ";
+    if (outcome.verdict == Verdict::Untested) {
+        line += "not tested: " + outcome.reason;
+        if (outcome.place != Place::Unchanged) line += now + outcome.path;
+        if (!outcome.note.empty()) line += " (" + outcome.note + ")";
+        return printable(line);
+    }
     if (outcome.verdict == Verdict::Passed) {
         line += "passed (" + outcome.kind;
         if (outcome.summary) {
@@ -126,9 +148,7 @@ std::string outcome_line(const CheckOutcome& outcome) {
         line += "), " + place_name(outcome.place) + ": " + outcome.path;
     } else {
         line += "failed (" + failure_text(outcome) + "): " + outcome.reason;
-        line += outcome.place == Place::Unchanged ? " Still at: "
-                                                  : " Now in " + place_name(outcome.place) + ": ";
-        line += outcome.path;
+        line += (outcome.place == Place::Unchanged ? " Still at: " : now) + outcome.path;
     }
     if (!outcome.note.empty()) line += " (" + outcome.note + ")";
     return printable(line);

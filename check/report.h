@@ -13,8 +13,9 @@ namespace check {
 std::string outcome_line(const CheckOutcome& outcome);
 
 // The text with its control characters (which a host name may hold, to clear a terminal or
-// recolour it: C0, DEL and C1, the last in UTF-8 or as lone bytes) and every other byte that is
-// no UTF-8 as "?".
+// recolour it: C0, DEL and C1, the last in UTF-8 or as lone bytes; or to show it in another
+// order: the bidirectional embeddings, overrides and isolates) and every other byte that is no
+// UTF-8 as "?".
 std::string printable(std::string text);
 
 // One JSON object on one line: file, verdict, failure, reason, kind, files, newest, oldest,
@@ -23,7 +24,8 @@ std::string outcome_json(const CheckOutcome& outcome);
 
 // The CSV header and one row (RFC 4180: fields quoted where needed, the description's lines
 // joined by line feeds inside their field). A field that a spreadsheet would take for a formula
-// (it begins with =, +, -, @, a tab or CR: a name or a FILE_ID.DIZ line can) gets a ' before it.
+// (it begins with a tab or CR, or with =, +, -, @ after any blanks: a name or a FILE_ID.DIZ line
+// can) gets a ' before it.
 std::string csv_header();
 std::string outcome_csv(const CheckOutcome& outcome);
 

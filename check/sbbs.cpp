@@ -23,10 +23,13 @@ int check_for_synchronet(const Settings& settings, const std::string& upload,
     UploadRequest request;
     request.path = upload;
     request.keep_path = true;
+    request.path_deleted_after = true;
     std::string caller_text;
     if (read_file(description_file, caller_text)) request.description = first_line(caller_text);
 
-    const CheckOutcome outcome = check_upload(settings, request);
+    CheckOutcome outcome = check_upload(settings, request);
+    // The board deletes an upload that was not tested: it goes to holding first.
+    if (outcome.verdict == Verdict::Untested) hold_untested(settings.hold_dir, outcome);
     std::printf("%s\n", outcome_line(outcome).c_str());
     if (outcome.verdict == Verdict::Passed && !outcome.description.empty()) {
         const std::string text = std::string(dos::trim_trailing_blanks(
@@ -37,7 +40,15 @@ int check_for_synchronet(const Settings& settings, const std::string& upload,
             std::fprintf(stderr, "siever-check: %s cannot be written: error %d\n",
                          description_file.c_str(), error);
     }
-    return exit_code_of(outcome.verdict);
+    return exit_code_of(outcome);
+}
+
+int refuse_for_synchronet(const std::string& hold_dir, const std::string& upload,
+                          const std::string& problem) {
+    CheckOutcome outcome = untested_outcome(upload, problem);
+    hold_untested(hold_dir, outcome);
+    std::printf("%s\n", outcome_line(outcome).c_str());
+    return exit_code_of(outcome);
 }
 
 }  // namespace check

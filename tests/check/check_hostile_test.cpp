@@ -1,10 +1,12 @@
 // siever-check against uploads made to slip past it: a file area holding files named like
 // siever-check's own temporary files, links out of the area, a link loop, a FIFO, folders too
 // deep or closed to reading; host names that carry terminal controls into the one-line result;
-// a caller's description that plays the tester's note of a resolution.
+// a caller's description that plays the tester's note of a resolution; holding folders filled
+// to the brim, so that a failed upload cannot be copied there.
 
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -280,8 +282,9 @@ TEST_F(HostileToCheck, ACallersResolutionNoteIsNoResolution) {
 }
 
 // A host name holding C1 controls (CSI, OSC: in UTF-8, or as lone bytes for a terminal of an
-// 8-bit code page) reaches the terminal as "?", passed or failed, like ESC and the other C0
-// controls; a JSON object escapes them.
+// 8-bit code page) or bidirectional controls (which show a name in another order) reaches the
+// terminal as "?", passed or failed, like ESC and the other C0 controls; a JSON object escapes
+// the C0 and C1 controls.
 TEST_F(HostileToCheck, AHostNameSendsNoControlToTheTerminal) {
     const std::string sound = read_host(archive("ZIP", "src/sound.zip", {{"README.TXT", "hi"}}));
     const std::string sick =
@@ -302,7 +305,18 @@ TEST_F(HostileToCheck, AHostNameSendsNoControlToTheTerminal) {
          "?31mred.zip"},
         {"\x1B]0;title\x07.zip", "?]0;title?.zip"},
         {"caf\xC3\xA9 \xE2\x96\x91.zip", "caf\xC3\xA9 \xE2\x96\x91.zip"},
+        // Bidirectional overrides and isolates: "game\u202Epiz.exe" reads "gameexe.zip".
+        {"game\xE2\x80\xAEpiz.exe", "game?piz.exe"},
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD.zip", "????.zip"},
+        {"\xE2\x81\xA6\xE2\x81\xA7"
+         "a\xE2\x81\xA8\xE2\x81\xA9.zip",
+         "??a??.zip"},
+        // Their neighbours are no controls.
+        {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5.zip", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5.zip"},
     };
+    const std::vector<std::string> bidi = {"\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC",
+                                           "\xE2\x80\xAD", "\xE2\x80\xAE", "\xE2\x81\xA6",
+                                           "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9"};
     for (const bool infected : {false, true}) {
         for (const Case& one : cases) {
             SCOPED_TRACE(one.shown + (infected ? " (infected)" : ""));
@@ -310,6 +324,8 @@ TEST_F(HostileToCheck, AHostNameSendsNoControlToTheTerminal) {
             const test_support::ProgramResult ran = check({path});
             EXPECT_EQ(ran.exit_code, infected ? 1 : 0) << ran.output;
             for (const std::string control : {"\x1B", "\x07", "\x9B", "\x9C", "\x9D"})
+                EXPECT_EQ(ran.output.find(control), std::string::npos) << ran.output;
+            for (const std::string& control : bidi)
                 EXPECT_EQ(ran.output.find(control), std::string::npos) << ran.output;
             if (!infected) {
                 EXPECT_EQ(ran.output.substr(0, one.shown.size() + 2), one.shown + ": ")
@@ -334,6 +350,157 @@ TEST_F(HostileToCheck, AHostNameSendsNoControlToTheTerminal) {
             fs::remove(path);
         }
     }
+}
+
+// The holding folders on a file system of their own that an uploader has filled to the last
+// byte, with a folder of uploads on it too; the other uploads lie on another file system.
+class FullHolding : public HostileToCheck {
+protected:
+    void SetUp() override {
+        HostileToCheck::SetUp();
+        sick = archive("ZIP", "src/sick.zip", {{"EICAR.COM", check_test::eicar()}});
+        broken = upload("src/broken.zip", "PK\x03\x04 is no archive after its signature");
+        full = tree.host("full");
+        fs::create_directories(full);
+        if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+        mounted = true;
+        for (const char* folder : {"hold", "virus", "up"}) fs::create_directories(full / folder);
+        // What an earlier upload left in holding: never replaced.
+        check_test::write_host(full / "hold" / "BROKEN.ZIP", "an earlier broken upload");
+        check_test::write_host(full / "virus" / "SICK.ZIP", "an earlier infected upload");
+        fill();
+        check_test::write_host(settings,
+                               read_host(settings) + "HOLD=" + (full / "hold").string() +
+                                   "\nVIRUS=" + (full / "virus").string() + "\n",
+                               0);
+    }
+    void TearDown() override {
+        if (mounted) ::umount2(full.c_str(), MNT_DETACH);
+    }
+
+    // Fills the file system to the last block.
+    void fill() const {
+        std::ofstream filler(full / "filler", std::ios::binary | std::ios::app);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size()))) filler.flush();
+    }
+
+    // A failed upload as `name` in `folder`, infected or damaged; the full file system stays
+    // full.
+    std::string failing(const fs::path& folder, const std::string& name, bool infected) const {
+        const fs::path path = folder / name;
+        fs::create_directories(folder);
+        const bool on_full = folder.string().starts_with(full.string());
+        if (on_full) fs::resize_file(full / "filler", fs::file_size(full / "filler") / 2);
+        fs::copy_file(infected ? sick : broken, path, fs::copy_options::overwrite_existing);
+        if (on_full) fill();
+        return path.string();
+    }
+
+    fs::path full;
+    bool mounted = false;
+    std::string sick, broken;
+};
+
+unsigned permission_bits(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? unsigned(info.st_mode & 07777) : 07777u;
+}
+
+// On the holding folders' file system, the failed upload moves into holding without a byte
+// written, under a free name as siever gives one there; behind Synchronet the same, before the
+// board's delete.
+TEST_F(FullHolding, AFailedUploadOnTheSameFileSystemMovesIntoHolding) {
+    struct Case {
+        std::string name;
+        bool infected;
+        bool board;
+        std::string held;  // the path it has now, below the full file system
+    };
+    const std::vector<Case> cases = {
+        {"sick.zip", true, false, "virus/SICK1.ZIP"},
+        {"broken.zip", false, false, "hold/BROKEN1.ZIP"},
+        {"sick.zip", true, true, "virus/SICK2.ZIP"},
+        {"broken.zip", false, true, "hold/BROKEN2.ZIP"},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name + (one.board ? " (Synchronet)" : ""));
+        const std::string path = failing(full / "up", one.name, one.infected);
+        const std::string bytes = read_host(path);
+        const std::string held = (full / one.held).string();
+        if (one.board) {
+            const std::string des = tree.root() + "/sbbsfile.des";
+            check_test::write_host(des, "an upload\r\n", 0);
+            const test_support::ProgramResult ran = check({"--sbbs", path, des});
+            EXPECT_EQ(ran.exit_code, 1) << ran.output;
+            EXPECT_NE(ran.output.find("Now in " +
+                                      std::string(one.infected ? "virus holding" : "holding") +
+                                      ": " + held),
+                      std::string::npos)
+                << ran.output;
+        } else {
+            const JsonValue result = check_json({path});
+            EXPECT_EQ(last.exit_code, 1) << last.output;
+            EXPECT_EQ(result["verdict"].text, "failed") << last.output;
+            EXPECT_EQ(result["where"].text, one.infected ? "virus holding" : "holding");
+            EXPECT_EQ(result["path"].text, held);
+        }
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(read_host(held), bytes);
+    }
+    EXPECT_EQ(read_host(full / "hold" / "BROKEN.ZIP"), "an earlier broken upload");
+    EXPECT_EQ(read_host(full / "virus" / "SICK.ZIP"), "an earlier infected upload");
+}
+
+// Elsewhere it cannot reach holding without a copy, for which there is no room: it stays where
+// it was with no permission bits, so that no FTP server hands it out, and the exit code says it
+// is not in holding. Synchronet deletes the file at the path it named: the upload has left that
+// name for one beside it.
+TEST_F(FullHolding, AFailedUploadThatCannotReachHoldingIsLockedWhereItWas) {
+    for (const bool infected : {true, false}) {
+        SCOPED_TRACE(infected ? "infected" : "damaged");
+        const std::string path = failing(uploads, infected ? "sick.zip" : "broken.zip", infected);
+        const std::string bytes = read_host(path);
+        const JsonValue result = check_json({path});
+        EXPECT_EQ(last.exit_code, 3) << last.output;
+        EXPECT_EQ(result["verdict"].text, "failed") << last.output;
+        EXPECT_EQ(result["where"].text, "locked") << last.output;
+        EXPECT_EQ(result["path"].text, path);
+        EXPECT_NE(result["note"].text.find("No space left on device"), std::string::npos)
+            << last.output;
+        EXPECT_EQ(read_host(path), bytes);
+        EXPECT_EQ(permission_bits(path), 0u);
+        const test_support::ProgramResult line = check({path});
+        EXPECT_EQ(line.exit_code, 3) << line.output;
+        EXPECT_NE(line.output.find("Locked at: " + path), std::string::npos) << line.output;
+        fs::remove(path);
+
+        // Synchronet, which deletes the file at %f after any exit code but 0.
+        const std::string board_path = failing(uploads, "GAME.ZIP", infected);
+        const std::string des = tree.root() + "/sbbsfile.des";
+        check_test::write_host(des, "a game\r\n", 0);
+        const test_support::ProgramResult board = check({"--sbbs", board_path, des});
+        EXPECT_EQ(board.exit_code, 3) << board.output;
+        fs::remove(board_path);
+        const std::string kept = board_path + ".held";
+        EXPECT_EQ(read_host(kept), bytes);
+        EXPECT_EQ(permission_bits(kept), 0u);
+        EXPECT_NE(board.output.find("Locked at: " + kept), std::string::npos) << board.output;
+        fs::remove(kept);
+    }
+    EXPECT_TRUE(check_test::names_in(work()).empty());
+
+    // A whole area: its exit code is the highest of its files'.
+    const fs::path area = fs::path(uploads) / "area";
+    const std::string locked = failing(area, "sick.zip", true);
+    check_test::write_host(area / "a.txt", "a\r\n");
+    const std::string report = tree.root() + "/report.csv";
+    const test_support::ProgramResult ran = check({area.string(), "--report", report});
+    EXPECT_EQ(ran.exit_code, 3) << ran.output;
+    EXPECT_NE(read_host(report).find(",locked," + locked + ","), std::string::npos)
+        << read_host(report);
+    EXPECT_EQ(permission_bits(locked), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // in the command line, runs it, deletes the upload when the exit code is not 0, and (up to
 // version 3.18) reads both files back after a pass; later versions read neither.
 
+#include <functional>
+
 #include "check/kind.h"
 #include "check/sbbs.h"
 #include "tests/check/check_site.h"
@@ -68,6 +70,13 @@ private:
     bool reads_back_;
 };
 
+// The first `count` lines of a configuration, written as the file.
+void write_host_lines(const std::string& path, const cfg::ConfigLines& lines, std::size_t count) {
+    std::string text;
+    for (std::size_t n = 0; n < count; ++n) text += lines[n] + "\r\n";
+    check_test::write_host(path, text, 0);
+}
+
 class Synchronet : public CheckSite, public ::testing::WithParamInterface<bool> {
 protected:
     Board board() const {
@@ -131,6 +140,74 @@ TEST_P(Synchronet, NoConversionRenamesTheUploadButWhatIsAddedToItStays) {
     EXPECT_EQ(result.name, "GAME.ARJ");
     // What --init wrote says so.
     EXPECT_NE(read_host(settings).find("keeps its path"), std::string::npos);
+}
+
+// An upload that cannot be tested (settings that cannot be used, a tester that breaks down) is
+// in holding, whole, before the board deletes the file at %f, so that the sysop can test it
+// again; with no holding folder known it leaves %f for a name beside it, with no permission
+// bits. Outside --sbbs nothing changes.
+TEST_P(Synchronet, AnUploadThatCannotBeTestedIsInHoldingBeforeTheBoardDeletesIt) {
+    const fs::path broken_siever = fs::path(tree.root()) / "broken";
+    fs::create_directories(broken_siever);
+    fs::create_directory_symlink(SIEVER_DOS_DIR, broken_siever / "dos");
+    check_test::write_host(broken_siever / "siever", "#!/bin/sh\nexit 7\n", 0);
+    fs::permissions(broken_siever / "siever", fs::perms::owner_all);
+    const std::string good_settings = read_host(settings);
+    const std::string good_config = read_host(site + "/SIEVER.CFG");
+    struct Case {
+        std::string why;
+        std::function<void()> break_it;
+        std::string settings_named;  // the settings the command line names
+        std::string message;         // in the line the board shows
+        std::string held;            // where the upload is now
+    };
+    const std::string missing = tree.root() + "/no-such.conf";
+    const std::vector<Case> cases = {
+        {"a configuration of 35 lines",
+         [&] {
+             cfg::ConfigLines lines = cfg::split_config_lines(good_config);
+             write_host_lines(site + "/SIEVER.CFG", lines, 35);
+         },
+         settings, "not 36", hold() + "/GAME.ZIP"},
+        {"a tester that breaks down",
+         [&] {
+             check_test::write_host(
+                 settings, good_settings + "SIEVER=" + (broken_siever / "siever").string() + "\n",
+                 0);
+         },
+         settings, "siever ended with exit code 7", hold() + "/GAME1.ZIP"},
+        {"no settings", [] {}, missing, "cannot be read", uploads + "/GAME.ZIP.held"},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.why);
+        one.break_it();
+        const std::string path = archive("ZIP", "GAME.ZIP", {{"GAME.EXE", "MZ the game"}});
+        const std::string bytes = read_host(path);
+
+        // At a shell nothing changes.
+        const test_support::ProgramResult shell = test_support::run_program(
+            check_test::siever_check, {"--settings", one.settings_named, path}, environment);
+        EXPECT_EQ(shell.exit_code, 2) << shell.output;
+        EXPECT_EQ(read_host(path), bytes);
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+
+        const BoardUpload result =
+            Board(fs::path(tree.root()) / "sbbs/node1",
+                  check_test::siever_check + " --settings " + one.settings_named + " --sbbs %f %s",
+                  reads_back())
+                .upload(path, "a game");
+        EXPECT_EQ(result.exit_code, 2) << result.output;
+        EXPECT_FALSE(result.file_left);
+        EXPECT_NE(result.output.find(one.message), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(one.held), std::string::npos) << result.output;
+        EXPECT_EQ(read_host(one.held), bytes);
+        if (one.held.starts_with(uploads)) {
+            EXPECT_EQ(fs::status(one.held).permissions(), fs::perms::none);
+        }
+        check_test::write_host(settings, good_settings, 0);
+        check_test::write_host(site + "/SIEVER.CFG", good_config, 0);
+    }
+    EXPECT_TRUE(check_test::names_in(work()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, Synchronet, ::testing::Values(true, false),

@@ -226,6 +226,70 @@ TEST(CheckReport, JsonAndCsvCarryEveryFieldAndEscapeWhatTheyMust) {
     const std::string line = check::outcome_line(outcome);
     EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
     EXPECT_EQ(line.substr(0, 24), "=HYPERLINK(\"x\")?[2J.zip:");
+
+    // A spreadsheet takes a formula after blanks too; a sign inside a field is none.
+    struct Cell {
+        std::string value, field;
+    };
+    const std::vector<Cell> cells = {
+        {"  =1+1", "'  =1+1"}, {" +1", "' +1"},    {"   -2", "'   -2"}, {" @SUM(A1)", "' @SUM(A1)"},
+        {"a=b", "a=b"},        {"  x-1", "  x-1"}, {"   ", "   "},
+    };
+    for (const Cell& cell : cells) {
+        outcome.note = cell.value;
+        const std::string csv = check::outcome_csv(outcome);
+        EXPECT_EQ(csv.substr(csv.rfind(',') + 1), cell.field + "\r\n") << cell.value;
+    }
+}
+
+// The one-line result says where a failed or untested upload is now, and what the exit code is.
+TEST(CheckReport, TheLineAndTheExitCodeSayWhereAFailedUploadIs) {
+    check::CheckOutcome outcome;
+    outcome.verdict = check::Verdict::Failed;
+    outcome.failure = Failure::Virus;
+    outcome.reason = "a virus";
+    struct Case {
+        check::Verdict verdict;
+        check::Place place;
+        std::string says;
+        int exit_code;
+    };
+    const std::vector<Case> cases = {
+        {check::Verdict::Failed, check::Place::VirusHolding, " Now in virus holding: /p", 1},
+        {check::Verdict::Failed, check::Place::Holding, " Now in holding: /p", 1},
+        {check::Verdict::Failed, check::Place::Locked, " Locked at: /p", 3},
+        {check::Verdict::Failed, check::Place::Unchanged, " Still at: /p", 3},
+        {check::Verdict::Untested, check::Place::Holding, " Now in holding: /p", 2},
+        {check::Verdict::Untested, check::Place::Locked, " Locked at: /p", 2},
+        {check::Verdict::Untested, check::Place::Unchanged, "a virus", 2},
+        {check::Verdict::Passed, check::Place::Kept, "kept: /p", 0},
+    };
+    for (const Case& one : cases) {
+        outcome.verdict = one.verdict;
+        outcome.place = one.place;
+        outcome.path = "/p";
+        outcome.name = "X.ZIP";
+        const std::string line = check::outcome_line(outcome);
+        EXPECT_TRUE(line.ends_with(one.says)) << line;
+        EXPECT_EQ(check::exit_code_of(outcome), one.exit_code) << line;
+    }
+    EXPECT_EQ(check::place_name(check::Place::Locked), "locked");
+}
+
+TEST(CheckNames, HeldNamesAreNumberedAsSieverNumbersThem) {
+    EXPECT_EQ(check::held_numbered_name("GAME.ZIP", 0), "GAME.ZIP");
+    EXPECT_EQ(check::held_numbered_name("GAME.ZIP", 1), "GAME1.ZIP");
+    EXPECT_EQ(check::held_numbered_name("GAMEFILE.ZIP", 1), "GAMEFIL1.ZIP");
+    EXPECT_EQ(check::held_numbered_name("GAMEFILE.ZIP", 12), "GAMEFI12.ZIP");
+    EXPECT_EQ(check::held_numbered_name("README", 3), "README3");
+    EXPECT_EQ(check::held_numbered_name("A.B", 12345678), "12345678.B");
+}
+
+TEST(CheckReport, BidiControlsShowAsQuestionMarks) {
+    EXPECT_EQ(check::printable("a\xE2\x80\xAEpiz.exe"), "a?piz.exe");
+    EXPECT_EQ(check::printable("\xE2\x80\xAA\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA9"), "????");
+    EXPECT_EQ(check::printable("\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"),
+              "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA");
 }
 
 TEST(CheckText, Utf8BecomesCp437) {
