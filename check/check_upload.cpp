@@ -16,6 +16,7 @@
 #include "check/kind.h"
 #include "check/node.h"
 #include "common/text.h"
+#include "platform/dos/dos_names.h"
 #include "platform/host/child_process_posix.h"
 #include "platform/host/cp437.h"
 #include "platform/host/work_folder.h"
@@ -265,7 +266,7 @@ void withhold(CheckOutcome& outcome, const OpenFolder& home, const std::string& 
         int error = holding.error();
         const std::optional<std::string> moved =
             holding.is_open() ? move_under_free_name(home, name, *mark, holding, dos_name_for(name),
-                                                     may_copy, error, held_numbered_name)
+                                                     may_copy, error, dos::numbered_name)
                               : std::nullopt;
         if (moved) {
             outcome.place = held;
@@ -317,7 +318,7 @@ CheckOutcome place_failed(CheckOutcome outcome, const Settings& settings,
         const bool copy_left = mark_of(tested).has_value();
         if (copy_left && holding.is_open())
             held = place_under_free_name(tested, holding, dos_name, std::nullopt, error,
-                                         held_numbered_name);
+                                         dos::numbered_name);
         if (!held) {
             if (!original.unchanged()) add_note(outcome, "the upload changed during its test");
             withhold(outcome, original.folder, original.name, folder, place, name_deleted,

@@ -81,15 +81,4 @@ std::string numbered_name(std::string_view name, int attempt) {
     return std::string(name.substr(0, dot)) + number + std::string(name.substr(dot));
 }
 
-std::string held_numbered_name(std::string_view dos_name, int attempt) {
-    if (attempt == 0) return std::string(dos_name);
-    constexpr std::size_t stem_length = 8;
-    const std::size_t dot = dos_name.find('.');
-    std::string stem(dos_name.substr(0, dot));
-    const std::string digits = std::to_string(attempt);
-    stem.resize(std::min(stem.size(), stem_length - std::min(digits.size(), stem_length)));
-    stem += digits;
-    return dot == std::string_view::npos ? stem : stem + std::string(dos_name.substr(dot));
-}
-
 }  // namespace check

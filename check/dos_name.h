@@ -20,9 +20,4 @@ std::string host_name_after(std::string_view original_host_name, std::string_vie
 // extension: GAME.ZIP, GAME-1.ZIP, GAME-2.ZIP ...
 std::string numbered_name(std::string_view name, int attempt);
 
-// The names siever gives a file in a holding folder that holds one of its name already: the
-// DOS name itself for `attempt` 0, else the number in place of the stem's end, so that the name
-// stays a DOS name: GAME.ZIP, GAME1.ZIP ... GAMEFILE.ZIP, GAMEFIL1.ZIP, GAMEFI12.ZIP.
-std::string held_numbered_name(std::string_view dos_name, int attempt);
-
 }  // namespace check

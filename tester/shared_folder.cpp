@@ -10,8 +10,6 @@ namespace tester {
 
 namespace {
 
-constexpr std::size_t base_length = 8;
-constexpr std::size_t extension_length = 3;
 // Numbered names tried in one folder: past them the claim fails and the file stays.
 constexpr int last_number = 9999;
 
@@ -42,24 +40,12 @@ PlacedCopy place_copy(RunContext& run, const std::string& from, const std::strin
 
 }  // namespace
 
-std::string numbered_name(std::string_view name, int number) {
-    if (number == 0) return std::string(name);
-    const std::size_t dot = name.find('.');
-    std::string base(name.substr(0, dot));
-    const std::string extension =
-        dot == std::string_view::npos ? "" : std::string(name.substr(dot + 1, extension_length));
-    const std::string digits = std::to_string(number);
-    base.resize(std::min(base.size(), base_length - std::min(digits.size(), base_length)));
-    base += digits;
-    return extension.empty() ? base : base + "." + extension;
-}
-
 ClaimedName claim_free_name(dos::DosFiles& files, const std::string& from,
                             const std::string& folder_prefix, std::string_view name,
                             const std::function<bool(const std::string& to)>& before_claim) {
     int problem = dos::error::AccessDenied;
     for (int number = 0; number <= last_number; ++number) {
-        const std::string candidate = numbered_name(name, number);
+        const std::string candidate = dos::numbered_name(name, number);
         const std::string to = folder_prefix + candidate;
         if (before_claim && !before_claim(to)) return {{}, dos::error::WriteFault};
         problem = files.rename(from, to);

@@ -15,11 +15,6 @@ namespace tester {
 
 struct RunContext;
 
-// `name` with `number` put in before its extension, within a DOS name: the name cut so that it
-// and the number take at most 8 characters, the extension kept to 3 ("GAME.ZIP" and 1 give
-// "GAME1.ZIP", "GAMEFILE.ZIP" and 12 give "GAMEFI12.ZIP"). Number 0 is `name` itself.
-std::string numbered_name(std::string_view name, int number);
-
 // How a claim of a free name ended: the name claimed (empty when none was) and, when none was,
 // the DOS error of the rename that ended it (NotSameDevice: the folder is on another drive).
 struct ClaimedName {

@@ -154,4 +154,18 @@ bool has_wildcards(std::string_view pattern) {
     return pattern.find_first_of("*?") != std::string_view::npos;
 }
 
+std::string numbered_name(std::string_view name, int number) {
+    constexpr std::size_t base_length = 8;
+    constexpr std::size_t extension_length = 3;
+    if (number == 0) return std::string(name);
+    const std::size_t dot = name.find('.');
+    std::string base(name.substr(0, dot));
+    const std::string extension =
+        dot == std::string_view::npos ? "" : std::string(name.substr(dot + 1, extension_length));
+    const std::string digits = std::to_string(number);
+    base.resize(std::min(base.size(), base_length - std::min(digits.size(), base_length)));
+    base += digits;
+    return extension.empty() ? base : base + "." + extension;
+}
+
 }  // namespace dos

@@ -38,4 +38,10 @@ std::string alias_group(std::string_view host_name);
 
 bool has_wildcards(std::string_view pattern);
 
+// `name` with `number` put in before its extension, within a DOS name: the name cut so that it
+// and the number take at most 8 characters, the extension kept to 3 ("GAME.ZIP" and 1 give
+// "GAME1.ZIP", "GAMEFILE.ZIP" and 12 give "GAMEFI12.ZIP"). Number 0 is `name` itself. The
+// names a file gets in a shared folder that holds one of its name already.
+std::string numbered_name(std::string_view name, int number);
+
 }  // namespace dos

@@ -13,6 +13,7 @@
 #include "check/settings.h"
 #include "check/utf8_text.h"
 #include "common/upload_kind.h"
+#include "platform/dos/dos_names.h"
 #include "tests/check/json_value.h"
 #include "tests/support/temp_drive.h"
 
@@ -277,12 +278,12 @@ TEST(CheckReport, TheLineAndTheExitCodeSayWhereAFailedUploadIs) {
 }
 
 TEST(CheckNames, HeldNamesAreNumberedAsSieverNumbersThem) {
-    EXPECT_EQ(check::held_numbered_name("GAME.ZIP", 0), "GAME.ZIP");
-    EXPECT_EQ(check::held_numbered_name("GAME.ZIP", 1), "GAME1.ZIP");
-    EXPECT_EQ(check::held_numbered_name("GAMEFILE.ZIP", 1), "GAMEFIL1.ZIP");
-    EXPECT_EQ(check::held_numbered_name("GAMEFILE.ZIP", 12), "GAMEFI12.ZIP");
-    EXPECT_EQ(check::held_numbered_name("README", 3), "README3");
-    EXPECT_EQ(check::held_numbered_name("A.B", 12345678), "12345678.B");
+    EXPECT_EQ(dos::numbered_name("GAME.ZIP", 0), "GAME.ZIP");
+    EXPECT_EQ(dos::numbered_name("GAME.ZIP", 1), "GAME1.ZIP");
+    EXPECT_EQ(dos::numbered_name("GAMEFILE.ZIP", 1), "GAMEFIL1.ZIP");
+    EXPECT_EQ(dos::numbered_name("GAMEFILE.ZIP", 12), "GAMEFI12.ZIP");
+    EXPECT_EQ(dos::numbered_name("README", 3), "README3");
+    EXPECT_EQ(dos::numbered_name("A.B", 12345678), "12345678.B");
 }
 
 TEST(CheckReport, BidiControlsShowAsQuestionMarks) {

@@ -2,6 +2,7 @@
 // file's, claimed so that processes moving files there at the same moment never meet.
 
 #include "tester/shared_folder.h"
+#include "platform/dos/dos_names.h"
 #include "tester/copy_file.h"
 
 #include <signal.h>
@@ -48,7 +49,7 @@ TEST(NumberedName, KeepsTheExtensionWithinDosNames) {
         {"LONGNAMEFILE.TEXT", 1, "LONGNAM1.TEX"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tester::numbered_name(c.name, c.number), c.expected) << c.name << " " << c.number;
+        EXPECT_EQ(dos::numbered_name(c.name, c.number), c.expected) << c.name << " " << c.number;
     }
 }
 
