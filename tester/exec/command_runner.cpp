@@ -62,7 +62,7 @@ int CommandRunner::start_through_interpreter(std::string_view command_line) {
     block.first_fcb = fcbs.first;
     block.second_fcb = fcbs.second;
     const dos::Result<int> ran = loader_.load_and_execute(block);
-    return ran.ok() ? ran.value : ran.error;
+    return ran.ok() ? ran.value : dos::error_code(ran.error);
 }
 
 // The direct start. With the tester's DOS memory at hand, its image is moved out while the

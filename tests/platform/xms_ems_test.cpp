@@ -6,6 +6,8 @@
 #include "platform/machine.h"
 #include "platform/platform_settings.h"
 
+#include "tests/support/dos_error_print.h"
+
 namespace {
 
 using mem::Registers;
@@ -239,7 +241,7 @@ TEST(DosMemory, CreatesAProcessWithItsEnvironmentBelow) {
     EXPECT_EQ(header[1], 0x20);
     EXPECT_EQ(mem::read_word(header + 2), psp + 0x1000);
     EXPECT_EQ(mem::read_word(header + 0x2C), process.value.environment);
-    EXPECT_EQ(dos_memory.create_process(0xA000).error, dos::error::InsufficientMemory);
+    EXPECT_EQ(dos_memory.create_process(0xA000).error, dos::Error::InsufficientMemory);
 }
 
 }  // namespace
