@@ -4,13 +4,12 @@
 #include "platform/dos/dos_files.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/dos/dos_files_impl.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
+#include "platform/host/paths.h"
 
 namespace dos {
 
@@ -390,11 +389,8 @@ Error DosFiles::set_cwd_setting(std::string_view setting) {
 }
 
 Error DosFiles::set_cwd_from_host(const std::string& host_cwd) {
-    char resolved[PATH_MAX];
-    if (host_cwd.empty() || realpath(host_cwd.c_str(), resolved) == nullptr) {
-        return Error::PathNotFound;
-    }
-    const std::string place = resolved;
+    const std::string place = host_cwd.empty() ? std::string() : host::real_path(host_cwd);
+    if (place.empty()) return Error::PathNotFound;
     int best = -1;
     std::size_t best_length = 0;
     for (int number = 0; number < 26; ++number) {

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 // The layers that run on the hosted platform (the stand-ins and siever-check are host tools).
 const char* const layers[] = {"platform", "tester", "editor", "common"};
 
-// Files that still reach the host themselves, while the file services are being rebuilt.
-const std::set<std::string> not_yet_behind_the_seam = {
-    "platform/dos/dos_files.cpp",
-    "platform/dos/dos_find.cpp",
-    "platform/dos/dos_handles.cpp",
-};
-
 // A POSIX header: `#include <unistd.h>`, `<sys/stat.h>`, `<termios.h>`, ...
 const std::regex posix_header(
     R"(^\s*#\s*include\s*<(unistd|termios|fcntl|poll|signal|dirent|pty|spawn|pwd|grp|dlfcn|netdb|)"
@@ -77,7 +70,7 @@ TEST(HostSeam, OnlyPlatformHostTalksToTheHost) {
         [](const std::string& code) {
             return std::regex_search(code, posix_header) || std::regex_search(code, posix_call);
         },
-        not_yet_behind_the_seam);
+        {});
     EXPECT_TRUE(found.empty()) << found;
 }
 
