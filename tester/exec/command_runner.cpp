@@ -72,11 +72,11 @@ int CommandRunner::start_directly(int& exit_code_holder) {
     if (swap_platform_) {
         run_swapped_start(swap_state_, loader_, *swap_platform_);
     } else {
-        swap_state_.status = swap_status::Success;
+        swap_state_.status = SwapStatus::Success;
         start_program(swap_state_, loader_);
     }
     exit_code_holder = swap_state_.exit_code;
-    return swap_state_.status;
+    return swap_status_code(swap_state_.status);
 }
 
 }  // namespace exec

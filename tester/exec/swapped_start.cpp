@@ -25,7 +25,7 @@ public:
           memory_(platform.memory.memory()),
           arena_(platform.memory.arena()) {}
 
-    int run();
+    SwapStatus run();
 
 private:
     bool measure();
@@ -55,11 +55,11 @@ private:
     }
     bool call_xms(mem::Registers& r) {
         return platform_.memory.call_far(xms_segment_, xms_offset_, r) &&
-               r.ax == mem::xms_result::Success;
+               mem::xms_result_of(r) == mem::XmsError::None;
     }
     bool call_ems(mem::Registers& r) {
         platform_.memory.interrupt_67(r);
-        return r.ah() == mem::ems_status::Success;
+        return mem::ems_status_of(r) == mem::EmsStatus::Success;
     }
     bool free_xms_block();
     bool release_ems_pages();
@@ -76,21 +76,21 @@ private:
     std::size_t freed_ = 0;
 };
 
-int SwappedStart::run() {
-    state_.status = swap_status::Success;
+SwapStatus SwappedStart::run() {
+    state_.status = SwapStatus::Success;
     state_.exit_code = 0;
     if (!measure()) {
-        state_.status = swap_status::MemoryBlocks;
+        state_.status = SwapStatus::MemoryBlocks;
         return state_.status;
     }
     if (!save_image()) {
-        state_.status = swap_status::NoMedium;
+        state_.status = SwapStatus::NoMedium;
         return state_.status;
     }
     if (!release_memory()) {
         // Whatever was given up comes back before the tester goes on.
         read_back();
-        state_.status = swap_status::MemoryBlocks;
+        state_.status = SwapStatus::MemoryBlocks;
         return state_.status;
     }
     start_program(state_, loader_);
@@ -339,12 +339,12 @@ void start_program(SwapState& state, ProgramLoader& loader) {
     if (ran.ok()) {
         state.exit_code = ran.value & 0xFF;
     } else {
-        state.status = swap_status::StartFailed;
+        state.status = SwapStatus::StartFailed;
         state.exit_code = dos::error_code(ran.error) & 0xFF;
     }
 }
 
-int run_swapped_start(SwapState& state, ProgramLoader& loader, SwapPlatform& platform) {
+SwapStatus run_swapped_start(SwapState& state, ProgramLoader& loader, SwapPlatform& platform) {
     return SwappedStart(state, loader, platform).run();
 }
 

@@ -140,11 +140,11 @@ TEST(CommandRunner, WithSwappingTheProgramStartsDirectly) {
     EXPECT_EQ(runner.run_command("Z:\\ARJ.EXE t X.ARJ"), 255);
     // A failed start: status 3, and the DOS error stands as the result.
     EXPECT_EQ(runner.run_command("Z:\\MISSING.EXE"), 2);
-    EXPECT_EQ(runner.last_swap_state().status, exec::swap_status::StartFailed);
+    EXPECT_EQ(runner.last_swap_state().status, exec::SwapStatus::StartFailed);
     EXPECT_EQ(runner.last_swap_state().exit_code, 2);
     EXPECT_EQ(runner.run_command("Z:\\PLAIN.EXE"), 5);
     EXPECT_EQ(runner.run_command("Z:\\ARJ.EXE t X.ARJ"), 0);
-    EXPECT_EQ(runner.last_swap_state().status, exec::swap_status::Success);
+    EXPECT_EQ(runner.last_swap_state().status, exec::SwapStatus::Success);
 }
 
 TEST(CommandRunner, WithSwappingALongTailReachesTheChildCutTo127) {
