@@ -664,6 +664,50 @@ TEST(DosFilesAttributes, HiddenCannotBeSetWithoutExtendedAttributes) {
     EXPECT_EQ(files.close(handle.value), Error::None);
 }
 
+// A host where another process is quicker: every exclusive create finds the name taken, and
+// the one-walk removal of a writable file fails as an unreadable folder would make it fail.
+class QuickerRivalHost final : public DelegatingHost {
+public:
+    int create(const std::string& root, const Path& path, bool exclusive, bool owner_write,
+               std::unique_ptr<dos::HostFile>& out) override {
+        if (exclusive) return EEXIST;
+        return DelegatingHost::create(root, path, exclusive, owner_write, out);
+    }
+    int remove_writable(const std::string&, const Path&) override { return removal_error; }
+    int removal_error = EIO;
+};
+
+TEST(DosFilesErrors, WhatAHostErrorMeansDependsOnTheCall) {
+    TempDrive tree;
+    tree.write_file("F.TXT", "f");
+    tree.write_file("G.TXT", "g");
+    tree.make_folder("DIR");
+    QuickerRivalHost host;
+    dos::DosFiles files(tree.drives(), host);
+    // A name taken meanwhile: create-new says so, a plain create is refused.
+    EXPECT_EQ(files.create_new("C:\\NEW.TXT").error, Error::FileExists);
+    EXPECT_EQ(files.create("C:\\NEW.TXT").error, Error::AccessDenied);
+    // A one-walk removal that fails but for a folder or a read-only file settles nothing: the
+    // look-up finds the file and removes it.
+    const struct {
+        int problem;
+        const char* name;
+    } unsettled[] = {{EIO, "F.TXT"}, {ENOENT, "G.TXT"}, {EPERM, "H.TXT"}};
+    tree.write_file("H.TXT", "h");
+    for (const auto& c : unsettled) {
+        host.removal_error = c.problem;
+        EXPECT_EQ(files.remove(std::string("C:\\") + c.name), Error::None) << c.name;
+        EXPECT_FALSE(tree.exists(c.name)) << c.name;
+    }
+    // One that finds a folder or a read-only file does.
+    host.removal_error = EISDIR;
+    EXPECT_EQ(files.remove("C:\\DIR"), Error::AccessDenied);
+    tree.write_file("R.TXT", "r");
+    host.removal_error = EACCES;
+    EXPECT_EQ(files.remove("C:\\R.TXT"), Error::AccessDenied);
+    EXPECT_TRUE(tree.exists("R.TXT"));
+}
+
 TEST(DosFilesErrors, BadInputGivesDosErrors) {
     TempDrive tree;
     tree.write_file("A.TXT", "a");
