@@ -108,8 +108,8 @@ void remove_every_file_by_dos_name(benchmark::State& state) {
         dos::FindData found;
         drive.files->find_first("*.*", 0, found);
         state.ResumeTiming();
-        for (int listing = drive.files->find_first("*.*", 0, found); listing == dos::error::None;
-             listing = drive.files->find_next(found)) {
+        for (dos::Error listing = drive.files->find_first("*.*", 0, found);
+             listing == dos::Error::None; listing = drive.files->find_next(found)) {
             drive.files->remove(found.name);
         }
         drive.files->change_directory("C:\\");

@@ -31,22 +31,23 @@ TesterConfig load_tester_config(dos::DosFiles& files, std::string_view path) {
     return interpret_config_lines(lines);
 }
 
-int read_config_lines(dos::DosFiles& files, std::string_view path, ConfigLines& lines) {
+dos::Error read_config_lines(dos::DosFiles& files, std::string_view path, ConfigLines& lines) {
     std::string text;
-    const int error = read_text_head(files, path, config_line_count, text);
+    const dos::Error error = read_text_head(files, path, config_line_count, text);
     lines = split_config_lines(text);
     return error;
 }
 
-int write_config_lines(dos::DosFiles& files, std::string_view path, const ConfigLines& lines) {
+dos::Error write_config_lines(dos::DosFiles& files, std::string_view path,
+                              const ConfigLines& lines) {
     const std::string text = format_config_lines(lines);
     const dos::Result<dos::Handle> created = files.create(path);
     if (!created.ok()) return created.error;
     const dos::Result<int> wrote =
         files.write(created.value, text.data(), static_cast<int>(text.size()));
-    const int closed = files.close(created.value);
+    const dos::Error closed = files.close(created.value);
     if (!wrote.ok()) return wrote.error;
-    if (wrote.value != static_cast<int>(text.size())) return dos::error::WriteFault;
+    if (wrote.value != static_cast<int>(text.size())) return dos::Error::WriteFault;
     return closed;
 }
 

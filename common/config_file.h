@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/tester_config.h"
+#include "platform/dos/dos_error.h"
 
 namespace dos {
 class DosFiles;
@@ -20,11 +21,12 @@ int count_config_lines(dos::DosFiles& files, std::string_view path);
 TesterConfig load_tester_config(dos::DosFiles& files, std::string_view path);
 
 // The editor's reader: the first 36 lines (missing ones empty). Returns the DOS error of the
-// open, 0 when the file was read; read errors after the open are ignored.
-int read_config_lines(dos::DosFiles& files, std::string_view path, ConfigLines& lines);
+// open, None when the file was read; read errors after the open are ignored.
+dos::Error read_config_lines(dos::DosFiles& files, std::string_view path, ConfigLines& lines);
 
-// The editor's writer: replaces the file with format_config_lines(lines). Returns 0, the DOS
-// error of the failing call, or error::WriteFault when fewer bytes were stored than asked.
-int write_config_lines(dos::DosFiles& files, std::string_view path, const ConfigLines& lines);
+// The editor's writer: replaces the file with format_config_lines(lines). Returns None, the DOS
+// error of the failing call, or Error::WriteFault when fewer bytes were stored than asked.
+dos::Error write_config_lines(dos::DosFiles& files, std::string_view path,
+                              const ConfigLines& lines);
 
 }  // namespace cfg

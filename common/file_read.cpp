@@ -27,8 +27,8 @@ int read_bytes(dos::DosFiles& files, dos::Handle handle, void* buffer, int count
     return done;
 }
 
-int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, std::string& text,
-                   std::string_view end_bytes, std::size_t max_bytes) {
+dos::Error read_text_head(dos::DosFiles& files, std::string_view path, int line_ends,
+                          std::string& text, std::string_view end_bytes, std::size_t max_bytes) {
     text.clear();
     const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
     if (!opened.ok()) return opened.error;
@@ -45,7 +45,7 @@ int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, s
     }
     files.close(opened.value);
     if (text.size() > max_bytes) text.resize(max_bytes);
-    return dos::error::None;
+    return dos::Error::None;
 }
 
 }  // namespace cfg

@@ -18,9 +18,9 @@ int read_bytes(dos::DosFiles& files, dos::Handle handle, void* buffer, int count
 
 // Reads the file from its start until `line_ends` CRs (or bytes of `end_bytes`) have been read,
 // `max_bytes` have been read or the file ends, in blocks; a read error ends the text, which
-// holds no more than `max_bytes`. Returns the DOS error of the open (0 when opened).
-int read_text_head(dos::DosFiles& files, std::string_view path, int line_ends, std::string& text,
-                   std::string_view end_bytes = "\r",
-                   std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+// holds no more than `max_bytes`. Returns the DOS error of the open (None when opened).
+dos::Error read_text_head(dos::DosFiles& files, std::string_view path, int line_ends,
+                          std::string& text, std::string_view end_bytes = "\r",
+                          std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 }  // namespace cfg

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "editor/editor_state.h"
+#include "platform/dos/dos_error.h"
 
 namespace pc {
 class Machine;
@@ -33,8 +34,8 @@ bool gif_resolution_ok(std::string_view value);
 enum class PromptAnswer { Save, Continue, Abort };
 PromptAnswer save_prompt(Editor& editor);
 
-// Writes the 36 lines; returns 0 or the DOS error that stopped the write.
-int save_config(Editor& editor);
+// Writes the 36 lines; returns None or the DOS error that stopped the write.
+dos::Error save_config(Editor& editor);
 
 enum class ClosingOutcome { Saved, NotSaved, SaveFailed };
 // Puts back the start directory, draws the red closing frame with its message and leaves the

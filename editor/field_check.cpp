@@ -98,7 +98,7 @@ void ensure_directory(Editor& editor, const std::string& path) {
     dos::DosFiles& files = editor.machine.files();
     const char letter = dos::upper_dos(path[0]);
     if (letter >= 'A' && letter <= 'Z') files.set_current_drive(letter - 'A');
-    if (files.change_directory(path) == dos::error::None) return;
+    if (files.change_directory(path) == dos::Error::None) return;
 
     open_message_area(editor);
     write_message(editor, 12, " " + path + " Created! ");

@@ -19,7 +19,7 @@ std::string directory_part(std::string_view path) {
 }
 
 bool find_file(dos::DosFiles& files, const std::string& path, dos::FindData& found) {
-    return files.find_first(path, dos::attr::Normal, found) == dos::error::None;
+    return files.find_first(path, dos::attr::Normal, found) == dos::Error::None;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ PromptAnswer save_prompt(Editor& editor) {
     return PromptAnswer::Save;
 }
 
-int save_config(Editor& editor) {
+dos::Error save_config(Editor& editor) {
     return cfg::write_config_lines(editor.machine.files(), editor.state.config_path,
                                    editor.state.lines);
 }

@@ -82,9 +82,9 @@ int run_editor(pc::Machine& machine) {
         const PromptAnswer answer = save_prompt(editor);
         if (answer == PromptAnswer::Continue) continue;
         if (answer == PromptAnswer::Abort) return closing_screen(editor, ClosingOutcome::NotSaved);
-        const int error = save_config(editor);
+        const dos::Error error = save_config(editor);
         return closing_screen(
-            editor, error == dos::error::None ? ClosingOutcome::Saved : ClosingOutcome::SaveFailed);
+            editor, error == dos::Error::None ? ClosingOutcome::Saved : ClosingOutcome::SaveFailed);
     }
 }
 

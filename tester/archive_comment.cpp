@@ -20,7 +20,7 @@ bool write_batch_file(dos::DosFiles& files, const std::string& path, const std::
     const dos::Result<int> put =
         files.write(created.value, text.data(), static_cast<int>(text.size()));
     const bool whole = put.ok() && put.value == static_cast<int>(text.size());
-    return files.close(created.value) == dos::error::None && whole;
+    return files.close(created.value) == dos::Error::None && whole;
 }
 
 }  // namespace

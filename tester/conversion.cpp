@@ -74,14 +74,14 @@ Placed pack_into(RunContext& run, const std::string& folder_prefix, const Conver
     Placed placed;
     const std::string own_path = folder_prefix + c.name;
     if (packed && same_file(files, own_path, c.old_path)) {
-        if (files.replace(made, c.old_path) == dos::error::None) placed = {c.name, own_path};
+        if (files.replace(made, c.old_path) == dos::Error::None) placed = {c.name, own_path};
     } else if (packed) {
         const ClaimedName claimed = claim_free_name(
             files, made, folder_prefix, c.name,
             [&](const std::string& to) { return note_placement(run, made, to, c.old_path); });
         if (!claimed.name.empty()) {
             const std::string path = folder_prefix + claimed.name;
-            if (files.remove(c.old_path) == dos::error::None) {
+            if (files.remove(c.old_path) == dos::Error::None) {
                 placed = {claimed.name, path};
             } else {
                 // The old upload that cannot go keeps its place: the new archive goes instead.

@@ -32,7 +32,7 @@ bool copy_file(dos::DosFiles& files, const std::string& from, const std::string&
     const dos::Result<dos::DosDateTime> stamp = files.get_file_time(source.value);
     if (ok && stamp.ok()) files.set_file_time(target.value, stamp.value);
     files.close(source.value);
-    if (files.close(target.value) != dos::error::None) ok = false;
+    if (files.close(target.value) != dos::Error::None) ok = false;
     if (!ok) files.remove(to);
     return ok;
 }
@@ -58,7 +58,7 @@ std::uint32_t file_size(dos::DosFiles& files, const std::string& path) {
     return end.ok() ? end.value : 0;
 }
 
-int remove_unpacked_file(dos::DosFiles& files, std::string_view path) {
+dos::Error remove_unpacked_file(dos::DosFiles& files, std::string_view path) {
     const dos::Result<std::uint8_t> attributes = files.get_attributes(path);
     if (attributes.ok() && (attributes.value & dos::attr::ReadOnly)) {
         files.set_attributes(path, attributes.value & ~dos::attr::ReadOnly);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_error.h"
+
 namespace dos {
 class DosFiles;
 }
@@ -33,6 +35,6 @@ std::uint32_t file_size(dos::DosFiles& files, const std::string& path);
 // Removes an unpacked file even when it is read-only: a member keeps the attribute it was
 // packed with (files from a read-only medium), and a file of the work directory that the tester
 // means to remove must not stay because of it. Returns the removal's DOS error.
-int remove_unpacked_file(dos::DosFiles& files, std::string_view path);
+dos::Error remove_unpacked_file(dos::DosFiles& files, std::string_view path);
 
 }  // namespace tester

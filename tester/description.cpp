@@ -47,7 +47,7 @@ bool write_whole_file(dos::DosFiles& files, std::string_view path, std::string_v
     if (!created.ok()) return false;
     const dos::Result<int> put =
         files.write(created.value, text.data(), static_cast<int>(text.size()));
-    const bool closed = files.close(created.value) == dos::error::None;
+    const bool closed = files.close(created.value) == dos::Error::None;
     return put.ok() && put.value == static_cast<int>(text.size()) && closed;
 }
 

@@ -106,7 +106,7 @@ void rewrite_description(RunContext& run, WhenMissing missing, Change change) {
     files.change_directory(work_dir);
 
     dos::Result<dos::Handle> opened = files.open(run.job.description_path, dos::Access::ReadWrite);
-    if (opened.error == dos::error::FileNotFound && missing == WhenMissing::Create) {
+    if (opened.error == dos::Error::FileNotFound && missing == WhenMissing::Create) {
         opened = files.create(run.job.description_path);
     }
     if (!opened.ok()) return;

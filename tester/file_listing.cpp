@@ -17,9 +17,9 @@ std::string pattern_in(std::string_view directory) {
 DirectoryListing list_directory(dos::DosFiles& files, std::string_view directory) {
     DirectoryListing listing;
     dos::FindData found;
-    for (int result = files.find_first(pattern_in(directory),
-                                       hidden_and_system | dos::attr::Directory, found);
-         result == dos::error::None; result = files.find_next(found)) {
+    for (dos::Error result = files.find_first(pattern_in(directory),
+                                              hidden_and_system | dos::attr::Directory, found);
+         result == dos::Error::None; result = files.find_next(found)) {
         if (found.attributes & dos::attr::Volume) continue;
         if (!(found.attributes & dos::attr::Directory)) {
             listing.files.push_back({found.name, found.stamp});

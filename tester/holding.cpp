@@ -22,7 +22,7 @@ constexpr int kept_name_pause_ticks = 18;
 void add_notice_to_description(dos::DosFiles& files, const std::string& path,
                                std::uint32_t size_bytes, const std::string& notice) {
     dos::Result<dos::Handle> opened = files.open(path, dos::Access::ReadWrite);
-    if (opened.error == dos::error::FileNotFound) opened = files.create(path);
+    if (opened.error == dos::Error::FileNotFound) opened = files.create(path);
     if (!opened.ok()) return;
     std::string text;
     char block[copy_block_bytes];

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/pcboard_layout.h"
+#include "platform/dos/dos_error.h"
 
 namespace dos {
 class DosFiles;
@@ -60,16 +61,16 @@ void parse_conference_record(std::string_view record, PcbDatInfo& dat);
 // pcboard.dat: the file named by PCBDAT when set and not empty, else node_dir + "\pcboard.dat".
 std::string pcboard_dat_path(std::string_view pcbdat_variable, std::string_view node_dir);
 
-// Reads a pcboard.dat file into `dat`; returns the DOS error of the open (0 when read).
-int read_pcboard_dat_file(dos::DosFiles& files, std::string_view path, PcbDatInfo& dat);
+// Reads a pcboard.dat file into `dat`; returns the DOS error of the open (None when read).
+dos::Error read_pcboard_dat_file(dos::DosFiles& files, std::string_view path, PcbDatInfo& dat);
 
 // Reads the first 145 bytes of a pcboard.sys file; returns the DOS error of the open.
-int read_pcboard_sys_bytes(dos::DosFiles& files, std::string_view path, std::string& bytes);
+dos::Error read_pcboard_sys_bytes(dos::DosFiles& files, std::string_view path, std::string& bytes);
 
 // Reads the record of `conference` from the conference data file into the two directories.
 // A negative conference, a record size of 0 or a record that the file does not hold whole
-// leaves both empty. Returns the DOS error of the open (0 otherwise).
-int read_conference_record(dos::DosFiles& files, std::string_view path, int conference,
-                           PcbDatInfo& dat);
+// leaves both empty. Returns the DOS error of the open (None otherwise).
+dos::Error read_conference_record(dos::DosFiles& files, std::string_view path, int conference,
+                                  PcbDatInfo& dat);
 
 }  // namespace tester

@@ -9,16 +9,16 @@
 
 namespace tester {
 
-int read_pcboard_dat_file(dos::DosFiles& files, std::string_view path, PcbDatInfo& dat) {
+dos::Error read_pcboard_dat_file(dos::DosFiles& files, std::string_view path, PcbDatInfo& dat) {
     // Only the first 165 lines matter: reading stops once they are in.
     std::string text;
-    const int error = cfg::read_text_head(files, path, pcboard_dat_lines, text);
-    if (error != dos::error::None) return error;
+    const dos::Error error = cfg::read_text_head(files, path, pcboard_dat_lines, text);
+    if (error != dos::Error::None) return error;
     parse_pcboard_dat(text, dat);
-    return dos::error::None;
+    return dos::Error::None;
 }
 
-int read_pcboard_sys_bytes(dos::DosFiles& files, std::string_view path, std::string& bytes) {
+dos::Error read_pcboard_sys_bytes(dos::DosFiles& files, std::string_view path, std::string& bytes) {
     bytes.clear();
     const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
     if (!opened.ok()) return opened.error;
@@ -26,11 +26,11 @@ int read_pcboard_sys_bytes(dos::DosFiles& files, std::string_view path, std::str
     bytes.assign(block, static_cast<std::size_t>(
                             cfg::read_bytes(files, opened.value, block, pcboard_sys_bytes)));
     files.close(opened.value);
-    return dos::error::None;
+    return dos::Error::None;
 }
 
-int read_conference_record(dos::DosFiles& files, std::string_view path, int conference,
-                           PcbDatInfo& dat) {
+dos::Error read_conference_record(dos::DosFiles& files, std::string_view path, int conference,
+                                  PcbDatInfo& dat) {
     const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
     if (!opened.ok()) return opened.error;
     std::uint8_t size_word[2] = {0, 0};
@@ -49,7 +49,7 @@ int read_conference_record(dos::DosFiles& files, std::string_view path, int conf
         }
     }
     files.close(opened.value);
-    return dos::error::None;
+    return dos::Error::None;
 }
 
 }  // namespace tester

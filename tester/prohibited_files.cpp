@@ -26,10 +26,11 @@ void show_none_found(RunContext& run) {
 // Deletes one listed file from the work directory ahead of a conversion, which repacks it;
 // returns whether it is gone.
 bool delete_unpacked_file(RunContext& run, const std::string& name) {
-    const int error = remove_unpacked_file(run.files(), name);
-    run.machine.console().write("Killed Dedevo$ - Error:" + std::to_string(error) + " \r\n");
-    if (error == dos::error::None) run.job.prohibited_in_upload.push_back(name);
-    return error == dos::error::None;
+    const dos::Error error = remove_unpacked_file(run.files(), name);
+    run.machine.console().write("Killed Dedevo$ - Error:" + std::to_string(dos::error_code(error)) +
+                                " \r\n");
+    if (error == dos::Error::None) run.job.prohibited_in_upload.push_back(name);
+    return error == dos::Error::None;
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ constexpr std::uint8_t list_everything = dos::attr::ReadOnly | dos::attr::Hidden
                                          dos::attr::Directory;
 constexpr std::uint8_t protecting = dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System;
 
-int tree_result(int error) {
-    if (error == dos::error::None) return 0;
-    if (error == dos::error::WriteProtected) return error;  // the critical error's code
-    return 256 + error;
+int tree_result(dos::Error error) {
+    if (error == dos::Error::None) return 0;
+    if (error == dos::Error::WriteProtected) return dos::error_code(error);  // the critical error's
+    return 256 + dos::error_code(error);
 }
 
 // The last component of "C:\A\B" ("B"); empty at a root.
@@ -38,44 +38,44 @@ enum class Pass { Entered, Exhausted };
 
 // Lists the current directory from its start, deleting files, until it enters a
 // sub-directory or the listing ends. Returns the DOS error of a failing call.
-int clear_directory(dos::DosFiles& files, Pass& pass) {
+dos::Error clear_directory(dos::DosFiles& files, Pass& pass) {
     dos::FindData found;
-    int listing = files.find_first("*.*", list_everything, found);
-    while (listing == dos::error::None) {
+    dos::Error listing = files.find_first("*.*", list_everything, found);
+    while (listing == dos::Error::None) {
         if (found.attributes & dos::attr::Directory) {
             if (!found.name.empty() && found.name[0] != '.') {
-                const int entered = files.change_directory(found.name);
-                if (entered != dos::error::None) return entered;
+                const dos::Error entered = files.change_directory(found.name);
+                if (entered != dos::Error::None) return entered;
                 pass = Pass::Entered;
-                return dos::error::None;
+                return dos::Error::None;
             }
         } else if (!(found.attributes & dos::attr::Volume)) {
             if (found.attributes & protecting) {
-                const int cleared = files.set_attributes(found.name, dos::attr::Normal);
-                if (cleared != dos::error::None) return cleared;
+                const dos::Error cleared = files.set_attributes(found.name, dos::attr::Normal);
+                if (cleared != dos::Error::None) return cleared;
             }
-            const int removed = files.remove(found.name);
-            if (removed != dos::error::None) return removed;
+            const dos::Error removed = files.remove(found.name);
+            if (removed != dos::Error::None) return removed;
         }
         listing = files.find_next(found);
     }
     pass = Pass::Exhausted;
-    return dos::error::None;
+    return dos::Error::None;
 }
 
-int walk_tree(dos::DosFiles& files, std::string_view path) {
+dos::Error walk_tree(dos::DosFiles& files, std::string_view path) {
     if (path.size() >= 3 && path[1] == ':') {
         const char letter = dos::upper_dos(path[0]);
-        const int set = files.set_current_drive(letter - 'A');
-        if (set != dos::error::None) return set;
+        const dos::Error set = files.set_current_drive(letter - 'A');
+        if (set != dos::Error::None) return set;
     }
-    int error = files.change_directory(path);
-    if (error != dos::error::None) return error;
+    dos::Error error = files.change_directory(path);
+    if (error != dos::Error::None) return error;
     int level = 0;
     for (;;) {
         Pass pass = Pass::Exhausted;
         error = clear_directory(files, pass);
-        if (error != dos::error::None) return error;
+        if (error != dos::Error::None) return error;
         if (pass == Pass::Entered) {
             ++level;
             continue;
@@ -83,14 +83,14 @@ int walk_tree(dos::DosFiles& files, std::string_view path) {
         const dos::Result<std::string> here = files.current_directory();
         if (!here.ok()) return here.error;
         error = files.change_directory("..");
-        if (error != dos::error::None) return error;
+        if (error != dos::Error::None) return error;
         error = files.remove_directory(last_component(here.value));
-        if (error != dos::error::None) return error;
+        if (error != dos::Error::None) return error;
         if (level == 0) break;
         --level;
     }
     files.change_directory("..");  // as the walk has always done; its result does not matter
-    return dos::error::None;
+    return dos::Error::None;
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ int remove_tree(dos::DosFiles& files, std::string_view path) {
     // The platform never prompts on a critical error: a failing call just reports its code.
     const int drive = files.current_drive();
     const dos::Result<std::string> directory = files.current_directory();
-    const int error = walk_tree(files, path);
+    const dos::Error error = walk_tree(files, path);
     files.set_current_drive(drive);
     if (directory.ok()) files.change_directory("\\" + without_drive(directory.value));
     return tree_result(error);

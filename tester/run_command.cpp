@@ -7,7 +7,7 @@
 namespace tester {
 
 int run_command(RunContext& run, std::string_view command_line) {
-    if (!run.runner) return dos::error::FileNotFound;
+    if (!run.runner) return dos::error_code(dos::Error::FileNotFound);
     return run.runner->run_command(command_line);
 }
 

@@ -43,15 +43,15 @@ PlacedCopy place_copy(RunContext& run, const std::string& from, const std::strin
 ClaimedName claim_free_name(dos::DosFiles& files, const std::string& from,
                             const std::string& folder_prefix, std::string_view name,
                             const std::function<bool(const std::string& to)>& before_claim) {
-    int problem = dos::error::AccessDenied;
+    dos::Error problem = dos::Error::AccessDenied;
     for (int number = 0; number <= last_number; ++number) {
         const std::string candidate = dos::numbered_name(name, number);
         const std::string to = folder_prefix + candidate;
-        if (before_claim && !before_claim(to)) return {{}, dos::error::WriteFault};
+        if (before_claim && !before_claim(to)) return {{}, dos::Error::WriteFault};
         problem = files.rename(from, to);
-        if (problem == dos::error::None) return {candidate, problem};
+        if (problem == dos::Error::None) return {candidate, problem};
         // A name that is taken refuses the rename as access denied, as on DOS.
-        const bool passed_over = problem == dos::error::AccessDenied &&
+        const bool passed_over = problem == dos::Error::AccessDenied &&
                                  (files.get_attributes(to).ok() || dos::is_device_name(candidate));
         if (!passed_over) break;
     }
@@ -69,14 +69,14 @@ std::string move_to_free_name(RunContext& run, const std::string& from,
     const ClaimedName renamed = claim_free_name(files, from, folder_prefix, name);
     if (!renamed.name.empty()) return renamed.name;
     // Another drive, or a file that cannot be renamed (read-only): a copy of it does.
-    if (renamed.error != dos::error::NotSameDevice && renamed.error != dos::error::AccessDenied) {
+    if (renamed.error != dos::Error::NotSameDevice && renamed.error != dos::Error::AccessDenied) {
         return {};
     }
     const PlacedCopy placed = place_copy(run, from, folder_prefix, name);
     if (placed.name.empty()) return {};
     std::string kept = placed.name;
     // A file that cannot leave is not kept twice: its copy goes again.
-    if (files.remove(from) != dos::error::None) {
+    if (files.remove(from) != dos::Error::None) {
         files.remove(folder_prefix + kept);
         kept.clear();
     }

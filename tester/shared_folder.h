@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_error.h"
+
 namespace dos {
 class DosFiles;
 }
@@ -19,7 +21,7 @@ struct RunContext;
 // the DOS error of the rename that ended it (NotSameDevice: the folder is on another drive).
 struct ClaimedName {
     std::string name;
-    int error = 0;
+    dos::Error error = dos::Error::None;
 };
 
 // Gives the file `from` the first of `name`'s numbered names that is free in the folder that

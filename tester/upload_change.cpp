@@ -24,7 +24,7 @@ bool append_record(RunContext& run, const std::string& record) {
     dos::DosFiles& files = run.files();
     const std::string path = journal_path(run);
     dos::Result<dos::Handle> opened = files.open(path, dos::Access::ReadWrite);
-    if (opened.error == dos::error::FileNotFound) opened = files.create(path);
+    if (opened.error == dos::Error::FileNotFound) opened = files.create(path);
     if (!opened.ok()) return false;
     const std::string line = record + "\r\n";
     bool whole = files.seek(opened.value, 0, dos::SeekOrigin::End).ok();
@@ -33,7 +33,7 @@ bool append_record(RunContext& run, const std::string& record) {
             files.write(opened.value, line.data(), static_cast<int>(line.size()));
         whole = put.ok() && put.value == static_cast<int>(line.size());
     }
-    return files.close(opened.value) == dos::error::None && whole;
+    return files.close(opened.value) == dos::Error::None && whole;
 }
 
 // The complete records of the journal (a line cut short by a run that ended is no record).
@@ -86,19 +86,19 @@ std::string open_work_folder(RunContext& run, std::string_view directory) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::string folder = place + dos::new_work_folder_name();
         if (!append_record(run, std::string(folder_record) + folder)) return {};
-        const int made = run.files().make_work_folder(folder);
-        if (made == dos::error::None) {
+        const dos::Error made = run.files().make_work_folder(folder);
+        if (made == dos::Error::None) {
             run.job.work_folders.push_back(folder);
             return folder;
         }
-        if (made != dos::error::AccessDenied) break;  // not a name taken: another will not do
+        if (made != dos::Error::AccessDenied) break;  // not a name taken: another will not do
     }
     return {};
 }
 
 void close_work_folder(RunContext& run, const std::string& folder) {
     std::vector<std::string>& folders = run.job.work_folders;
-    if (run.files().remove_work_folder(folder) != dos::error::None) return;
+    if (run.files().remove_work_folder(folder) != dos::Error::None) return;
     std::erase(folders, folder);
     if (folders.empty()) run.files().remove(journal_path(run));
 }
@@ -109,7 +109,7 @@ void close_work_folder(RunContext& run, const std::string& folder) {
 // them once it took its name.
 std::string identity_of(dos::DosFiles& files, const std::string& path, bool with_change_time) {
     dos::FindData found;
-    if (files.find_first(path, dos::attr::Hidden | dos::attr::System, found) != dos::error::None) {
+    if (files.find_first(path, dos::attr::Hidden | dos::attr::System, found) != dos::Error::None) {
         return {};
     }
     std::string identity = std::to_string(found.host_inode) + ":" + std::to_string(found.size);
@@ -143,7 +143,7 @@ bool change_upload(RunContext& run, const std::function<int(const std::string& a
     if (done) {
         files.set_attributes(
             copy, attributes.value & (dos::attr::Hidden | dos::attr::System | dos::attr::Archive));
-        done = files.replace(copy, upload) == dos::error::None;
+        done = files.replace(copy, upload) == dos::Error::None;
     }
     close_work_folder(run, folder);
     return done;
@@ -190,9 +190,9 @@ void recover_interrupted_changes(RunContext& run) {
     for (const std::string& record : records) {
         if (!record.starts_with(folder_record)) continue;
         const std::string folder = record.substr(folder_record.size());
-        const int removed = files.remove_work_folder(folder);
+        const dos::Error removed = files.remove_work_folder(folder);
         // A folder whose directory is gone is gone with it.
-        if (removed != dos::error::None && removed != dos::error::PathNotFound) all_gone = false;
+        if (removed != dos::Error::None && removed != dos::Error::PathNotFound) all_gone = false;
     }
     // What could not be removed stays named for the next run.
     if (all_gone) files.remove(journal_path(run));

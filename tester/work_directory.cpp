@@ -20,8 +20,8 @@ int count_top_level_entries(dos::DosFiles& files) {
         dos::attr::ReadOnly | dos::attr::Hidden | dos::attr::System | dos::attr::Directory;
     int count = 0;
     dos::FindData found;
-    for (int listing = files.find_first("*.*", everything, found); listing == dos::error::None;
-         listing = files.find_next(found)) {
+    for (dos::Error listing = files.find_first("*.*", everything, found);
+         listing == dos::Error::None; listing = files.find_next(found)) {
         if (found.attributes & dos::attr::Volume) continue;
         if ((found.attributes & dos::attr::Directory) && found.name.starts_with('.')) continue;
         ++count;
@@ -50,19 +50,19 @@ constexpr int refusal_pause_ticks = 36;
     finish_run(run, " ");
 }
 
-int select_drive_of(dos::DosFiles& files, std::string_view directory) {
-    if (directory.empty()) return dos::error::InvalidDrive;
+dos::Error select_drive_of(dos::DosFiles& files, std::string_view directory) {
+    if (directory.empty()) return dos::Error::InvalidDrive;
     char letter = directory[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') return dos::error::InvalidDrive;
+    if (letter < 'A' || letter > 'Z') return dos::Error::InvalidDrive;
     return files.set_current_drive(letter - 'A');
 }
 
 }  // namespace
 
 bool empty_work_directory(dos::DosFiles& files, std::string_view work_dir) {
-    if (select_drive_of(files, work_dir) != dos::error::None) return false;
-    if (files.change_directory(work_dir) != dos::error::None) return false;
+    if (select_drive_of(files, work_dir) != dos::Error::None) return false;
+    if (files.change_directory(work_dir) != dos::Error::None) return false;
     if (static_cast<int>(work_dir.size()) >= shortest_erasable_work_dir &&
         count_top_level_entries(files) > 0) {
         remove_tree(files, work_dir);
@@ -104,8 +104,8 @@ void prepare_work_directory(RunContext& run) {
     files.make_directory(work_dir);
     // Unpacked anywhere else, the upload's members would land over whatever lies there (the
     // node directory's PCBOARD.DAT, say).
-    if (select_drive_of(files, work_dir) != dos::error::None ||
-        files.change_directory(work_dir) != dos::error::None) {
+    if (select_drive_of(files, work_dir) != dos::Error::None ||
+        files.change_directory(work_dir) != dos::Error::None) {
         refuse_work_directory(run, "Cannot Make or Enter the Work Directory!");
     }
 }

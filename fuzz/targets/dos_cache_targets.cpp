@@ -42,28 +42,30 @@ std::string search(dos::DosFiles& files, const std::string& pattern) {
     std::string out;
     dos::FindData found;
     int listed = 0;
-    int error = files.find_first(pattern, everything, found);
-    for (; error == 0 && listed < 64; error = files.find_next(found), ++listed) {
+    dos::Error error = files.find_first(pattern, everything, found);
+    for (; error == dos::Error::None && listed < 64; error = files.find_next(found), ++listed) {
         out += found.name + " " + std::to_string(found.attributes) + " " +
                std::to_string(found.size) + "\n";
     }
-    return out + std::to_string(error) + "\n";
+    return out + std::to_string(dos::error_code(error)) + "\n";
 }
 
 std::string text_of(dos::DosFiles& files, const std::string& path) {
     const dos::Result<dos::Handle> opened = files.open(path, dos::Access::Read);
-    if (!opened.ok()) return "open " + std::to_string(opened.error);
+    if (!opened.ok()) return "open " + std::to_string(dos::error_code(opened.error));
     char buffer[64];
     const dos::Result<int> got = files.read(opened.value, buffer, sizeof buffer);
     files.close(opened.value);
-    return std::to_string(got.error) + " " + std::string(buffer, std::size_t(got.value));
+    return std::to_string(dos::error_code(got.error)) + " " +
+           std::string(buffer, std::size_t(got.value));
 }
 
 std::string written(dos::DosFiles& files, const dos::Result<dos::Handle>& made,
                     std::string_view text) {
-    if (!made.ok()) return std::to_string(made.error);
+    if (!made.ok()) return std::to_string(dos::error_code(made.error));
     const dos::Result<int> wrote = files.write(made.value, text.data(), int(text.size()));
-    return std::to_string(wrote.value) + " " + std::to_string(files.close(made.value));
+    return std::to_string(wrote.value) + " " +
+           std::to_string(dos::error_code(files.close(made.value)));
 }
 
 // The k-th name a search of the whole folder lists ("#k"), else the argument itself.
@@ -71,8 +73,8 @@ std::string argument(dos::DosFiles& files, std::string_view word) {
     if (!word.starts_with('#')) return std::string(word);
     std::vector<std::string> names;
     dos::FindData found;
-    for (int error = files.find_first("C:\\W\\*.*", everything, found);
-         error == 0 && names.size() < 64; error = files.find_next(found)) {
+    for (dos::Error error = files.find_first("C:\\W\\*.*", everything, found);
+         error == dos::Error::None && names.size() < 64; error = files.find_next(found)) {
         names.push_back(found.name);
     }
     if (names.empty()) return "NONE";
@@ -121,34 +123,35 @@ std::string apply(Stack& stack, char op, const std::string& first, const std::st
             return written(files, opened, "");
         }
         case 'r':
-            return std::to_string(files.rename(a, b));
+            return std::to_string(dos::error_code(files.rename(a, b)));
         case 'p':
-            return std::to_string(files.replace(a, b));
+            return std::to_string(dos::error_code(files.replace(a, b)));
         case 'x':
-            return std::to_string(files.remove(a));
+            return std::to_string(dos::error_code(files.remove(a)));
         case 'm':
-            return std::to_string(files.make_directory(a));
+            return std::to_string(dos::error_code(files.make_directory(a)));
         case 'd':
-            return std::to_string(files.remove_directory(a));
+            return std::to_string(dos::error_code(files.remove_directory(a)));
         case 'a': {
             const std::uint8_t bits = second.empty() ? 0 : std::uint8_t(second[0]) & 0x27;
-            return std::to_string(files.set_attributes(a, bits));
+            return std::to_string(dos::error_code(files.set_attributes(a, bits)));
         }
         case 'g': {
             const dos::Result<std::uint8_t> got = files.get_attributes(a);
-            return std::to_string(got.error) + " " + std::to_string(got.value);
+            return std::to_string(dos::error_code(got.error)) + " " + std::to_string(got.value);
         }
         case 'f':
             return search(files, a);
         case 'o':
             return text_of(files, a);
         case 'k':
-            return std::to_string(files.change_directory(a)) + " " + files.cwd_setting();
+            return std::to_string(dos::error_code(files.change_directory(a))) + " " +
+                   files.cwd_setting();
         case 'h': {
             const dos::Result<std::string> host = files.host_path(a);
             const std::string& root = stack.tree.root();
             const bool inside = host.value.compare(0, root.size(), root) == 0;
-            return std::to_string(host.error) + " " +
+            return std::to_string(dos::error_code(host.error)) + " " +
                    (inside ? host.value.substr(root.size()) : "outside " + host.value);
         }
         case 'H':

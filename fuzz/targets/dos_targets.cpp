@@ -62,7 +62,7 @@ bool inside(const std::string& host, const std::string& root) {
 
 void resolve(dos::DosFiles& files, std::string_view path, const test_support::TempDrive& tree) {
     dos::DosPath parsed;
-    if (dos::parse_dos_path(path, parsed) == 0) {
+    if (dos::parse_dos_path(path, parsed) == dos::Error::None) {
         std::vector<std::string> folded;
         (void)dos::fold_dos_path({"WORK", "SUB"}, parsed, folded);
     }
@@ -98,8 +98,8 @@ void resolve(dos::DosFiles& files, std::string_view path, const test_support::Te
     }
     dos::FindData found;
     int listed = 0;
-    for (int error = files.find_first(path, 0x37, found); error == 0 && listed < 64;
-         error = files.find_next(found)) {
+    for (dos::Error error = files.find_first(path, 0x37, found);
+         error == dos::Error::None && listed < 64; error = files.find_next(found)) {
         ++listed;
         check(!found.name.empty(), "a found entry without a name");
     }
@@ -110,18 +110,20 @@ void resolve(dos::DosFiles& files, std::string_view path, const test_support::Te
 std::string answers(dos::DosFiles& files, std::string_view path) {
     std::string out;
     const dos::Result<std::string> host = files.host_path(path);
-    out += std::to_string(host.error) + " " + host.value + "\n";
+    out += std::to_string(dos::error_code(host.error)) + " " + host.value + "\n";
     const dos::Result<std::uint8_t> attributes = files.get_attributes(path);
-    out += std::to_string(attributes.error) + " " + std::to_string(attributes.value) + "\n";
+    out += std::to_string(dos::error_code(attributes.error)) + " " +
+           std::to_string(attributes.value) + "\n";
     dos::FindData found;
     int listed = 0;
-    for (int error = files.find_first(path, 0x37, found); error == 0 && listed < 64;
-         error = files.find_next(found)) {
+    for (dos::Error error = files.find_first(path, 0x37, found);
+         error == dos::Error::None && listed < 64; error = files.find_next(found)) {
         ++listed;
         out += found.name + " " + std::to_string(found.attributes) + " " +
                std::to_string(found.size) + "\n";
     }
-    out += std::to_string(files.change_directory(path)) + " " + files.cwd_setting() + "\n";
+    out += std::to_string(dos::error_code(files.change_directory(path))) + " " +
+           files.cwd_setting() + "\n";
     return out;
 }
 
@@ -129,8 +131,8 @@ std::string answers(dos::DosFiles& files, std::string_view path) {
 std::vector<std::string> folder_entries(dos::DosFiles& files, const std::string& pattern) {
     std::vector<std::string> out;
     dos::FindData found;
-    for (int error = files.find_first(pattern, 0x37, found); error == 0 && out.size() < 64;
-         error = files.find_next(found)) {
+    for (dos::Error error = files.find_first(pattern, 0x37, found);
+         error == dos::Error::None && out.size() < 64; error = files.find_next(found)) {
         out.push_back(found.name + " " + std::to_string(found.attributes) + " " +
                       std::to_string(found.size));
     }

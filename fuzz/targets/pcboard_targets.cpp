@@ -51,9 +51,9 @@ int conference_record(const std::uint8_t* data, std::size_t size) {
     drive.write_file("CNAMES.@@@", bytes);
     const int conference = size >= 4 ? std::int16_t(data[2] | data[3] << 8) : 0;
     tester::PcbDatInfo dat;
-    const int error =
+    const dos::Error error =
         tester::read_conference_record(drive.files(), "C:\\CNAMES.@@@", conference, dat);
-    check(error == 0, "the conference file did not open");
+    check(error == dos::Error::None, "the conference file did not open");
     check_directories(dat);
     return 0;
 }

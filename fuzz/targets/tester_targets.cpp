@@ -177,7 +177,7 @@ int description_diz(const std::uint8_t* data, std::size_t size) {
     tester::RunContext run(*t.machine);
     t.tree.write_file("WORK/UPDESC.1", caller);
     t.tree.write_file("WORK/FILE_ID.DIZ", diz);
-    check(run.files().change_directory("C:\\WORK") == 0, "no work directory");
+    check(run.files().change_directory("C:\\WORK") == dos::Error::None, "no work directory");
     run.config.work_dir = "C:\\WORK";
     run.config.create_file_id = (data[0] & 2) != 0;
     run.job.upload_path = "C:\\UP\\FILE.ZIP";

@@ -4,14 +4,12 @@
 #include "platform/dos/dos_files.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/dos/dos_files_impl.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
+#include "platform/host/paths.h"
 
 namespace dos {
 
@@ -32,29 +30,6 @@ std::string drive_text(int drive, const std::vector<std::string>& names) {
 }
 
 }  // namespace
-
-int dos_error_from_host(int host_error, int missing, int io_fault) {
-    switch (host_error) {
-        case 0:
-            return error::None;
-        case ENOENT:
-        case ENAMETOOLONG:
-            return missing;
-        case ENOTDIR:
-            return error::PathNotFound;
-        case EROFS:
-            return error::WriteProtected;
-        case EMFILE:
-        case ENFILE:
-            return error::TooManyOpenFiles;
-        case EXDEV:
-            return error::NotSameDevice;
-        case EIO:
-            return io_fault;
-        default:
-            return error::AccessDenied;
-    }
-}
 
 // --- the DOS names of a listing -----------------------------------------------------------
 
@@ -202,9 +177,9 @@ std::shared_ptr<const FolderNames> DosFiles::Impl::names_of(const HostListing& l
 namespace {
 
 template <class Self>
-int look_up_in(Self& self, const Drive& drive, const HostPath& folder, const std::string& given,
-               std::string& host_name, HostKind& kind, std::string* dos_name, HostStat* stat,
-               bool* stat_known, std::shared_ptr<const HostListing> held = nullptr) {
+bool look_up_in(Self& self, const Drive& drive, const HostPath& folder, const std::string& given,
+                std::string& host_name, HostKind& kind, std::string* dos_name, HostStat* stat,
+                bool* stat_known, std::shared_ptr<const HostListing> held = nullptr) {
     const bool by_listing = held != nullptr;
     bool exact_found = false;
     if (!by_listing) {
@@ -217,28 +192,26 @@ int look_up_in(Self& self, const Drive& drive, const HostPath& folder, const std
         if (exact_found && dos_name == nullptr) {
             host_name = given;
             kind = info.kind;
-            return 0;
+            return true;
         }
     }
     std::shared_ptr<const HostListing> listing = std::move(held);
     if (listing == nullptr) {
-        if (const int problem = self.host.list_kept(drive.host_root, folder, listing)) {
-            return problem;
-        }
+        if (self.host.list_kept(drive.host_root, folder, listing) != 0) return false;
     }
     const std::shared_ptr<const FolderNames> names = self.names_of(*listing);
     if (by_listing) exact_found = names->by_host.count(given) != 0;
     const int found = names->find(*listing, given, exact_found);
-    if (found < 0) return ENOENT;
+    if (found < 0) return false;
     host_name = listing->entries[std::size_t(found)].name;
     kind = listing->entries[std::size_t(found)].kind;
     if (dos_name != nullptr) *dos_name = names->dos_names[std::size_t(found)];
-    return 0;
+    return true;
 }
 
 template <class Self>
-int resolve_in(Self& self, const Drive& drive, const std::vector<std::string>& names,
-               HostPath& host_path, std::vector<std::string>* dos_names) {
+Error resolve_in(Self& self, const Drive& drive, const std::vector<std::string>& names,
+                 HostPath& host_path, std::vector<std::string>* dos_names) {
     host_path.clear();
     if (dos_names != nullptr) dos_names->clear();
     // Every folder spelled exactly as given: one walk finds them all, as the look-ups below
@@ -254,7 +227,7 @@ int resolve_in(Self& self, const Drive& drive, const std::vector<std::string>& n
         whole.kind == HostKind::Directory) {
         host_path = names;
         if (dos_names != nullptr) *dos_names = names;
-        return error::None;
+        return Error::None;
     }
     std::string key = drive.host_root;  // host_path_key of host_path, step by step
     for (const std::string& name : names) {
@@ -265,85 +238,86 @@ int resolve_in(Self& self, const Drive& drive, const std::vector<std::string>& n
         // path costs its depth in look-ups, not a walk of the host at each step.
         std::shared_ptr<const HostListing> held;
         if (!self.host.held_listing(key, held)) held.reset();
-        if (look_up_in(self, drive, host_path, name, host_name, kind,
-                       dos_names != nullptr ? &dos_name : nullptr, nullptr, nullptr,
-                       std::move(held)) != 0 ||
+        if (!look_up_in(self, drive, host_path, name, host_name, kind,
+                        dos_names != nullptr ? &dos_name : nullptr, nullptr, nullptr,
+                        std::move(held)) ||
             kind != HostKind::Directory) {
-            return error::PathNotFound;
+            return Error::PathNotFound;
         }
         key += '/';
         key += host_name;
         host_path.push_back(std::move(host_name));
         if (dos_names != nullptr) dos_names->push_back(dos_name);
     }
-    return error::None;
+    return Error::None;
 }
 
 template <class Self>
-int locate_in(Self& self, std::string_view path, Target& out, bool look_up_last) {
+Error locate_in(Self& self, std::string_view path, Target& out, bool look_up_last) {
     out = Target{};
     DosPath parsed;
-    if (const int problem = parse_dos_path(path, parsed)) return problem;
+    if (const Error problem = parse_dos_path(path, parsed); problem != Error::None) return problem;
     out.drive = parsed.drive >= 0 ? parsed.drive : self.current;
     out.info = self.drives.drive(out.drive);
-    if (out.info == nullptr) return error::InvalidDrive;
+    if (out.info == nullptr) return Error::InvalidDrive;
     std::vector<std::string> names;
-    if (const int problem = fold_dos_path(self.cwd[std::size_t(out.drive)], parsed, names)) {
+    if (const Error problem = fold_dos_path(self.cwd[std::size_t(out.drive)], parsed, names);
+        problem != Error::None) {
         return problem;
     }
     if (names.empty()) {
         out.exists = true;
         out.kind = HostKind::Directory;
-        return error::None;
+        return Error::None;
     }
     out.given = names.back();
     names.pop_back();
-    if (const int problem = resolve_in(self, *out.info, names, out.folder, nullptr)) {
+    if (const Error problem = resolve_in(self, *out.info, names, out.folder, nullptr);
+        problem != Error::None) {
         return problem;
     }
     if (look_up_last) {
         out.exists = look_up_in(self, *out.info, out.folder, out.given, out.host_name, out.kind,
-                                nullptr, &out.stat, &out.stat_known) == 0;
+                                nullptr, &out.stat, &out.stat_known);
         out.stat_known = out.stat_known && out.exists;
     }
-    return error::None;
+    return Error::None;
 }
 
 }  // namespace
 
-int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const std::string& given,
-                            std::string& host_name, HostKind& kind, std::string* dos_name,
-                            HostStat* stat, bool* stat_known) {
+bool DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const std::string& given,
+                             std::string& host_name, HostKind& kind, std::string* dos_name,
+                             HostStat* stat, bool* stat_known) {
     return look_up_in(*this, drive, folder, given, host_name, kind, dos_name, stat, stat_known);
 }
 
-int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const std::string& given,
-                            std::string& host_name, HostKind& kind, std::string* dos_name,
-                            HostStat* stat, bool* stat_known) const {
+bool DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const std::string& given,
+                             std::string& host_name, HostKind& kind, std::string* dos_name,
+                             HostStat* stat, bool* stat_known) const {
     return look_up_in(*this, drive, folder, given, host_name, kind, dos_name, stat, stat_known);
 }
 
-int DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::string>& names,
-                                   HostPath& host_path, std::vector<std::string>* dos_names) {
+Error DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::string>& names,
+                                     HostPath& host_path, std::vector<std::string>* dos_names) {
     return resolve_in(*this, drive, names, host_path, dos_names);
 }
 
-int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last) {
+Error DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last) {
     return locate_in(*this, path, out, look_up_last);
 }
 
-int DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last) const {
+Error DosFiles::Impl::locate(std::string_view path, Target& out, bool look_up_last) const {
     return locate_in(*this, path, out, look_up_last);
 }
 
-int DosFiles::Impl::entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
-                                     std::uint8_t& attributes) const {
+void DosFiles::Impl::entry_attributes(const Drive& drive, const HostPath& path,
+                                      const HostStat& stat, std::uint8_t& attributes) const {
     int bits = no_dos_attrib;
     if (stat.kind == HostKind::File || stat.kind == HostKind::Directory) {
         if (host.get_dos_attrib(drive.host_root, path, bits) != 0) bits = no_dos_attrib;
     }
     attributes = attributes_of(stat, bits);
-    return 0;
 }
 
 std::uint8_t DosFiles::Impl::attributes_of(const HostStat& stat, int bits) {
@@ -373,13 +347,13 @@ DosFiles::DosFiles(DriveMap& drives, HostFileSystem& host, HostCache cache)
 
 DosFiles::~DosFiles() = default;
 
-int DosFiles::start_directories(std::string_view dos_cwd, const std::string& host_cwd) {
+Error DosFiles::start_directories(std::string_view dos_cwd, const std::string& host_cwd) {
     if (!trim_blanks(dos_cwd).empty()) return set_cwd_setting(dos_cwd);
     return set_cwd_from_host(host_cwd);
 }
 
-int DosFiles::set_cwd_setting(std::string_view setting) {
-    int first_problem = error::None;
+Error DosFiles::set_cwd_setting(std::string_view setting) {
+    Error first_problem = Error::None;
     bool first = true;
     while (!setting.empty()) {
         const std::size_t end = setting.find(';');
@@ -387,26 +361,26 @@ int DosFiles::set_cwd_setting(std::string_view setting) {
         setting = end == std::string_view::npos ? std::string_view{} : setting.substr(end + 1);
         if (entry.empty()) continue;
         DosPath parsed;
-        int problem = parse_dos_path(entry, parsed);
+        Error problem = parse_dos_path(entry, parsed);
         const Drive* drive = nullptr;
-        if (problem == error::None) {
+        if (problem == Error::None) {
             drive = parsed.drive >= 0 ? impl_->drives.drive(parsed.drive) : nullptr;
-            if (drive == nullptr) problem = error::InvalidDrive;
+            if (drive == nullptr) problem = Error::InvalidDrive;
         }
         std::vector<std::string> names;
-        if (problem == error::None) {
+        if (problem == Error::None) {
             parsed.absolute = true;
             problem = fold_dos_path({}, parsed, names);
         }
         std::vector<std::string> dos_names;
         HostPath host_path;
-        if (problem == error::None) {
+        if (problem == Error::None) {
             problem = impl_->resolve_folder(*drive, names, host_path, &dos_names);
         }
-        if (problem == error::None) {
+        if (problem == Error::None) {
             impl_->cwd[std::size_t(parsed.drive)] = dos_names;
             if (first) impl_->current = parsed.drive;
-        } else if (first_problem == error::None) {
+        } else if (first_problem == Error::None) {
             first_problem = problem;
         }
         first = false;
@@ -414,12 +388,9 @@ int DosFiles::set_cwd_setting(std::string_view setting) {
     return first_problem;
 }
 
-int DosFiles::set_cwd_from_host(const std::string& host_cwd) {
-    char resolved[PATH_MAX];
-    if (host_cwd.empty() || realpath(host_cwd.c_str(), resolved) == nullptr) {
-        return error::PathNotFound;
-    }
-    const std::string place = resolved;
+Error DosFiles::set_cwd_from_host(const std::string& host_cwd) {
+    const std::string place = host_cwd.empty() ? std::string() : host::real_path(host_cwd);
+    if (place.empty()) return Error::PathNotFound;
     int best = -1;
     std::size_t best_length = 0;
     for (int number = 0; number < 26; ++number) {
@@ -436,7 +407,7 @@ int DosFiles::set_cwd_from_host(const std::string& host_cwd) {
     }
     if (best < 0) {
         if (impl_->drives.drive(2) != nullptr) impl_->current = 2;
-        return error::None;
+        return Error::None;
     }
     std::vector<std::string> names;
     std::string_view rest = std::string_view(place).substr(best_length);
@@ -450,126 +421,136 @@ int DosFiles::set_cwd_from_host(const std::string& host_cwd) {
     HostPath host_path;
     const Drive& drive = *impl_->drives.drive(best);
     impl_->current = best;
-    if (impl_->resolve_folder(drive, names, host_path, &dos_names) != error::None) {
+    if (impl_->resolve_folder(drive, names, host_path, &dos_names) != Error::None) {
         impl_->cwd[std::size_t(best)].clear();
-        return error::PathNotFound;
+        return Error::PathNotFound;
     }
     impl_->cwd[std::size_t(best)] = dos_names;
-    return error::None;
+    return Error::None;
 }
 
-int DosFiles::remove(std::string_view path) {
-    if (is_device_name(drop_name_padding(last_path_component(path)))) return error::AccessDenied;
+Error DosFiles::remove(std::string_view path) {
+    if (is_device_name(drop_name_padding(last_path_component(path)))) return Error::AccessDenied;
     Target target;
-    if (const int problem = impl_->locate(path, target, false)) return problem;
-    if (target.is_root()) return error::AccessDenied;
+    if (const Error problem = impl_->locate(path, target, false); problem != Error::None)
+        return problem;
+    if (target.is_root()) return Error::AccessDenied;
     if (!target.info->read_only) {
         // The exact name, which a look-up takes first, is checked and removed in one walk; a
         // name found otherwise (by case, as an alias) takes the look-up below.
         HostPath exact = target.folder;
         exact.push_back(target.given);
         const int removed = impl_->host.remove_writable(target.info->host_root, exact);
-        if (removed == 0) return error::None;
-        if (removed == EISDIR || removed == EACCES) return error::AccessDenied;
+        if (removed == 0) return Error::None;
+        // A folder or a read-only file settles it; any other failure is the look-up's to judge.
+        HostErrorMeaning settled = HostErrorMeaning::every_error(Error::None);
+        settled.is_folder = Error::AccessDenied;
+        settled.refused = Error::AccessDenied;
+        if (const Error problem = dos_error_from_host(removed, settled); problem != Error::None) {
+            return problem;
+        }
     }
     target.exists = impl_->look_up(*target.info, target.folder, target.given, target.host_name,
-                                   target.kind, nullptr, &target.stat, &target.stat_known) == 0;
+                                   target.kind, nullptr, &target.stat, &target.stat_known);
     target.stat_known = target.stat_known && target.exists;
-    if (!target.exists) return error::FileNotFound;
-    if (target.kind == HostKind::Directory) return error::AccessDenied;
-    if (target.info->read_only) return error::WriteProtected;
+    if (!target.exists) return Error::FileNotFound;
+    if (target.kind == HostKind::Directory) return Error::AccessDenied;
+    if (target.info->read_only) return Error::WriteProtected;
     // The look-up's own stat of the exact name serves; a name found by case is stat'ed.
     HostStat info = target.stat;
     if (!target.stat_known) {
         if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
-            return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
+            return dos_error_from_host(
+                problem, {.missing = Error::FileNotFound, .io_fault = Error::ReadFault});
         }
     }
-    if (!info.owner_write) return error::AccessDenied;
+    if (!info.owner_write) return Error::AccessDenied;
     return dos_error_from_host(impl_->host.remove(target.info->host_root, target.path()),
-                               error::FileNotFound);
+                               {.missing = Error::FileNotFound});
 }
 
-int DosFiles::rename(std::string_view from, std::string_view to) {
+Error DosFiles::rename(std::string_view from, std::string_view to) {
     Target source;
-    if (const int problem = impl_->locate(from, source)) return problem;
-    if (source.is_root() || is_device_name(source.given)) return error::AccessDenied;
-    if (!source.exists) return error::FileNotFound;
+    if (const Error problem = impl_->locate(from, source); problem != Error::None) return problem;
+    if (source.is_root() || is_device_name(source.given)) return Error::AccessDenied;
+    if (!source.exists) return Error::FileNotFound;
     Target target;
-    if (const int problem = impl_->locate(to, target)) return problem;
-    if (target.drive != source.drive) return error::NotSameDevice;
-    if (target.is_root() || is_device_name(target.given)) return error::AccessDenied;
-    if (!is_creatable_name(target.given)) return error::PathNotFound;
-    if (source.info->read_only) return error::WriteProtected;
+    if (const Error problem = impl_->locate(to, target); problem != Error::None) return problem;
+    if (target.drive != source.drive) return Error::NotSameDevice;
+    if (target.is_root() || is_device_name(target.given)) return Error::AccessDenied;
+    if (!is_creatable_name(target.given)) return Error::PathNotFound;
+    if (source.info->read_only) return Error::WriteProtected;
     HostStat info;
     if (const int problem = impl_->host.stat(source.info->host_root, source.path(), info)) {
-        return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
+        return dos_error_from_host(problem,
+                                   {.missing = Error::FileNotFound, .io_fault = Error::ReadFault});
     }
-    if (!info.owner_write && info.kind != HostKind::Directory) return error::AccessDenied;
+    if (!info.owner_write && info.kind != HostKind::Directory) return Error::AccessDenied;
     const bool same_entry =
         target.exists && target.folder == source.folder && target.host_name == source.host_name;
-    if (target.exists && !same_entry) return error::AccessDenied;
+    if (target.exists && !same_entry) return Error::AccessDenied;
     HostPath destination = target.folder;
     destination.push_back(target.given);
-    if (destination == source.path()) return error::None;
+    if (destination == source.path()) return Error::None;
     return dos_error_from_host(
         impl_->host.rename(source.info->host_root, source.path(), destination),
-        error::PathNotFound);
+        {.missing = Error::PathNotFound});
 }
 
-int DosFiles::replace(std::string_view from, std::string_view to) {
+Error DosFiles::replace(std::string_view from, std::string_view to) {
     Target source;
-    if (const int problem = impl_->locate(from, source)) return problem;
-    if (source.is_root() || is_device_name(source.given)) return error::AccessDenied;
-    if (!source.exists) return error::FileNotFound;
-    if (source.kind != HostKind::File) return error::AccessDenied;
+    if (const Error problem = impl_->locate(from, source); problem != Error::None) return problem;
+    if (source.is_root() || is_device_name(source.given)) return Error::AccessDenied;
+    if (!source.exists) return Error::FileNotFound;
+    if (source.kind != HostKind::File) return Error::AccessDenied;
     Target target;
-    if (const int problem = impl_->locate(to, target)) return problem;
-    if (target.drive != source.drive) return error::NotSameDevice;
-    if (target.is_root() || is_device_name(target.given)) return error::AccessDenied;
-    if (source.info->read_only) return error::WriteProtected;
+    if (const Error problem = impl_->locate(to, target); problem != Error::None) return problem;
+    if (target.drive != source.drive) return Error::NotSameDevice;
+    if (target.is_root() || is_device_name(target.given)) return Error::AccessDenied;
+    if (source.info->read_only) return Error::WriteProtected;
     HostPath destination = target.folder;
     if (target.exists) {
-        if (target.kind != HostKind::File) return error::AccessDenied;
+        if (target.kind != HostKind::File) return Error::AccessDenied;
         HostStat info;
         if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
-            return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
+            return dos_error_from_host(
+                problem, {.missing = Error::FileNotFound, .io_fault = Error::ReadFault});
         }
-        if (!info.owner_write) return error::AccessDenied;
+        if (!info.owner_write) return Error::AccessDenied;
         destination = target.path();
     } else {
-        if (!is_creatable_name(target.given)) return error::PathNotFound;
+        if (!is_creatable_name(target.given)) return Error::PathNotFound;
         destination.push_back(target.given);
     }
-    if (destination == source.path()) return error::None;
+    if (destination == source.path()) return Error::None;
     return dos_error_from_host(
         impl_->host.replace(source.info->host_root, source.path(), destination),
-        error::PathNotFound);
+        {.missing = Error::PathNotFound});
 }
 
-int DosFiles::make_work_folder(std::string_view path) {
+Error DosFiles::make_work_folder(std::string_view path) {
     Target target;
-    if (const int problem = impl_->locate(path, target)) return problem;
-    if (target.is_root() || target.exists) return error::AccessDenied;
-    if (!is_work_folder_name(target.given)) return error::PathNotFound;
-    if (target.info->read_only) return error::WriteProtected;
+    if (const Error problem = impl_->locate(path, target); problem != Error::None) return problem;
+    if (target.is_root() || target.exists) return Error::AccessDenied;
+    if (!is_work_folder_name(target.given)) return Error::PathNotFound;
+    if (target.info->read_only) return Error::WriteProtected;
     const Result<std::string> canonical = canonical_name(path);
     if (!canonical.ok()) return canonical.error;
     std::unique_ptr<WorkFolder> made;
     if (const int problem = impl_->host.make_work_folder(target.info->host_root, target.folder,
                                                          target.given, made)) {
-        return problem == EEXIST ? error::AccessDenied
-                                 : dos_error_from_host(problem, error::PathNotFound);
+        return dos_error_from_host(problem, {.missing = Error::PathNotFound});
     }
     impl_->work_folders[canonical.value] = std::move(made);
-    return error::None;
+    return Error::None;
 }
 
-int DosFiles::remove_work_folder(std::string_view path) {
+Error DosFiles::remove_work_folder(std::string_view path) {
     const Result<std::string> canonical = canonical_name(path);
     if (!canonical.ok()) return canonical.error;
     Target target;
-    if (const int problem = impl_->locate(path, target, false)) return problem;
+    if (const Error problem = impl_->locate(path, target, false); problem != Error::None)
+        return problem;
     const auto held = impl_->work_folders.find(canonical.value);
     if (held != impl_->work_folders.end()) {
         std::unique_ptr<WorkFolder> folder = std::move(held->second);
@@ -577,150 +558,161 @@ int DosFiles::remove_work_folder(std::string_view path) {
         HostPath where = target.folder;
         where.push_back(target.given);
         impl_->host.drop_work_folder(target.info->host_root, where, std::move(folder));
-        return error::None;
+        return Error::None;
     }
     const std::string name = last_path_component(path).empty()
                                  ? std::string()
                                  : upper_dos(drop_name_padding(last_path_component(path)));
-    if (!is_work_folder_name(name)) return error::PathNotFound;
-    if (target.info->read_only) return error::WriteProtected;
+    if (!is_work_folder_name(name)) return Error::PathNotFound;
+    if (target.info->read_only) return Error::WriteProtected;
     const int problem =
         impl_->host.remove_leftover_work_folder(target.info->host_root, target.folder, name);
-    if (problem == EBUSY) return error::AccessDenied;
-    return dos_error_from_host(problem, error::PathNotFound);
+    // A leftover another program holds is refused as any other failure is.
+    return dos_error_from_host(problem, {.missing = Error::PathNotFound});
 }
 
 Result<std::uint8_t> DosFiles::get_attributes(std::string_view path) {
     Target target;
-    if (const int problem = impl_->locate(path, target)) return {0, problem};
-    if (!target.exists) return {0, error::FileNotFound};
+    if (const Error problem = impl_->locate(path, target); problem != Error::None)
+        return {0, problem};
+    if (!target.exists) return {0, Error::FileNotFound};
     HostStat info;
     if (const int problem = impl_->host.stat(target.info->host_root, target.path(), info)) {
-        return {0, dos_error_from_host(problem, error::FileNotFound, error::ReadFault)};
+        return {0, dos_error_from_host(
+                       problem, {.missing = Error::FileNotFound, .io_fault = Error::ReadFault})};
     }
     std::uint8_t attributes = 0;
     impl_->entry_attributes(*target.info, target.path(), info, attributes);
-    return {attributes, error::None};
+    return {attributes, Error::None};
 }
 
-int DosFiles::set_attributes(std::string_view path, std::uint8_t attributes) {
-    if ((attributes & ~settable_attributes) != 0) return error::AccessDenied;
+Error DosFiles::set_attributes(std::string_view path, std::uint8_t attributes) {
+    if ((attributes & ~settable_attributes) != 0) return Error::AccessDenied;
     Target target;
-    if (const int problem = impl_->locate(path, target)) return problem;
-    if (!target.exists) return error::FileNotFound;
-    if (target.is_root()) return error::AccessDenied;
-    if (target.info->read_only) return error::WriteProtected;
+    if (const Error problem = impl_->locate(path, target); problem != Error::None) return problem;
+    if (!target.exists) return Error::FileNotFound;
+    if (target.is_root()) return Error::AccessDenied;
+    if (target.info->read_only) return Error::WriteProtected;
     const std::string& root = target.info->host_root;
     const HostPath where = target.path();
     HostStat info;
     if (const int problem = impl_->host.stat(root, where, info)) {
-        return dos_error_from_host(problem, error::FileNotFound, error::ReadFault);
+        return dos_error_from_host(problem,
+                                   {.missing = Error::FileNotFound, .io_fault = Error::ReadFault});
     }
     const std::uint8_t wanted = attributes & (attr::ReadOnly | attr::Hidden | attr::System);
     if (info.kind == HostKind::Link || info.kind == HostKind::Special) {
         // Neither carries a mode or attributes of its own: only the archive bit is "set".
-        return wanted == 0 ? error::None : error::AccessDenied;
+        return wanted == 0 ? Error::None : Error::AccessDenied;
     }
     int stored = no_dos_attrib;
     if (impl_->host.get_dos_attrib(root, where, stored) != 0) stored = no_dos_attrib;
     const int bits = attributes & stored_attributes;
     const int plain = info.kind == HostKind::Directory ? 0 : attr::Archive;
     if (stored != no_dos_attrib || bits != plain) {
-        const int problem = impl_->host.set_dos_attrib(root, where, bits);
         // Without extended attributes only the plain state can be kept.
-        if (problem != 0 && (problem != ENOTSUP || (bits & (attr::Hidden | attr::System)) != 0)) {
-            return error::AccessDenied;
+        HostErrorMeaning meaning = HostErrorMeaning::every_error(Error::AccessDenied);
+        if ((bits & (attr::Hidden | attr::System)) == 0) meaning.unsupported = Error::None;
+        if (const Error problem =
+                dos_error_from_host(impl_->host.set_dos_attrib(root, where, bits), meaning);
+            problem != Error::None) {
+            return problem;
         }
     }
     const bool owner_write = (attributes & attr::ReadOnly) == 0;
     if (owner_write != info.owner_write) {
         return dos_error_from_host(impl_->host.set_owner_write(root, where, owner_write),
-                                   error::FileNotFound);
+                                   {.missing = Error::FileNotFound});
     }
-    return error::None;
+    return Error::None;
 }
 
-int DosFiles::make_directory(std::string_view path) {
+Error DosFiles::make_directory(std::string_view path) {
     Target target;
-    if (const int problem = impl_->locate(path, target)) return problem;
+    if (const Error problem = impl_->locate(path, target); problem != Error::None) return problem;
     if (target.is_root() || target.exists || is_device_name(target.given)) {
-        return error::AccessDenied;
+        return Error::AccessDenied;
     }
-    if (!is_creatable_name(target.given)) return error::PathNotFound;
-    if (target.info->read_only) return error::WriteProtected;
+    if (!is_creatable_name(target.given)) return Error::PathNotFound;
+    if (target.info->read_only) return Error::WriteProtected;
     return dos_error_from_host(impl_->host.make_directory(target.info->host_root, target.path()),
-                               error::PathNotFound);
+                               {.missing = Error::PathNotFound});
 }
 
-int DosFiles::remove_directory(std::string_view path) {
+Error DosFiles::remove_directory(std::string_view path) {
     Target target;
-    if (const int problem = impl_->locate(path, target)) return problem;
-    if (!target.exists || target.kind != HostKind::Directory) return error::PathNotFound;
+    if (const Error problem = impl_->locate(path, target); problem != Error::None) return problem;
+    if (!target.exists || target.kind != HostKind::Directory) return Error::PathNotFound;
     HostPath current_folder;
     const bool is_current =
         impl_->resolve_folder(*target.info, impl_->cwd[std::size_t(target.drive)], current_folder,
-                              nullptr) == error::None &&
+                              nullptr) == Error::None &&
         current_folder == target.path();
-    if (is_current) return error::RemoveCurrentDirectory;
-    if (target.is_root()) return error::AccessDenied;
-    if (target.info->read_only) return error::WriteProtected;
+    if (is_current) return Error::RemoveCurrentDirectory;
+    if (target.is_root()) return Error::AccessDenied;
+    if (target.info->read_only) return Error::WriteProtected;
     return dos_error_from_host(impl_->host.remove_directory(target.info->host_root, target.path()),
-                               error::PathNotFound);
+                               {.missing = Error::PathNotFound});
 }
 
-int DosFiles::change_directory(std::string_view path) {
+Error DosFiles::change_directory(std::string_view path) {
     Target target;
-    if (const int problem = impl_->locate(path, target, false)) return problem;
+    if (const Error problem = impl_->locate(path, target, false); problem != Error::None)
+        return problem;
     std::vector<std::string> names;
     DosPath parsed;
     parse_dos_path(path, parsed);
     fold_dos_path(impl_->cwd[std::size_t(target.drive)], parsed, names);
     std::vector<std::string> dos_names;
     HostPath host_path;
-    if (const int problem = impl_->resolve_folder(*target.info, names, host_path, &dos_names)) {
+    if (const Error problem = impl_->resolve_folder(*target.info, names, host_path, &dos_names);
+        problem != Error::None) {
         return problem;
     }
     impl_->cwd[std::size_t(target.drive)] = dos_names;
-    return error::None;
+    return Error::None;
 }
 
 int DosFiles::current_drive() const {
     return impl_->current;
 }
 
-int DosFiles::set_current_drive(int drive) {
-    if (impl_->drives.drive(drive) == nullptr) return error::InvalidDrive;
+Error DosFiles::set_current_drive(int drive) {
+    if (impl_->drives.drive(drive) == nullptr) return Error::InvalidDrive;
     impl_->current = drive;
-    return error::None;
+    return Error::None;
 }
 
 Result<std::string> DosFiles::current_directory(int drive) const {
     const int number = drive < 0 ? impl_->current : drive;
-    if (impl_->drives.drive(number) == nullptr) return {{}, error::InvalidDrive};
-    return {drive_text(number, impl_->cwd[std::size_t(number)]), error::None};
+    if (impl_->drives.drive(number) == nullptr) return {{}, Error::InvalidDrive};
+    return {drive_text(number, impl_->cwd[std::size_t(number)]), Error::None};
 }
 
 Result<std::string> DosFiles::canonical_name(std::string_view path) const {
     DosPath parsed;
-    if (const int problem = parse_dos_path(path, parsed)) return {{}, problem};
+    if (const Error problem = parse_dos_path(path, parsed); problem != Error::None)
+        return {{}, problem};
     const int number = parsed.drive >= 0 ? parsed.drive : impl_->current;
-    if (impl_->drives.drive(number) == nullptr) return {{}, error::InvalidDrive};
+    if (impl_->drives.drive(number) == nullptr) return {{}, Error::InvalidDrive};
     std::vector<std::string> names;
-    if (const int problem = fold_dos_path(impl_->cwd[std::size_t(number)], parsed, names)) {
+    if (const Error problem = fold_dos_path(impl_->cwd[std::size_t(number)], parsed, names);
+        problem != Error::None) {
         return {{}, problem};
     }
     for (std::string& name : names) name = upper_dos(name);
-    return {drive_text(number, names), error::None};
+    return {drive_text(number, names), Error::None};
 }
 
 Result<std::string> DosFiles::host_path(std::string_view path) const {
     Target target;
-    if (const int problem = std::as_const(*impl_).locate(path, target)) return {{}, problem};
+    if (const Error problem = std::as_const(*impl_).locate(path, target); problem != Error::None)
+        return {{}, problem};
     // A host program given the path would follow a link, or block on a FIFO.
     if (target.exists && target.kind != HostKind::File && target.kind != HostKind::Directory) {
-        return {{}, error::AccessDenied};
+        return {{}, Error::AccessDenied};
     }
-    return {impl_->host.host_path(target.info->host_root, target.path()), error::None};
+    return {impl_->host.host_path(target.info->host_root, target.path()), Error::None};
 }
 
 void DosFiles::set_sole_user(bool on) {

@@ -73,10 +73,10 @@ public:
 
     // DOS_CWD ("C:\WORK;D:\") when it is set, else the host's working directory when it lies
     // inside a mapped drive, else C:\. Entries naming an unmapped drive or a missing folder are
-    // skipped; the result is the error of the first of them (0 when all were used).
-    int start_directories(std::string_view dos_cwd, const std::string& host_cwd);
-    int set_cwd_setting(std::string_view setting);
-    int set_cwd_from_host(const std::string& host_cwd);
+    // skipped; the result is the error of the first of them (None when all were used).
+    Error start_directories(std::string_view dos_cwd, const std::string& host_cwd);
+    Error set_cwd_setting(std::string_view setting);
+    Error set_cwd_from_host(const std::string& host_cwd);
 
     // Handles 0 to 4 are the standard devices and are not served here (error 6). The device
     // NUL (in any folder, with any extension) opens as an empty sink; the other device names
@@ -93,20 +93,20 @@ public:
     // file at the current position, as on DOS.
     Result<int> write(Handle handle, const void* data, int count);
     Result<std::uint32_t> seek(Handle handle, std::int32_t offset, SeekOrigin origin);
-    int close(Handle handle);
+    Error close(Handle handle);
     Result<std::uint32_t> file_size(Handle handle);
     // A host time outside 1980-2107 gives the stamp {0, 0} (no valid calendar date).
     Result<DosDateTime> get_file_time(Handle handle);
     // The stamp set on an open handle is the file's stamp after close. A stamp that names no
     // real day or time gives error 5; a read-only drive gives 19.
-    int set_file_time(Handle handle, DosDateTime stamp);
+    Error set_file_time(Handle handle, DosDateTime stamp);
 
-    int remove(std::string_view path);
-    int rename(std::string_view from, std::string_view to);
+    Error remove(std::string_view path);
+    Error rename(std::string_view from, std::string_view to);
     // Beyond DOS: puts the file `from` in the place of the file `to` (both on one drive) in one
     // step, so `to` names either its old or its new content whatever happens. `to` need not
     // exist; when it does it must be a file that may be written (else error 5).
-    int replace(std::string_view from, std::string_view to);
+    Error replace(std::string_view from, std::string_view to);
 
     // Beyond DOS: private work folders (see platform/host/work_folder.h). make_work_folder
     // makes and locks the folder `path`, whose last name is a work folder's
@@ -114,18 +114,18 @@ public:
     // or the program's end. remove_work_folder removes one with all it holds: one this program
     // holds, or a leftover that no living program holds (error 5 while one does; none when it
     // is not there).
-    int make_work_folder(std::string_view path);
-    int remove_work_folder(std::string_view path);
+    Error make_work_folder(std::string_view path);
+    Error remove_work_folder(std::string_view path);
     Result<std::uint8_t> get_attributes(std::string_view path);
-    int set_attributes(std::string_view path, std::uint8_t attributes);
+    Error set_attributes(std::string_view path, std::uint8_t attributes);
 
-    int make_directory(std::string_view path);
-    int remove_directory(std::string_view path);
-    int change_directory(std::string_view path);
+    Error make_directory(std::string_view path);
+    Error remove_directory(std::string_view path);
+    Error change_directory(std::string_view path);
 
     // Drives are numbered 0 = A:, 2 = C:, 25 = Z:.
     int current_drive() const;
-    int set_current_drive(int drive);
+    Error set_current_drive(int drive);
     // "C:\WORK" for the given drive (-1: the current one), "C:\" at its root.
     Result<std::string> current_directory(int drive = -1) const;
     // The full canonical DOS name ("C:\WORK\FILE.ZIP"), upper-cased, "." and ".." folded.
@@ -137,8 +137,8 @@ public:
 
     // Attribute filter as DOS: normal, read-only and archive entries always match; hidden,
     // system and directory entries only when asked; the volume label only alone.
-    int find_first(std::string_view pattern, std::uint8_t attributes, FindData& found);
-    int find_next(FindData& found);
+    Error find_first(std::string_view pattern, std::uint8_t attributes, FindData& found);
+    Error find_next(FindData& found);
 
     // "C:\WORK;D:\", current drive first, for a child's DOS_CWD.
     std::string cwd_setting() const;

@@ -18,9 +18,32 @@
 
 namespace dos {
 
-// The DOS error of a host errno; `missing` is the code for a name that is not there (2 for a
-// file, 3 for a folder), `io_fault` the one for a host I/O error (29 writing, 30 reading).
-int dos_error_from_host(int host_error, int missing, int io_fault = error::WriteFault);
+// What each host error (errno) means to one DOS call. The defaults are what it means to most
+// calls; a call that gives an error a meaning of its own says so by name. Error::None: the
+// error settles nothing for that call (the host refused what the call can do without, or the
+// call looks further).
+struct HostErrorMeaning {
+    Error missing = Error::FileNotFound;         // ENOENT, ENAMETOOLONG: no such name
+    Error io_fault = Error::WriteFault;          // EIO: ReadFault where the call reads
+    Error not_folder = Error::PathNotFound;      // ENOTDIR: a name on the way is a file
+    Error read_only = Error::WriteProtected;     // EROFS
+    Error no_handles = Error::TooManyOpenFiles;  // EMFILE, ENFILE
+    Error other_device = Error::NotSameDevice;   // EXDEV
+    Error taken = Error::AccessDenied;           // EEXIST
+    Error is_folder = Error::AccessDenied;       // EISDIR
+    Error refused = Error::AccessDenied;         // EACCES
+    Error unsupported = Error::AccessDenied;     // ENOTSUP: the host keeps no DOS attributes
+    Error other = Error::AccessDenied;           // any other error
+
+    // Every host error means `error`.
+    static constexpr HostErrorMeaning every_error(Error error) {
+        return {error, error, error, error, error, error, error, error, error, error, error};
+    }
+};
+
+// The DOS error of a host error: the one place where host error numbers become DOS errors
+// (platform/dos/host_errors.cpp). 0 is Error::None.
+Error dos_error_from_host(int host_error, const HostErrorMeaning& meaning);
 
 struct OpenFile {
     std::unique_ptr<HostFile> file;  // null for the NUL device
@@ -114,24 +137,25 @@ struct DosFiles::Impl {
     std::shared_ptr<const FolderNames> names_of(const HostListing& listing);
     std::shared_ptr<const FolderNames> names_of(const HostListing& listing) const;
     // Finds `given` in a folder: the exact host name first, then the entry whose DOS name it
-    // is, then a host name equal but for case. ENOENT when nothing matches.
-    // `stat`, when given, gets the entry's stat if the exact name was found (`stat_known`).
-    int look_up(const Drive& drive, const HostPath& folder, const std::string& given,
-                std::string& host_name, HostKind& kind, std::string* dos_name,
-                HostStat* stat = nullptr, bool* stat_known = nullptr);
-    int look_up(const Drive& drive, const HostPath& folder, const std::string& given,
-                std::string& host_name, HostKind& kind, std::string* dos_name,
-                HostStat* stat = nullptr, bool* stat_known = nullptr) const;
+    // is, then a host name equal but for case. False when nothing matches (or the folder
+    // cannot be read). `stat`, when given, gets the entry's stat if the exact name was found
+    // (`stat_known`).
+    bool look_up(const Drive& drive, const HostPath& folder, const std::string& given,
+                 std::string& host_name, HostKind& kind, std::string* dos_name,
+                 HostStat* stat = nullptr, bool* stat_known = nullptr);
+    bool look_up(const Drive& drive, const HostPath& folder, const std::string& given,
+                 std::string& host_name, HostKind& kind, std::string* dos_name,
+                 HostStat* stat = nullptr, bool* stat_known = nullptr) const;
     // Resolves every folder of `path`; looks up the last component when `look_up_last`.
     // Errors: 15 unmapped drive, 3 a folder on the way missing; a missing last component is
     // no error (exists false).
-    int locate(std::string_view path, Target& out, bool look_up_last = true);
-    int locate(std::string_view path, Target& out, bool look_up_last = true) const;
+    Error locate(std::string_view path, Target& out, bool look_up_last = true);
+    Error locate(std::string_view path, Target& out, bool look_up_last = true) const;
     // Walks DOS (or exact host) names below a drive's root, every one a folder.
-    int resolve_folder(const Drive& drive, const std::vector<std::string>& names, HostPath& host,
-                       std::vector<std::string>* dos_names);
-    int entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
-                         std::uint8_t& attributes) const;
+    Error resolve_folder(const Drive& drive, const std::vector<std::string>& names, HostPath& host,
+                         std::vector<std::string>* dos_names);
+    void entry_attributes(const Drive& drive, const HostPath& path, const HostStat& stat,
+                          std::uint8_t& attributes) const;
     // The DOS attributes of an entry from its stat and its stored bits (no_dos_attrib: none).
     static std::uint8_t attributes_of(const HostStat& stat, int bits);
     OpenFile* open_file(Handle handle) const;

@@ -27,17 +27,19 @@ void take_next(SearchState& state, FindData& found) {
 
 }  // namespace
 
-int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, FindData& found) {
+Error DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, FindData& found) {
     found.state.reset();
     Target target;
-    if (const int problem = impl_->locate(pattern, target, false)) return problem;
+    if (const Error problem = impl_->locate(pattern, target, false); problem != Error::None)
+        return problem;
     // No drive has a volume label.
-    if (attributes == attr::Volume || target.is_root()) return error::NoMoreFiles;
+    if (attributes == attr::Volume || target.is_root()) return Error::NoMoreFiles;
 
     const Drive& drive = *target.info;
     std::shared_ptr<const HostListing> listing;
     if (const int problem = impl_->host.list_kept(drive.host_root, target.folder, listing)) {
-        return dos_error_from_host(problem, error::PathNotFound, error::ReadFault);
+        return dos_error_from_host(problem,
+                                   {.missing = Error::PathNotFound, .io_fault = Error::ReadFault});
     }
     const std::shared_ptr<const FolderNames> names = impl_->names_of(*listing);
 
@@ -47,7 +49,7 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
     if (!has_wildcards(target.given)) {
         std::string host_name;
         HostKind kind = HostKind::File;
-        if (impl_->look_up(drive, target.folder, target.given, host_name, kind, nullptr) == 0) {
+        if (impl_->look_up(drive, target.folder, target.given, host_name, kind, nullptr)) {
             const auto found = names->by_host.find(host_name);
             if (found != names->by_host.end()) chosen.push_back(found->second);
         }
@@ -109,18 +111,18 @@ int DosFiles::find_first(std::string_view pattern, std::uint8_t attributes, Find
                 Impl::attributes_of(states[k].stat, states[k].dos_attrib));
         }
     }
-    if (state->entries.empty()) return error::NoMoreFiles;
+    if (state->entries.empty()) return Error::NoMoreFiles;
     found.state = state;
     take_next(*state, found);
-    return error::None;
+    return Error::None;
 }
 
-int DosFiles::find_next(FindData& found) {
+Error DosFiles::find_next(FindData& found) {
     if (!found.state || found.state->next >= found.state->entries.size()) {
-        return error::NoMoreFiles;
+        return Error::NoMoreFiles;
     }
     take_next(*found.state, found);
-    return error::None;
+    return Error::None;
 }
 
 }  // namespace dos

@@ -1,7 +1,6 @@
 // DOS file handles: open, create, buffered read, write, seek, close and the file's stamp.
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/dos/dos_dates.h"
@@ -39,10 +38,10 @@ Result<Handle> DosFiles::Impl::add_handle(std::unique_ptr<OpenFile> file) {
     for (int handle = first_file_handle; handle < handle_count; ++handle) {
         if (!handles[std::size_t(handle)]) {
             handles[std::size_t(handle)] = std::move(file);
-            return {handle, error::None};
+            return {handle, Error::None};
         }
     }
-    return {0, error::TooManyOpenFiles};
+    return {0, Error::TooManyOpenFiles};
 }
 
 void DosFiles::Impl::drop_read_ahead(std::uint64_t device, std::uint64_t inode) {
@@ -55,29 +54,32 @@ void DosFiles::Impl::drop_read_ahead(std::uint64_t device, std::uint64_t inode) 
 
 Result<Handle> DosFiles::open(std::string_view path, Access access) {
     if (access != Access::Read && access != Access::Write && access != Access::ReadWrite) {
-        return {0, error::AccessDenied};
+        return {0, Error::AccessDenied};
     }
     const std::string name = drop_name_padding(last_path_component(path));
     if (is_device_name(name)) {
-        if (!is_null_device(name)) return {0, error::AccessDenied};
+        if (!is_null_device(name)) return {0, Error::AccessDenied};
         return impl_->add_handle(null_device(access));
     }
     Target target;
-    if (const int problem = impl_->locate(path, target)) return {0, problem};
-    if (target.is_root()) return {0, error::AccessDenied};
-    if (!target.exists) return {0, error::FileNotFound};
-    if (target.kind != HostKind::File) return {0, error::AccessDenied};
+    if (const Error problem = impl_->locate(path, target); problem != Error::None)
+        return {0, problem};
+    if (target.is_root()) return {0, Error::AccessDenied};
+    if (!target.exists) return {0, Error::FileNotFound};
+    if (target.kind != HostKind::File) return {0, Error::AccessDenied};
     const bool writable = access != Access::Read;
-    if (writable && target.info->read_only) return {0, error::WriteProtected};
+    if (writable && target.info->read_only) return {0, Error::WriteProtected};
     HostStat info;
     const std::string& root = target.info->host_root;
     if (const int problem = impl_->host.stat(root, target.path(), info)) {
-        return {0, dos_error_from_host(problem, error::FileNotFound, error::ReadFault)};
+        return {0, dos_error_from_host(
+                       problem, {.missing = Error::FileNotFound, .io_fault = Error::ReadFault})};
     }
-    if (writable && !info.owner_write) return {0, error::AccessDenied};
+    if (writable && !info.owner_write) return {0, Error::AccessDenied};
     auto file = std::make_unique<OpenFile>();
     if (const int problem = impl_->host.open(root, target.path(), writable, file->file)) {
-        return {0, dos_error_from_host(problem, error::FileNotFound, error::ReadFault)};
+        return {0, dos_error_from_host(
+                       problem, {.missing = Error::FileNotFound, .io_fault = Error::ReadFault})};
     }
     file->access = access;
     file->drive_read_only = target.info->read_only;
@@ -97,19 +99,20 @@ Result<Handle> DosFiles::create_new(std::string_view path, std::uint8_t attribut
 Result<Handle> DosFiles::create_file(std::string_view path, std::uint8_t attributes,
                                      bool only_new) {
     if ((attributes & (attr::Directory | attr::Volume | 0xC0)) != 0) {
-        return {0, error::AccessDenied};
+        return {0, Error::AccessDenied};
     }
     const std::string name = drop_name_padding(last_path_component(path));
     if (is_device_name(name)) {
-        if (!is_null_device(name)) return {0, error::AccessDenied};
+        if (!is_null_device(name)) return {0, Error::AccessDenied};
         return impl_->add_handle(null_device(Access::ReadWrite));
     }
     Target target;
-    if (const int problem = impl_->locate(path, target)) return {0, problem};
-    if (target.is_root()) return {0, error::AccessDenied};
-    if (!target.exists && !is_creatable_name(target.given)) return {0, error::PathNotFound};
-    if (target.info->read_only) return {0, error::WriteProtected};
-    if (only_new && target.exists) return {0, error::FileExists};
+    if (const Error problem = impl_->locate(path, target); problem != Error::None)
+        return {0, problem};
+    if (target.is_root()) return {0, Error::AccessDenied};
+    if (!target.exists && !is_creatable_name(target.given)) return {0, Error::PathNotFound};
+    if (target.info->read_only) return {0, Error::WriteProtected};
+    if (only_new && target.exists) return {0, Error::FileExists};
     const std::string& root = target.info->host_root;
     const HostPath where = target.path();
     const bool owner_write = (attributes & attr::ReadOnly) == 0;
@@ -118,34 +121,36 @@ Result<Handle> DosFiles::create_file(std::string_view path, std::uint8_t attribu
 
     auto file = std::make_unique<OpenFile>();
     if (target.exists) {
-        if (target.kind != HostKind::File) return {0, error::AccessDenied};
+        if (target.kind != HostKind::File) return {0, Error::AccessDenied};
         HostStat info;
         if (const int problem = impl_->host.stat(root, where, info)) {
-            return {0, dos_error_from_host(problem, error::FileNotFound, error::ReadFault)};
+            return {0, dos_error_from_host(problem, {.missing = Error::FileNotFound,
+                                                     .io_fault = Error::ReadFault})};
         }
-        if (!info.owner_write) return {0, error::AccessDenied};
+        if (!info.owner_write) return {0, Error::AccessDenied};
         // The attributes are stored before truncating, so a refusal leaves the file whole.
         int stored = no_dos_attrib;
         impl_->host.get_dos_attrib(root, where, stored);
         if (special_bits || stored != no_dos_attrib) {
             if (impl_->host.set_dos_attrib(root, where, bits) != 0 && special_bits) {
-                return {0, error::AccessDenied};
+                return {0, Error::AccessDenied};
             }
         }
         if (const int problem = impl_->host.create(root, where, false, true, file->file)) {
-            return {0, dos_error_from_host(problem, error::PathNotFound)};
+            return {0, dos_error_from_host(problem, {.missing = Error::PathNotFound})};
         }
         if (!owner_write) impl_->host.set_owner_write(root, where, false);
     } else {
         if (const int problem = impl_->host.create(root, where, true, owner_write, file->file)) {
             // Another process made the name meanwhile.
-            if (only_new && problem == EEXIST) return {0, error::FileExists};
-            return {0, dos_error_from_host(problem, error::PathNotFound)};
+            return {0, dos_error_from_host(
+                           problem, {.missing = Error::PathNotFound,
+                                     .taken = only_new ? Error::FileExists : Error::AccessDenied})};
         }
         if (special_bits && file->file->set_dos_attrib(bits) != 0) {
             file.reset();
             impl_->host.remove(root, where);
-            return {0, error::AccessDenied};
+            return {0, Error::AccessDenied};
         }
     }
     HostStat info;
@@ -159,12 +164,12 @@ Result<Handle> DosFiles::create_file(std::string_view path, std::uint8_t attribu
 
 Result<int> DosFiles::read(Handle handle, void* buffer, int count) {
     OpenFile* file = impl_->open_file(handle);
-    if (file == nullptr) return {0, error::InvalidHandle};
+    if (file == nullptr) return {0, Error::InvalidHandle};
     if (file->access == Access::Write || count < 0 || (count > 0 && buffer == nullptr)) {
-        return {0, error::AccessDenied};
+        return {0, Error::AccessDenied};
     }
-    if (!file->file || count == 0) return {0, error::None};
-    if (file->position < 0) return {0, error::AccessDenied};
+    if (!file->file || count == 0) return {0, Error::None};
+    if (file->position < 0) return {0, Error::AccessDenied};
     auto* out = static_cast<std::uint8_t*>(buffer);
     int done = 0;
     while (done < count) {
@@ -185,7 +190,7 @@ Result<int> DosFiles::read(Handle handle, void* buffer, int count) {
             const int problem =
                 file->file->read_at(std::uint64_t(file->position), out + done, wanted, got);
             if (problem != 0)
-                return done > 0 ? Result<int>{done} : Result<int>{0, error::ReadFault};
+                return done > 0 ? Result<int>{done} : Result<int>{0, Error::ReadFault};
             done += got;
             file->position += got;
             break;
@@ -195,68 +200,68 @@ Result<int> DosFiles::read(Handle handle, void* buffer, int count) {
                                                 read_ahead_bytes, got);
         if (problem != 0) {
             file->buffer.clear();
-            return done > 0 ? Result<int>{done} : Result<int>{0, error::ReadFault};
+            return done > 0 ? Result<int>{done} : Result<int>{0, Error::ReadFault};
         }
         file->buffer.resize(std::size_t(got));
         file->buffer_start = file->position;
         if (got == 0) break;
     }
-    return {done, error::None};
+    return {done, Error::None};
 }
 
 Result<int> DosFiles::write(Handle handle, const void* data, int count) {
     OpenFile* file = impl_->open_file(handle);
-    if (file == nullptr) return {0, error::InvalidHandle};
+    if (file == nullptr) return {0, Error::InvalidHandle};
     if (file->access == Access::Read || count < 0 || (count > 0 && data == nullptr)) {
-        return {0, error::AccessDenied};
+        return {0, Error::AccessDenied};
     }
-    if (!file->file) return {count, error::None};
-    if (file->drive_read_only) return {0, error::WriteProtected};
-    if (file->position < 0) return {0, error::AccessDenied};
+    if (!file->file) return {count, Error::None};
+    if (file->drive_read_only) return {0, Error::WriteProtected};
+    if (file->position < 0) return {0, Error::AccessDenied};
     impl_->drop_read_ahead(file->device, file->inode);
     file->written = true;
     if (count == 0) {
         if (file->file->truncate(std::uint64_t(file->position)) != 0) {
-            return {0, error::WriteFault};
+            return {0, Error::WriteFault};
         }
-        return {0, error::None};
+        return {0, Error::None};
     }
     int done = 0;
     const int problem = file->file->write_at(std::uint64_t(file->position), data, count, done);
-    if (problem != 0) return {0, error::WriteFault};
+    if (problem != 0) return {0, Error::WriteFault};
     file->position += done;
-    return {done, error::None};
+    return {done, Error::None};
 }
 
 Result<std::uint32_t> DosFiles::seek(Handle handle, std::int32_t offset, SeekOrigin origin) {
     OpenFile* file = impl_->open_file(handle);
-    if (file == nullptr) return {0, error::InvalidHandle};
+    if (file == nullptr) return {0, Error::InvalidHandle};
     std::int64_t base = 0;
     switch (origin) {
         case SeekOrigin::Begin:
             // The offset from the start is an unsigned 32-bit number on DOS.
             file->position = std::int64_t(std::uint32_t(offset));
-            return {std::uint32_t(file->position), error::None};
+            return {std::uint32_t(file->position), Error::None};
         case SeekOrigin::Current:
             base = file->position;
             break;
         case SeekOrigin::End: {
             HostStat info;
-            if (file->file && file->file->stat(info) != 0) return {0, error::ReadFault};
+            if (file->file && file->file->stat(info) != 0) return {0, Error::ReadFault};
             base = file->file ? std::int64_t(info.size_bytes) : 0;
             break;
         }
         default:
-            return {0, error::AccessDenied};
+            return {0, Error::AccessDenied};
     }
     // Before the start is allowed, as on DOS; reads and writes there then fail.
     file->position = base + offset;
-    return {std::uint32_t(file->position), error::None};
+    return {std::uint32_t(file->position), Error::None};
 }
 
-int DosFiles::close(Handle handle) {
+Error DosFiles::close(Handle handle) {
     OpenFile* file = impl_->open_file(handle);
-    if (file == nullptr) return error::InvalidHandle;
+    if (file == nullptr) return Error::InvalidHandle;
     if (file->file) {
         if (file->written && !file->drive_read_only) {
             // Written files get the archive bit back when they carry DOS attributes.
@@ -269,40 +274,40 @@ int DosFiles::close(Handle handle) {
         if (file->stamp_pending) file->file->set_modified(file->stamp_s);
     }
     impl_->handles[std::size_t(handle)].reset();
-    return error::None;
+    return Error::None;
 }
 
 Result<std::uint32_t> DosFiles::file_size(Handle handle) {
     OpenFile* file = impl_->open_file(handle);
-    if (file == nullptr) return {0, error::InvalidHandle};
-    if (!file->file) return {0, error::None};
+    if (file == nullptr) return {0, Error::InvalidHandle};
+    if (!file->file) return {0, Error::None};
     HostStat info;
-    if (file->file->stat(info) != 0) return {0, error::ReadFault};
-    return {std::uint32_t(std::min<std::uint64_t>(info.size_bytes, 0xFFFFFFFFu)), error::None};
+    if (file->file->stat(info) != 0) return {0, Error::ReadFault};
+    return {std::uint32_t(std::min<std::uint64_t>(info.size_bytes, 0xFFFFFFFFu)), Error::None};
 }
 
 Result<DosDateTime> DosFiles::get_file_time(Handle handle) {
     OpenFile* file = impl_->open_file(handle);
-    if (file == nullptr) return {{}, error::InvalidHandle};
-    if (!file->file) return {{}, error::None};
-    if (file->stamp_pending) return {dos_stamp_from_host(file->stamp_s), error::None};
+    if (file == nullptr) return {{}, Error::InvalidHandle};
+    if (!file->file) return {{}, Error::None};
+    if (file->stamp_pending) return {dos_stamp_from_host(file->stamp_s), Error::None};
     HostStat info;
-    if (file->file->stat(info) != 0) return {{}, error::ReadFault};
-    return {dos_stamp_from_host(info.modified_s), error::None};
+    if (file->file->stat(info) != 0) return {{}, Error::ReadFault};
+    return {dos_stamp_from_host(info.modified_s), Error::None};
 }
 
-int DosFiles::set_file_time(Handle handle, DosDateTime stamp) {
+Error DosFiles::set_file_time(Handle handle, DosDateTime stamp) {
     OpenFile* file = impl_->open_file(handle);
-    if (file == nullptr) return error::InvalidHandle;
-    if (!file->file) return error::None;
-    if (file->drive_read_only) return error::WriteProtected;
+    if (file == nullptr) return Error::InvalidHandle;
+    if (!file->file) return Error::None;
+    if (file->drive_read_only) return Error::WriteProtected;
     std::int64_t seconds = 0;
-    if (!host_time_from_dos(stamp, seconds)) return error::AccessDenied;
+    if (!host_time_from_dos(stamp, seconds)) return Error::AccessDenied;
     file->stamp_pending = true;
     file->stamp_s = seconds;
     // Shown at once to others too; close sets it again after the last write.
     file->file->set_modified(seconds);
-    return error::None;
+    return Error::None;
 }
 
 }  // namespace dos

@@ -30,9 +30,9 @@ std::string drop_name_padding(std::string_view component) {
     return out;
 }
 
-int parse_dos_path(std::string_view text, DosPath& out) {
+Error parse_dos_path(std::string_view text, DosPath& out) {
     out = DosPath{};
-    if (text.empty() || text.find('\0') != std::string_view::npos) return error::PathNotFound;
+    if (text.empty() || text.find('\0') != std::string_view::npos) return Error::PathNotFound;
     if (text.size() >= 2 && text[1] == ':') {
         const char letter = text[0];
         if (letter >= 'A' && letter <= 'Z') {
@@ -40,7 +40,7 @@ int parse_dos_path(std::string_view text, DosPath& out) {
         } else if (letter >= 'a' && letter <= 'z') {
             out.drive = letter - 'a';
         } else {
-            return error::InvalidDrive;
+            return Error::InvalidDrive;
         }
         text.remove_prefix(2);
     }
@@ -52,21 +52,21 @@ int parse_dos_path(std::string_view text, DosPath& out) {
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
-    return error::None;
+    return Error::None;
 }
 
-int fold_dos_path(const std::vector<std::string>& base, const DosPath& path,
-                  std::vector<std::string>& out) {
+Error fold_dos_path(const std::vector<std::string>& base, const DosPath& path,
+                    std::vector<std::string>& out) {
     out = path.absolute ? std::vector<std::string>{} : base;
     for (const std::string& part : path.components) {
         if (part == "..") {
-            if (out.empty()) return error::PathNotFound;
+            if (out.empty()) return Error::PathNotFound;
             out.pop_back();
         } else {
             out.push_back(part);
         }
     }
-    return error::None;
+    return Error::None;
 }
 
 std::string_view last_path_component(std::string_view path) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_error.h"
+
 namespace dos {
 
 struct DosPath {
@@ -21,12 +23,12 @@ std::string drop_name_padding(std::string_view component);
 
 // Splits a DOS path, each component as drop_name_padding reads it. Errors: 3 for an empty path
 // or one holding a NUL byte, 15 for a drive "letter" that is not a letter.
-int parse_dos_path(std::string_view text, DosPath& out);
+Error parse_dos_path(std::string_view text, DosPath& out);
 
 // Joins `base` (a folder's components) and the path's components and folds "." and "..";
 // error 3 when ".." would climb above the root.
-int fold_dos_path(const std::vector<std::string>& base, const DosPath& path,
-                  std::vector<std::string>& out);
+Error fold_dos_path(const std::vector<std::string>& base, const DosPath& path,
+                    std::vector<std::string>& out);
 
 // The text after the last separator or drive colon ("NUL" of "C:\\DIR\\NUL").
 std::string_view last_path_component(std::string_view path);

@@ -18,18 +18,18 @@ bool replaced_for_child(std::string_view name) {
            name == "DOS_COM3" || name == "DOS_COM4";
 }
 
-int dos_error_of(host::ChildStart start) {
+Error dos_error_of(host::ChildStart start) {
     switch (start) {
         case host::ChildStart::Ran:
-            return error::None;
+            return Error::None;
         case host::ChildStart::Missing:
-            return error::FileNotFound;
+            return Error::FileNotFound;
         case host::ChildStart::Refused:
-            return error::AccessDenied;
+            return Error::AccessDenied;
         case host::ChildStart::NoResources:
-            return error::InsufficientMemory;
+            return Error::InsufficientMemory;
     }
-    return error::AccessDenied;
+    return Error::AccessDenied;
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ Result<int> load_and_execute(const DriveMap& drives, const DosFiles& files,
     const Result<std::string> working_dir =
         cwd.ok() ? files.host_path(cwd.value) : Result<std::string>{{}, cwd.error};
     if (!working_dir.ok()) {
-        result.error = error::PathNotFound;
+        result.error = Error::PathNotFound;
         return result;
     }
 

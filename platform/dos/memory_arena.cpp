@@ -44,7 +44,7 @@ Result<std::vector<MemoryBlock>> MemoryArena::blocks() const {
     for (;;) {
         const std::uint8_t type = *memory_.at(std::uint16_t(mcb));
         if (mcb >= end_segment_ || (type != middle_block && type != last_block)) {
-            out.error = error::ArenaDestroyed;
+            out.error = Error::ArenaDestroyed;
             out.value.clear();
             return out;
         }
@@ -59,16 +59,16 @@ Result<MemoryBlock> MemoryArena::block(std::uint16_t segment) const {
     const Result<std::vector<MemoryBlock>> all = blocks();
     if (!all.ok()) return {{}, all.error};
     for (const MemoryBlock& b : all.value) {
-        if (b.segment == segment) return {b, error::None};
+        if (b.segment == segment) return {b, Error::None};
     }
-    return {{}, error::InvalidBlock};
+    return {{}, Error::InvalidBlock};
 }
 
 void MemoryArena::set_owner(std::uint16_t segment, std::uint16_t owner) {
     mem::write_word(memory_.at(std::uint16_t(segment - 1)) + 1, owner);
 }
 
-int MemoryArena::merge_free() {
+Error MemoryArena::merge_free() {
     const Result<std::vector<MemoryBlock>> all = blocks();
     if (!all.ok()) return all.error;
     const std::vector<MemoryBlock>& list = all.value;
@@ -84,12 +84,12 @@ int MemoryArena::merge_free() {
         }
         i = j;
     }
-    return error::None;
+    return Error::None;
 }
 
 Result<std::uint16_t> MemoryArena::allocate(std::uint16_t paragraphs, std::uint16_t owner,
                                             std::uint16_t* largest) {
-    if (const int problem = merge_free()) return {0, problem};
+    if (const Error problem = merge_free(); problem != Error::None) return {0, problem};
     const std::vector<MemoryBlock> list = blocks().value;
     std::uint16_t biggest = 0;
     for (const MemoryBlock& b : list) {
@@ -105,26 +105,26 @@ Result<std::uint16_t> MemoryArena::allocate(std::uint16_t paragraphs, std::uint1
             write_mcb(std::uint16_t(b.segment + paragraphs), b.last ? last_block : middle_block, 0,
                       std::uint16_t(b.size_paragraphs - paragraphs - 1));
         }
-        return {b.segment, error::None};
+        return {b.segment, Error::None};
     }
     if (largest) *largest = biggest;
-    return {0, error::InsufficientMemory};
+    return {0, Error::InsufficientMemory};
 }
 
-int MemoryArena::free(std::uint16_t segment) {
+Error MemoryArena::free(std::uint16_t segment) {
     const Result<MemoryBlock> found = block(segment);
     if (!found.ok()) return found.error;
     set_owner(segment, 0);
     return merge_free();
 }
 
-int MemoryArena::resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t* largest) {
-    if (const int problem = merge_free()) return problem;
+Error MemoryArena::resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t* largest) {
+    if (const Error problem = merge_free(); problem != Error::None) return problem;
     const Result<MemoryBlock> found = block(segment);
     if (!found.ok()) return found.error;
     const MemoryBlock b = found.value;
     const std::uint16_t mcb = std::uint16_t(segment - 1);
-    if (paragraphs == b.size_paragraphs) return error::None;
+    if (paragraphs == b.size_paragraphs) return Error::None;
     if (paragraphs < b.size_paragraphs) {
         write_mcb(mcb, middle_block, b.owner, paragraphs);
         write_mcb(std::uint16_t(segment + paragraphs), b.last ? last_block : middle_block, 0,
@@ -139,7 +139,7 @@ int MemoryArena::resize(std::uint16_t segment, std::uint16_t paragraphs, std::ui
     if (free_above) room += 1u + next.size_paragraphs;
     if (paragraphs > room) {
         if (largest) *largest = std::uint16_t(room);
-        return error::InsufficientMemory;
+        return Error::InsufficientMemory;
     }
     if (paragraphs == room) {
         write_mcb(mcb, next.last ? last_block : middle_block, b.owner, paragraphs);
@@ -148,7 +148,7 @@ int MemoryArena::resize(std::uint16_t segment, std::uint16_t paragraphs, std::ui
         write_mcb(std::uint16_t(segment + paragraphs), next.last ? last_block : middle_block, 0,
                   std::uint16_t(room - paragraphs - 1));
     }
-    return error::None;
+    return Error::None;
 }
 
 }  // namespace dos

@@ -33,10 +33,10 @@ public:
     Result<std::uint16_t> allocate(std::uint16_t paragraphs, std::uint16_t owner,
                                    std::uint16_t* largest = nullptr);
     // Function 49h. Error 9 for a segment that starts no block, 7 for a broken arena.
-    int free(std::uint16_t segment);
+    Error free(std::uint16_t segment);
     // Function 4Ah: shrinks in place, or grows into the free blocks right above. Error 8 (with
     // `largest` the most the block can have) leaves the block as it was.
-    int resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t* largest = nullptr);
+    Error resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t* largest = nullptr);
 
     // The block starting at `segment` (error 9 when none does).
     Result<MemoryBlock> block(std::uint16_t segment) const;
@@ -51,7 +51,7 @@ private:
     MemoryBlock read_mcb(std::uint16_t mcb) const;
     void write_mcb(std::uint16_t mcb, char type, std::uint16_t owner, std::uint16_t size);
     // Joins every run of free blocks into one.
-    int merge_free();
+    Error merge_free();
 
     pc::Memory& memory_;
     std::uint16_t first_mcb_ = 0;

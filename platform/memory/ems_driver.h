@@ -45,7 +45,7 @@ private:
     void release(Registers& r);
     void move(Registers& r);
     // The bytes one side of a move names; nullptr with `problem` set when it cannot.
-    std::uint8_t* locate(const EmsMoveSide& side, std::uint32_t length, std::uint8_t& problem);
+    std::uint8_t* locate(const EmsMoveSide& side, std::uint32_t length, EmsStatus& problem);
 
     pc::Memory& memory_;
     int total_pages_ = 0;

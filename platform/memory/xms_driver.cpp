@@ -11,11 +11,10 @@ namespace {
 constexpr std::uint16_t version_3_0 = 0x0300;
 
 void succeed(Registers& r) {
-    r.ax = xms_result::Success;
+    set_xms_result(r, XmsError::None);
 }
-void fail(Registers& r, std::uint8_t code) {
-    r.ax = xms_result::Failure;
-    r.set_bl(code);
+void fail(Registers& r, XmsError error) {
+    set_xms_result(r, error);
 }
 
 }  // namespace
@@ -58,15 +57,15 @@ void XmsDriver::call(Registers& r) {
             move(r);
             return;
         default:
-            fail(r, xms_error::NotImplemented);
+            fail(r, XmsError::NotImplemented);
             return;
     }
 }
 
 void XmsDriver::allocate(Registers& r) {
     const int kilobytes = r.dx;
-    if (allocation_failure_.fires() || kilobytes > free_kb_) return fail(r, xms_error::OutOfMemory);
-    if (int(blocks_.size()) >= max_handles) return fail(r, xms_error::OutOfHandles);
+    if (allocation_failure_.fires() || kilobytes > free_kb_) return fail(r, XmsError::OutOfMemory);
+    if (int(blocks_.size()) >= max_handles) return fail(r, XmsError::OutOfHandles);
     std::uint16_t handle = 1;
     while (blocks_.count(handle)) ++handle;
     blocks_[handle].assign(std::size_t(kilobytes) * 1024, 0);
@@ -77,15 +76,14 @@ void XmsDriver::allocate(Registers& r) {
 
 void XmsDriver::free(Registers& r) {
     const auto found = blocks_.find(r.dx);
-    if (found == blocks_.end()) return fail(r, xms_error::InvalidHandle);
+    if (found == blocks_.end()) return fail(r, XmsError::InvalidHandle);
     free_kb_ += int(found->second.size() / 1024);
     blocks_.erase(found);
     succeed(r);
 }
 
 std::uint8_t* XmsDriver::locate(std::uint16_t handle, std::uint32_t offset, std::uint32_t length,
-                                std::uint8_t bad_handle, std::uint8_t bad_offset,
-                                std::uint8_t& problem) {
+                                XmsError bad_handle, XmsError bad_offset, XmsError& problem) {
     if (handle == 0) {
         // A real-mode address: segment in the high word, offset in the low one.
         const std::uint32_t linear = ((offset >> 16) << 4) + (offset & 0xFFFF);
@@ -109,17 +107,17 @@ std::uint8_t* XmsDriver::locate(std::uint16_t handle, std::uint32_t offset, std:
 
 void XmsDriver::move(Registers& r) {
     const XmsMoveRequest m = read_xms_move_request(memory_.at(r.ds, r.si));
-    if (m.length % 2 != 0) return fail(r, xms_error::InvalidLength);
-    std::uint8_t problem = 0;
+    if (m.length % 2 != 0) return fail(r, XmsError::InvalidLength);
+    XmsError problem = XmsError::None;
     const std::uint8_t* from =
-        locate(m.source_handle, m.source_offset, m.length, xms_error::InvalidSourceHandle,
-               xms_error::InvalidSourceOffset, problem);
+        locate(m.source_handle, m.source_offset, m.length, XmsError::InvalidSourceHandle,
+               XmsError::InvalidSourceOffset, problem);
     std::uint8_t* to = from ? locate(m.destination_handle, m.destination_offset, m.length,
-                                     xms_error::InvalidDestinationHandle,
-                                     xms_error::InvalidDestinationOffset, problem)
+                                     XmsError::InvalidDestinationHandle,
+                                     XmsError::InvalidDestinationOffset, problem)
                             : nullptr;
     if (!to) return fail(r, problem);
-    if (move_failure_.fires()) return fail(r, xms_error::InvalidLength);
+    if (move_failure_.fires()) return fail(r, XmsError::InvalidLength);
     std::memmove(to, from, m.length);
     succeed(r);
 }

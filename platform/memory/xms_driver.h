@@ -44,7 +44,7 @@ private:
     void move(Registers& r);
     // The bytes an address of a move names: conventional memory for handle 0, else a block.
     std::uint8_t* locate(std::uint16_t handle, std::uint32_t offset, std::uint32_t length,
-                         std::uint8_t bad_handle, std::uint8_t bad_offset, std::uint8_t& problem);
+                         XmsError bad_handle, XmsError bad_offset, XmsError& problem);
 
     pc::Memory& memory_;
     int total_kb_ = 0;

@@ -28,23 +28,33 @@ constexpr std::uint8_t Free = 0x0A;        // DX handle
 constexpr std::uint8_t Move = 0x0B;        // DS:SI an XmsMoveRequest
 }  // namespace xms_function
 
-// AX after a call: Success, else Failure with the error code in BL.
-namespace xms_result {
-constexpr std::uint16_t Failure = 0;
-constexpr std::uint16_t Success = 1;
-}  // namespace xms_result
+// The result of a call: AX is 1 for success, else 0 with the error code in BL.
+enum class XmsError : std::uint8_t {
+    None = 0x00,
+    NotImplemented = 0x80,
+    OutOfMemory = 0xA0,
+    OutOfHandles = 0xA1,
+    InvalidHandle = 0xA2,
+    InvalidSourceHandle = 0xA3,
+    InvalidSourceOffset = 0xA4,
+    InvalidDestinationHandle = 0xA5,
+    InvalidDestinationOffset = 0xA6,
+    InvalidLength = 0xA7,
+};
 
-namespace xms_error {
-constexpr std::uint8_t NotImplemented = 0x80;
-constexpr std::uint8_t OutOfMemory = 0xA0;
-constexpr std::uint8_t OutOfHandles = 0xA1;
-constexpr std::uint8_t InvalidHandle = 0xA2;
-constexpr std::uint8_t InvalidSourceHandle = 0xA3;
-constexpr std::uint8_t InvalidSourceOffset = 0xA4;
-constexpr std::uint8_t InvalidDestinationHandle = 0xA5;
-constexpr std::uint8_t InvalidDestinationOffset = 0xA6;
-constexpr std::uint8_t InvalidLength = 0xA7;
-}  // namespace xms_error
+constexpr std::uint16_t xms_failure = 0;
+constexpr std::uint16_t xms_success = 1;
+
+// The driver leaves the result of a call in AX and BL, the one way it reaches a program.
+inline void set_xms_result(Registers& r, XmsError error) {
+    r.ax = error == XmsError::None ? xms_success : xms_failure;
+    if (error != XmsError::None) r.set_bl(static_cast<std::uint8_t>(error));
+}
+
+// What a call left in AX and BL.
+inline XmsError xms_result_of(const Registers& r) {
+    return r.ax == xms_success ? XmsError::None : static_cast<XmsError>(r.bl());
+}
 
 // The extended memory move request of function 0Bh. Handle 0 stands for conventional memory;
 // its offset is then a real-mode address, the segment in the high word.
@@ -102,22 +112,29 @@ constexpr std::uint16_t MoveRegion = 0x5700;  // AX; DS:SI an EmsMoveRegion
 constexpr std::uint8_t ems_version_4_0 = 0x40;
 
 // AH after a call: Success, else the error code.
-namespace ems_status {
-constexpr std::uint8_t Success = 0x00;
-}  // namespace ems_status
+enum class EmsStatus : std::uint8_t {
+    Success = 0x00,
+    InvalidHandle = 0x83,
+    UnknownFunction = 0x84,
+    OutOfHandles = 0x85,
+    NotEnoughPagesInAll = 0x87,
+    NotEnoughFreePages = 0x88,
+    ZeroPages = 0x89,
+    PageOutOfRange = 0x8A,
+    RegionTooLong = 0x96,  // a move of more than 1 MB
+    InvalidMemoryType = 0x98,
+    RegionPastEnd = 0xA2,  // a conventional region past 1 MB
+};
 
-namespace ems_error {
-constexpr std::uint8_t InvalidHandle = 0x83;
-constexpr std::uint8_t UnknownFunction = 0x84;
-constexpr std::uint8_t OutOfHandles = 0x85;
-constexpr std::uint8_t NotEnoughPagesInAll = 0x87;
-constexpr std::uint8_t NotEnoughFreePages = 0x88;
-constexpr std::uint8_t ZeroPages = 0x89;
-constexpr std::uint8_t PageOutOfRange = 0x8A;
-constexpr std::uint8_t RegionTooLong = 0x96;  // a move of more than 1 MB
-constexpr std::uint8_t InvalidMemoryType = 0x98;
-constexpr std::uint8_t RegionPastEnd = 0xA2;  // a conventional region past 1 MB
-}  // namespace ems_error
+// The driver leaves the status of a call in AH, the one way it reaches a program.
+inline void set_ems_status(Registers& r, EmsStatus status) {
+    r.set_ah(static_cast<std::uint8_t>(status));
+}
+
+// What a call left in AH.
+inline EmsStatus ems_status_of(const Registers& r) {
+    return static_cast<EmsStatus>(r.ah());
+}
 
 constexpr int ems_page_bytes = 16384;
 

@@ -70,15 +70,16 @@ std::string dir_listing(dos::DosFiles& files, std::string_view argument, int& co
     dos::FindData entry;
     std::uint64_t bytes = 0;
     int count = 0;
-    code = files.find_first(pattern, dos::attr::Directory, entry);
-    if (code != dos::error::None) {
+    const dos::Error listed = files.find_first(pattern, dos::attr::Directory, entry);
+    code = dos::error_code(listed);
+    if (listed != dos::Error::None) {
         return text + "File not found\r\n";
     }
     do {
         text += entry_line(entry);
         if (!(entry.attributes & dos::attr::Directory)) bytes += entry.size;
         ++count;
-    } while (files.find_next(entry) == dos::error::None);
+    } while (files.find_next(entry) == dos::Error::None);
     char summary[80];
     std::snprintf(summary, sizeof summary, "%9d file(s) %14llu bytes\r\n", count,
                   static_cast<unsigned long long>(bytes));

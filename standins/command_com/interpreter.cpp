@@ -42,14 +42,14 @@ void report(std::string_view message) {
     std::fflush(stderr);
 }
 
-void report_failure(int error, std::string_view name) {
+void report_failure(dos::Error error, std::string_view name) {
     switch (error) {
-        case dos::error::FileNotFound:
-        case dos::error::PathNotFound:
-        case dos::error::InvalidDrive:
+        case dos::Error::FileNotFound:
+        case dos::Error::PathNotFound:
+        case dos::Error::InvalidDrive:
             report("Bad command or file name - " + std::string(name));
             break;
-        case dos::error::AccessDenied:
+        case dos::Error::AccessDenied:
             report("Access denied - " + std::string(name));
             break;
         default:
@@ -112,7 +112,7 @@ Interpreter::Outcome Interpreter::run_line_at(std::string_view line, const Strea
         dos::Result<std::string> bytes = read_file(command.input);
         if (!bytes.ok()) {
             report("File not found - " + command.input);
-            return {bytes.error, false};
+            return {dos::error_code(bytes.error), false};
         }
         own.input = std::move(bytes.value);
     }
@@ -121,12 +121,12 @@ Interpreter::Outcome Interpreter::run_line_at(std::string_view line, const Strea
         dos::Result<dos::Handle> out = command.append
                                            ? files_.open(command.output, dos::Access::Write)
                                            : files_.create(command.output);
-        if (command.append && out.error == dos::error::FileNotFound) {
+        if (command.append && out.error == dos::Error::FileNotFound) {
             out = files_.create(command.output);
         }
         if (!out.ok()) {
             report("File creation error - " + command.output);
-            return {out.error, false};
+            return {dos::error_code(out.error), false};
         }
         if (command.append) files_.seek(out.value, 0, dos::SeekOrigin::End);
         opened = out.value;
@@ -161,7 +161,7 @@ Interpreter::Outcome Interpreter::run_program(const std::vector<std::string>& wo
     const dos::Result<std::string> found = find_program(words.front());
     if (!found.ok()) {
         report_failure(found.error, words.front());
-        return {found.error, false};
+        return {dos::error_code(found.error), false};
     }
     if (extension_of(found.value) == ".BAT") return {run_batch(found.value, streams, depth), true};
     return {start_program(found.value, words, streams), false};
@@ -175,7 +175,7 @@ int Interpreter::run_batch(const std::string& path, const Streams& streams, int 
     const dos::Result<std::string> read = read_file(path);
     if (!read.ok()) {
         report_failure(read.error, path);
-        return read.error;
+        return dos::error_code(read.error);
     }
     // Ctrl-Z ends the text, as on DOS.
     const std::string text = read.value.substr(0, read.value.find('\x1a'));
@@ -214,7 +214,7 @@ int Interpreter::start_program(const std::string& path, const std::vector<std::s
     const dos::Result<int> ran = dos::load_and_execute(drives_, files_, environment_, request);
     if (!ran.ok()) {
         report_failure(ran.error, path);
-        return ran.error;
+        return dos::error_code(ran.error);
     }
     return ran.value;
 }
@@ -246,7 +246,7 @@ dos::Result<std::string> Interpreter::read_file(const std::string& path) {
 
 dos::Result<std::string> Interpreter::find_program(const std::string& name) const {
     const std::string extension = extension_of(name);
-    if (!extension.empty() && !runnable_extension(extension)) return {{}, dos::error::FileNotFound};
+    if (!extension.empty() && !runnable_extension(extension)) return {{}, dos::Error::FileNotFound};
     std::vector<std::string> candidates;
     const auto add_with_extensions = [&](const std::string& base) {
         if (!extension.empty()) {
@@ -262,9 +262,9 @@ dos::Result<std::string> Interpreter::find_program(const std::string& name) cons
         for (const std::string& folder : search_path_) add_with_extensions(joined(folder, name));
     }
     for (const std::string& candidate : candidates) {
-        if (is_file(candidate)) return {candidate, dos::error::None};
+        if (is_file(candidate)) return {candidate, dos::Error::None};
     }
-    return {{}, dos::error::FileNotFound};
+    return {{}, dos::Error::FileNotFound};
 }
 
 bool Interpreter::is_file(const std::string& path) const {

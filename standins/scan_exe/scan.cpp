@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         if (!host.ok() || ::stat(host.value.c_str(), &info) != 0) {
             return self.fail(
                 word + ": " +
-                standin::dos_error_text(host.ok() ? dos::error::PathNotFound : host.error));
+                standin::dos_error_text(host.ok() ? dos::Error::PathNotFound : host.error));
         }
         targets.push_back(host.value);
     }

@@ -39,7 +39,7 @@ bool group_operands(const Standin& standin, const std::string& here,
         const dos::Result<std::string> host = standin.dos.host_path(dos_file);
         if (!host.ok() || !exists(host.value)) {
             problem =
-                dos_file + ": " + dos_error_text(host.ok() ? dos::error::FileNotFound : host.error);
+                dos_file + ": " + dos_error_text(host.ok() ? dos::Error::FileNotFound : host.error);
             return false;
         }
         Group group;

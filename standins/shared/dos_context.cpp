@@ -41,18 +41,18 @@ std::vector<std::string> command_words(int argc, char** argv) {
     return dos::split_command_tail(dos::command_tail_from_arguments(arguments));
 }
 
-std::string dos_error_text(int error) {
+std::string dos_error_text(dos::Error error) {
     switch (error) {
-        case dos::error::FileNotFound:
+        case dos::Error::FileNotFound:
             return "file not found";
-        case dos::error::PathNotFound:
+        case dos::Error::PathNotFound:
             return "path not found";
-        case dos::error::AccessDenied:
+        case dos::Error::AccessDenied:
             return "access denied";
-        case dos::error::InvalidDrive:
+        case dos::Error::InvalidDrive:
             return "invalid drive";
         default:
-            return "DOS error " + std::to_string(error);
+            return "DOS error " + std::to_string(dos::error_code(error));
     }
 }
 

@@ -40,6 +40,6 @@ private:
 std::vector<std::string> command_words(int argc, char** argv);
 
 // The host text of a DOS error for messages ("path not found").
-std::string dos_error_text(int error);
+std::string dos_error_text(dos::Error error);
 
 }  // namespace standin

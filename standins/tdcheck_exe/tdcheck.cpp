@@ -18,7 +18,7 @@ public:
         error = got.error;
         return -1;
     }
-    int error = dos::error::None;
+    dos::Error error = dos::Error::None;
 
 private:
     dos::DosFiles& files_;

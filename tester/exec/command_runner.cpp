@@ -62,7 +62,7 @@ int CommandRunner::start_through_interpreter(std::string_view command_line) {
     block.first_fcb = fcbs.first;
     block.second_fcb = fcbs.second;
     const dos::Result<int> ran = loader_.load_and_execute(block);
-    return ran.ok() ? ran.value : ran.error;
+    return ran.ok() ? ran.value : dos::error_code(ran.error);
 }
 
 // The direct start. With the tester's DOS memory at hand, its image is moved out while the
@@ -72,11 +72,11 @@ int CommandRunner::start_directly(int& exit_code_holder) {
     if (swap_platform_) {
         run_swapped_start(swap_state_, loader_, *swap_platform_);
     } else {
-        swap_state_.status = swap_status::Success;
+        swap_state_.status = SwapStatus::Success;
         start_program(swap_state_, loader_);
     }
     exit_code_holder = swap_state_.exit_code;
-    return swap_state_.status;
+    return swap_status_code(swap_state_.status);
 }
 
 }  // namespace exec

@@ -10,12 +10,17 @@
 namespace exec {
 
 // Swap status of a direct start.
-namespace swap_status {
-constexpr int Success = 0;
-constexpr int MemoryBlocks = 1;  // the tester's memory blocks cannot be handled
-constexpr int NoMedium = 2;      // no medium could take the memory image
-constexpr int StartFailed = 3;   // the program could not be started
-}  // namespace swap_status
+enum class SwapStatus : std::uint8_t {
+    Success = 0,
+    MemoryBlocks = 1,  // the tester's memory blocks cannot be handled
+    NoMedium = 2,      // no medium could take the memory image
+    StartFailed = 3,   // the program could not be started
+};
+
+// The number a command's result carries for a swap status: the one way from the status to it.
+constexpr int swap_status_code(SwapStatus status) {
+    return static_cast<int>(status);
+}
 
 enum class SwapMedium { None, Xms, Ems, Disk };
 
@@ -29,7 +34,7 @@ constexpr int max_further_blocks = 16;
 
 // The state of one direct start, rebuilt by every start.
 struct SwapState {
-    int status = swap_status::Success;
+    SwapStatus status = SwapStatus::Success;
     int exit_code = 0;  // the child's exit code, or the DOS error of a failed start
     std::string program_path;
     CommandTail command_tail;  // count byte, at most 127 characters, CR

@@ -25,7 +25,7 @@ public:
           memory_(platform.memory.memory()),
           arena_(platform.memory.arena()) {}
 
-    int run();
+    SwapStatus run();
 
 private:
     bool measure();
@@ -55,11 +55,11 @@ private:
     }
     bool call_xms(mem::Registers& r) {
         return platform_.memory.call_far(xms_segment_, xms_offset_, r) &&
-               r.ax == mem::xms_result::Success;
+               mem::xms_result_of(r) == mem::XmsError::None;
     }
     bool call_ems(mem::Registers& r) {
         platform_.memory.interrupt_67(r);
-        return r.ah() == mem::ems_status::Success;
+        return mem::ems_status_of(r) == mem::EmsStatus::Success;
     }
     bool free_xms_block();
     bool release_ems_pages();
@@ -76,21 +76,21 @@ private:
     std::size_t freed_ = 0;
 };
 
-int SwappedStart::run() {
-    state_.status = swap_status::Success;
+SwapStatus SwappedStart::run() {
+    state_.status = SwapStatus::Success;
     state_.exit_code = 0;
     if (!measure()) {
-        state_.status = swap_status::MemoryBlocks;
+        state_.status = SwapStatus::MemoryBlocks;
         return state_.status;
     }
     if (!save_image()) {
-        state_.status = swap_status::NoMedium;
+        state_.status = SwapStatus::NoMedium;
         return state_.status;
     }
     if (!release_memory()) {
         // Whatever was given up comes back before the tester goes on.
         read_back();
-        state_.status = swap_status::MemoryBlocks;
+        state_.status = SwapStatus::MemoryBlocks;
         return state_.status;
     }
     start_program(state_, loader_);
@@ -253,7 +253,7 @@ bool SwappedStart::save_to_disk() {
         }
         if (!written) break;
     }
-    const bool closed = platform_.files.close(file.value) == dos::error::None;
+    const bool closed = platform_.files.close(file.value) == dos::Error::None;
     if (!written || !closed) return false;
     state_.medium = SwapMedium::Disk;
     return true;
@@ -281,10 +281,10 @@ bool SwappedStart::read_back_from_disk() {
 // The child gets the memory: the tester's block shrinks to the resident part, the further
 // blocks are freed.
 bool SwappedStart::release_memory() {
-    if (arena_.resize(platform_.psp, state_.kept_size) != dos::error::None) return false;
+    if (arena_.resize(platform_.psp, state_.kept_size) != dos::Error::None) return false;
     shrunk_ = true;
     for (const MemoryRegion& block : state_.further_blocks) {
-        if (arena_.free(block.segment) != dos::error::None) return false;
+        if (arena_.free(block.segment) != dos::Error::None) return false;
         ++freed_;
     }
     return true;
@@ -293,7 +293,7 @@ bool SwappedStart::release_memory() {
 // The memory back at the same places, the image back from the medium, the medium released.
 void SwappedStart::read_back() {
     bool ok = true;
-    if (shrunk_) ok = arena_.resize(platform_.psp, state_.main_size) == dos::error::None;
+    if (shrunk_) ok = arena_.resize(platform_.psp, state_.main_size) == dos::Error::None;
     for (std::size_t i = 0; ok && i < freed_; ++i) {
         const MemoryRegion& block = state_.further_blocks[i];
         const dos::Result<std::uint16_t> again = arena_.allocate(block.paragraphs, platform_.psp);
@@ -311,7 +311,7 @@ void SwappedStart::read_back() {
         case SwapMedium::Disk:
             ok = ok && read_back_from_disk();
             // Deleted also when reading it failed.
-            ok = platform_.files.remove(state_.swap_file_name) == dos::error::None && ok;
+            ok = platform_.files.remove(state_.swap_file_name) == dos::Error::None && ok;
             break;
         case SwapMedium::None:
             break;
@@ -339,12 +339,12 @@ void start_program(SwapState& state, ProgramLoader& loader) {
     if (ran.ok()) {
         state.exit_code = ran.value & 0xFF;
     } else {
-        state.status = swap_status::StartFailed;
-        state.exit_code = ran.error & 0xFF;
+        state.status = SwapStatus::StartFailed;
+        state.exit_code = dos::error_code(ran.error) & 0xFF;
     }
 }
 
-int run_swapped_start(SwapState& state, ProgramLoader& loader, SwapPlatform& platform) {
+SwapStatus run_swapped_start(SwapState& state, ProgramLoader& loader, SwapPlatform& platform) {
     return SwappedStart(state, loader, platform).run();
 }
 

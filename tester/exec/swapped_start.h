@@ -35,10 +35,10 @@ struct SwapPlatform {
 // Steps from the ownership check to the return: `state` holds the program, its tail and FCBs
 // and the swap file name. Returns the swap status; state.exit_code gets the child's exit code
 // or the DOS error of a failed start. A read-back that fails ends the process with 255.
-int run_swapped_start(SwapState& state, ProgramLoader& loader, SwapPlatform& platform);
+SwapStatus run_swapped_start(SwapState& state, ProgramLoader& loader, SwapPlatform& platform);
 
 // The start itself: load-and-execute of the state's program, tail and FCBs. A failed start sets
-// status 3 and the DOS error as exit code; otherwise the exit code is the child's (low byte).
+// StartFailed and the DOS error as exit code; otherwise the exit code is the child's (low byte).
 void start_program(SwapState& state, ProgramLoader& loader);
 
 }  // namespace exec

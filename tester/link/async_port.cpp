@@ -33,38 +33,38 @@ AsyncPort::~AsyncPort() {
 }
 
 bool AsyncPort::require_open() {
-    last_error_ = async_error::None;
+    last_error_ = AsyncError::None;
     if (current().is_open) return true;
-    last_error_ = async_error::NotOpen;
+    last_error_ = AsyncError::NotOpen;
     return false;
 }
 
 void AsyncPort::async_select(int slot) {
-    last_error_ = async_error::None;
+    last_error_ = AsyncError::None;
     if (slot < 1 || slot > SlotCount) {
-        last_error_ = async_error::Invalid;
+        last_error_ = AsyncError::Invalid;
         return;
     }
     current_ = slot;
 }
 
 void AsyncPort::async_open(int base, int irq) {
-    last_error_ = async_error::None;
+    last_error_ = AsyncError::None;
     AsyncSlot& s = current();
     if (s.is_open) {
-        last_error_ = async_error::NotOpen;
+        last_error_ = AsyncError::NotOpen;
         return;
     }
-    const auto fail = [&](int error) {
+    const auto fail = [&](AsyncError error) {
         last_error_ = error;
         release_slot(s);
     };
-    if (!((irq >= 1 && irq <= 7) || (irq >= 10 && irq <= 15))) return fail(async_error::Invalid);
+    if (!((irq >= 1 && irq <= 7) || (irq >= 10 && irq <= 15))) return fail(AsyncError::Invalid);
     // Only the lines of slots 1 and 2 are checked, on purpose: slots 3 and 4 may share one.
-    if (irq == slot_irq_[0] || irq == slot_irq_[1]) return fail(async_error::NotOpen);
+    if (irq == slot_irq_[0] || irq == slot_irq_[1]) return fail(AsyncError::NotOpen);
     slot_irq_[current_ - 1] = irq;
     s.vector = irq < 8 ? irq + 0x08 : irq + 0x68;
-    if (base == 0) return fail(async_error::Invalid);
+    if (base == 0) return fail(AsyncError::Invalid);
     s.base = static_cast<std::uint16_t>(base);
     s.data = s.base + u::Data;
     s.ier = s.base + u::Ier;
@@ -78,7 +78,7 @@ void AsyncPort::async_open(int base, int irq) {
     s.buffer = platform_.allocate_paragraphs ? platform_.allocate_paragraphs(BufferParagraphs)
                                              : new (std::nothrow)
                                                    std::uint8_t[BufferParagraphs * 16];
-    if (!s.buffer) return fail(async_error::NoMemory);
+    if (!s.buffer) return fail(AsyncError::NoMemory);
     s.high_water = BufferBytes - 64;
     s.low_water = 32;
     s.flow = AsyncFlow::None;
@@ -126,7 +126,7 @@ void AsyncPort::release_slot(AsyncSlot& s) {
 }
 
 void AsyncPort::async_close() {
-    last_error_ = async_error::None;
+    last_error_ = AsyncError::None;
     AsyncSlot& s = current();
     if (!s.is_open) return;
     release_slot(s);  // closed first: a late interrupt finds the slot closed
@@ -244,7 +244,7 @@ void AsyncPort::async_send(std::string_view text) {
                 },
                 wait_started_);
         if (!sent_ok) {
-            last_error_ = async_error::Timeout;
+            last_error_ = AsyncError::Timeout;
             return;
         }
         out(s.data, static_cast<std::uint8_t>(text[resume_position_ - 1]));
@@ -263,7 +263,7 @@ std::string AsyncPort::async_receive(int n) {
     if (!require_open()) return text;
     AsyncSlot& s = current();
     if (s.count == 0) {
-        last_error_ = async_error::Empty;
+        last_error_ = AsyncError::Empty;
         return text;
     }
     if (n <= 0) return text;
@@ -307,7 +307,7 @@ void AsyncPort::async_set_flow(std::string_view text) {
             current().flow = AsyncFlow::XonXoff;
             return;
         default:
-            last_error_ = async_error::Invalid;
+            last_error_ = AsyncError::Invalid;
     }
 }
 
@@ -315,7 +315,7 @@ void AsyncPort::async_enable_fifo(int level) {
     if (!require_open()) return;
     AsyncSlot& s = current();
     if (async_uart_type(s.base) != 3) {
-        last_error_ = async_error::Invalid;
+        last_error_ = AsyncError::Invalid;
         return;
     }
     out(s.iir, static_cast<std::uint8_t>(((level << 4) & 0xC0) | u::fcr::Enable));

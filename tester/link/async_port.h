@@ -13,14 +13,15 @@
 
 namespace tester {
 
-namespace async_error {
-constexpr int None = 0;
-constexpr int Invalid = -1;  // slot, IRQ, base, flow letter out of range; chip without FIFO
-constexpr int NoMemory = 7;  // DOS refused the buffer
-constexpr int Timeout = 24;  // transmit time-out
-constexpr int NotOpen = 52;  // the slot is not open; also: already open, IRQ in use
-constexpr int Empty = 62;    // receive from an empty buffer
-}  // namespace async_error
+// The driver's last error code.
+enum class AsyncError {
+    None = 0,
+    Invalid = -1,  // slot, IRQ, base, flow letter out of range; chip without FIFO
+    NoMemory = 7,  // DOS refused the buffer
+    Timeout = 24,  // transmit time-out
+    NotOpen = 52,  // the slot is not open; also: already open, IRQ in use
+    Empty = 62,    // receive from an empty buffer
+};
 
 enum class AsyncFlow { None = 0, RtsCts = 1, XonXoff = 2 };
 
@@ -73,7 +74,7 @@ public:
     void async_enable_fifo(int level);
     int async_uart_type(int base);
 
-    int last_error() const { return last_error_; }
+    AsyncError last_error() const { return last_error_; }
     int current_slot() const { return current_; }
     const AsyncSlot& slot_record(int slot) const { return slots_[slot - 1]; }
     int resume_position() const { return resume_position_; }
@@ -95,7 +96,7 @@ private:
     AsyncSlot slots_[SlotCount];
     int current_ = 1;
     int slot_irq_[SlotCount] = {};
-    int last_error_ = async_error::None;
+    AsyncError last_error_ = AsyncError::None;
     const int timeout_ticks_ = DefaultTimeoutTicks;  // 0 would wait without end
     int resume_position_ = 1;
     std::uint16_t wait_started_ = 0;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -77,7 +78,8 @@ TEST(ConfigFile, EditorReaderOnAMissingFile) {
     TempDrive tree;
     cfg::ConfigLines lines;
     lines[0] = "old";
-    EXPECT_EQ(cfg::read_config_lines(tree.files(), "C:\\NONE.CFG", lines), dos::error::FileNotFound);
+    EXPECT_EQ(cfg::read_config_lines(tree.files(), "C:\\NONE.CFG", lines),
+              dos::Error::FileNotFound);
     for (const std::string& line : lines) EXPECT_EQ(line, "");
 }
 
@@ -85,9 +87,9 @@ TEST(ConfigFile, WriterReplacesTheFileAndKeepsReservedLines) {
     TempDrive tree;
     tree.write_file("SIEVER.CFG", lines_of(40));  // an older, longer file is replaced whole
     cfg::ConfigLines lines;
-    ASSERT_EQ(cfg::read_config_lines(tree.files(), "C:\\SIEVER.CFG", lines), dos::error::None);
+    ASSERT_EQ(cfg::read_config_lines(tree.files(), "C:\\SIEVER.CFG", lines), dos::Error::None);
     lines[0] = "C:\\PCB";
-    ASSERT_EQ(cfg::write_config_lines(tree.files(), "C:\\SIEVER.CFG", lines), dos::error::None);
+    ASSERT_EQ(cfg::write_config_lines(tree.files(), "C:\\SIEVER.CFG", lines), dos::Error::None);
 
     const std::string written = tree.read_file("SIEVER.CFG");
     EXPECT_EQ(cfg::count_config_lines(tree.files(), "C:\\SIEVER.CFG"), 36);
@@ -106,10 +108,10 @@ TEST(ConfigFile, WriterReportsARefusedFile) {
     TempDrive tree;
     cfg::ConfigLines lines;
     EXPECT_EQ(cfg::write_config_lines(tree.files(), "D:\\SIEVER.CFG", lines),
-              dos::error::WriteProtected);
+              dos::Error::WriteProtected);
     tree.write_file("RO.CFG", "x");
-    ASSERT_EQ(tree.files().set_attributes("C:\\RO.CFG", dos::attr::ReadOnly), dos::error::None);
-    EXPECT_EQ(cfg::write_config_lines(tree.files(), "C:\\RO.CFG", lines), dos::error::AccessDenied);
+    ASSERT_EQ(tree.files().set_attributes("C:\\RO.CFG", dos::attr::ReadOnly), dos::Error::None);
+    EXPECT_EQ(cfg::write_config_lines(tree.files(), "C:\\RO.CFG", lines), dos::Error::AccessDenied);
     EXPECT_EQ(tree.read_file("RO.CFG"), "x");
 }
 
@@ -129,7 +131,7 @@ TEST(ConfigFile, BadInputOnTheDrive) {
     const int count = cfg::count_config_lines(tree.files(), "C:\\JUNK.CFG");
     EXPECT_GT(count, 0);
     cfg::ConfigLines lines;
-    EXPECT_EQ(cfg::read_config_lines(tree.files(), "C:\\JUNK.CFG", lines), dos::error::None);
+    EXPECT_EQ(cfg::read_config_lines(tree.files(), "C:\\JUNK.CFG", lines), dos::Error::None);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos/dos_files.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/tester/run_fixture.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST(SameFile, OnlyFilesThatExistAreTheSameFile) {
     f.tree.write_file("UP/OTHER.TXT", "other");
     f.tree.make_folder("WORK");
     dos::DosFiles& files = f.run->files();
-    ASSERT_EQ(files.change_directory("C:\\UP"), dos::error::None);
+    ASSERT_EQ(files.change_directory("C:\\UP"), dos::Error::None);
     for (const Case& c : cases) {
         EXPECT_EQ(tester::same_file(files, c.a, c.b), c.same_file) << c.a << " " << c.b;
         EXPECT_EQ(tester::same_file(files, c.b, c.a), c.same_file) << c.b << " " << c.a;

@@ -11,6 +11,7 @@
 #include "platform/dos/dos_files.h"
 #include "tester/run_context.h"
 #include "tester/work_directory.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/tester/run_fixture.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST(MoveToHolding, DescriptionFileCreatedOrLeftAlone) {
     // A read-only description gets nothing; the move itself has happened.
     f.tree.write_file("UP/FILE.ZIP", upload);
     ASSERT_EQ(f.run->files().set_attributes("C:\\PCB\\UPDESC.1", dos::attr::ReadOnly),
-              dos::error::None);
+              dos::Error::None);
     f.run->job.notice = "SECOND";
     tester::move_to_holding(*f.run, "C:\\HOLD");
     EXPECT_EQ(f.tree.read_file("PCB/UPDESC.1"), "NOTICE\r\n");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tester/pcboard_files.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -46,19 +47,19 @@ TEST(PcbReaders, PcboardDatOnTheDrive) {
     tree.write_file("PCB/PCBOARD.DAT", text);
     PcbDatInfo dat;
     EXPECT_EQ(tester::read_pcboard_dat_file(tree.files(), "C:\\PCB\\pcboard.dat", dat),
-              dos::error::None);
+              dos::Error::None);
     EXPECT_EQ(dat.conference_file, "C:\\PCB\\CNAMES.@@@");
     EXPECT_EQ(dat.name_in_notices, 1);
 
     tree.write_file("PCB/SHORT.DAT", "a\r\nb\r\n");
     PcbDatInfo short_dat;
     EXPECT_EQ(tester::read_pcboard_dat_file(tree.files(), "C:\\PCB\\SHORT.DAT", short_dat),
-              dos::error::None);
+              dos::Error::None);
     EXPECT_EQ(short_dat.conference_file, ".@@@");
     EXPECT_EQ(short_dat.name_in_notices, 0);
 
     EXPECT_EQ(tester::read_pcboard_dat_file(tree.files(), "C:\\PCB\\NONE.DAT", short_dat),
-              dos::error::FileNotFound);
+              dos::Error::FileNotFound);
 }
 
 TEST(PcbReaders, PcboardSysFirst145Bytes) {
@@ -72,12 +73,12 @@ TEST(PcbReaders, PcboardSysFirst145Bytes) {
         tree.write_file("PCBOARD.SYS", std::string(c.size, 'A'));
         std::string bytes = "old";
         EXPECT_EQ(tester::read_pcboard_sys_bytes(tree.files(), "C:\\PCBOARD.SYS", bytes),
-                  dos::error::None);
+                  dos::Error::None);
         EXPECT_EQ(bytes.size(), c.expected) << c.size;
     }
     std::string bytes;
     EXPECT_EQ(tester::read_pcboard_sys_bytes(tree.files(), "C:\\NONE.SYS", bytes),
-              dos::error::FileNotFound);
+              dos::Error::FileNotFound);
     EXPECT_TRUE(bytes.empty());
 }
 
@@ -109,14 +110,14 @@ TEST(PcbReaders, ConferenceRecords) {
         tree.write_file("CNAMES.@@@", c.file);
         PcbDatInfo dat;
         EXPECT_EQ(tester::read_conference_record(tree.files(), "C:\\CNAMES.@@@", c.conference, dat),
-                  dos::error::None)
+                  dos::Error::None)
             << c.what;
         EXPECT_EQ(dat.conference_upload_dir, c.upload_dir) << c.what;
         EXPECT_EQ(dat.holding_dir, c.holding_dir) << c.what;
     }
     PcbDatInfo dat;
     EXPECT_EQ(tester::read_conference_record(tree.files(), "C:\\NONE.@@@", 0, dat),
-              dos::error::FileNotFound);
+              dos::Error::FileNotFound);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "tester/work_directory.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using test_support::TempDrive;
 
 void protect(dos::DosFiles& files, const std::string& path, std::uint8_t attributes) {
-    ASSERT_EQ(files.set_attributes(path, attributes), dos::error::None) << path;
+    ASSERT_EQ(files.set_attributes(path, attributes), dos::Error::None) << path;
 }
 
 TEST(RemoveTree, DeepTreeWithProtectedFiles) {
@@ -36,8 +37,8 @@ TEST(RemoveTree, DeepTreeWithProtectedFiles) {
     protect(files, "C:\\WORK\\SUB\\DEEP\\DEEPER\\C.TXT", dos::attr::System | dos::attr::Hidden);
     protect(files, "C:\\WORK\\SUB\\DEEP\\D.TXT", dos::attr::ReadOnly | dos::attr::System);
     protect(files, "C:\\WORK\\OTHER", dos::attr::Hidden);
-    ASSERT_EQ(files.change_directory("C:\\WORK\\SUB"), dos::error::None);
-    ASSERT_EQ(files.change_directory("\\"), dos::error::None);
+    ASSERT_EQ(files.change_directory("C:\\WORK\\SUB"), dos::Error::None);
+    ASSERT_EQ(files.change_directory("\\"), dos::Error::None);
 
     EXPECT_EQ(tester::remove_tree(files, "C:\\WORK"), 0);
     EXPECT_FALSE(tree.exists("WORK"));
@@ -65,14 +66,14 @@ TEST(RemoveTree, RestoresTheCurrentDriveAndDirectory) {
     dos::DosFiles& files = tree.files();
     tree.make_folder("STAY/HERE");
     tree.write_file("WORK/X/Y.TXT", "y");
-    ASSERT_EQ(files.change_directory("C:\\STAY\\HERE"), dos::error::None);
+    ASSERT_EQ(files.change_directory("C:\\STAY\\HERE"), dos::Error::None);
     EXPECT_EQ(tester::remove_tree(files, "C:\\WORK"), 0);
     EXPECT_EQ(files.current_drive(), 2);
     EXPECT_EQ(files.current_directory().value, "C:\\STAY\\HERE");
 
     // From another drive: that drive becomes current again.
     tree.write_file("WORK/X/Y.TXT", "y");
-    ASSERT_EQ(files.set_current_drive(25), dos::error::None);  // Z:
+    ASSERT_EQ(files.set_current_drive(25), dos::Error::None);  // Z:
     EXPECT_EQ(tester::remove_tree(files, "c:\\work"), 0);
     EXPECT_EQ(files.current_drive(), 25);
     EXPECT_FALSE(tree.exists("WORK"));
@@ -83,9 +84,10 @@ TEST(RemoveTree, Failures) {
     dos::DosFiles& files = tree.files();
     EXPECT_EQ(tester::remove_tree(files, ""), -1);
     EXPECT_EQ(tester::remove_tree(files, "C:\\" + std::string(62, 'A')), -1);  // 65 characters
-    EXPECT_EQ(tester::remove_tree(files, "C:\\NOWHERE"), 256 + dos::error::PathNotFound);
+    EXPECT_EQ(tester::remove_tree(files, "C:\\NOWHERE"),
+              256 + dos::error_code(dos::Error::PathNotFound));
     tree.write_file("WORK/A.TXT", "a", 'D');
-    EXPECT_EQ(tester::remove_tree(files, "D:\\WORK"), dos::error::WriteProtected);
+    EXPECT_EQ(tester::remove_tree(files, "D:\\WORK"), dos::error_code(dos::Error::WriteProtected));
     EXPECT_TRUE(tree.exists("WORK/A.TXT", 'D'));
 }
 
@@ -94,7 +96,7 @@ TEST(RemoveTree, SixtyFourCharactersAreAllowed) {
     const std::string name(61, 'A');  // C:\ + 61 = 64 characters, a host name aliased by DOS
     tree.write_file(name + "/F.TXT", "f");
     dos::FindData found;
-    ASSERT_EQ(tree.files().find_first("C:\\*.*", dos::attr::Directory, found), dos::error::None);
+    ASSERT_EQ(tree.files().find_first("C:\\*.*", dos::attr::Directory, found), dos::Error::None);
     const std::string alias = "C:\\" + found.name;
     EXPECT_EQ(tester::remove_tree(tree.files(), alias + std::string(64 - alias.size(), '\\')), 0);
     EXPECT_FALSE(tree.exists(name));

@@ -24,6 +24,7 @@
 #include "platform/machine.h"
 #include "tester/run_context.h"
 #include "tester/upload_change.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -248,8 +249,8 @@ TEST_F(SharedFolder, APlacementFinishedButForItsFolderIsLeftToItsOwner) {
         const bool placed =
             !folder.empty() && tester::copy_file(files, "E:\\UP\\GAME.ZIP", made) &&
             tester::note_placement(*own.run, made, "C:\\SHARED\\GAME.ZIP", "E:\\UP\\GAME.ZIP") &&
-            files.rename(made, "C:\\SHARED\\GAME.ZIP") == dos::error::None &&
-            files.remove("E:\\UP\\GAME.ZIP") == dos::error::None;
+            files.rename(made, "C:\\SHARED\\GAME.ZIP") == dos::Error::None &&
+            files.remove("E:\\UP\\GAME.ZIP") == dos::Error::None;
         ::_exit(placed ? 0 : 1);  // ends as a kill would: the folder stays, its lock goes
     }
     int status = 0;

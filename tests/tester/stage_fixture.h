@@ -17,6 +17,7 @@
 #include "tester/screen/screen_services.h"
 #include "tester/work_directory.h"
 #include "tests/tester/link/recording_caller_link.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/tester/run_fixture.h"
 
 namespace test_support {
@@ -28,10 +29,10 @@ public:
         std::string line = block.tail;
         if (line.starts_with("/C ")) line.erase(0, 3);
         commands.push_back(line);
-        return {on_command ? on_command(line) : 0, dos::error::None};
+        return {on_command ? on_command(line) : 0, dos::Error::None};
     }
     dos::Result<std::string> canonical_name(std::string_view path) override {
-        return {std::string(path), dos::error::None};
+        return {std::string(path), dos::Error::None};
     }
 
     // The commands, each work folder's random name ("SVRK3Q9Z.$$$") shown as "SVR*.$$$".

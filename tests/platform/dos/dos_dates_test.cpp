@@ -10,12 +10,13 @@
 #include <ctime>
 
 #include "platform/dos/dos_files.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
 
+using dos::Error;
 using test_support::TempDrive;
-namespace error = dos::error;
 
 std::int64_t local_time(int year, int month, int day, int hour, int minute, int second) {
     std::tm local{};
@@ -77,7 +78,7 @@ TEST(DosDates, HostTimesAsDosStamps) {
         // The same through find-first and an open handle.
         set_host_mtime(tree.host("F.TXT"), when);
         dos::FindData found;
-        ASSERT_EQ(files.find_first("C:\\F.TXT", 0, found), error::None);
+        ASSERT_EQ(files.find_first("C:\\F.TXT", 0, found), Error::None);
         EXPECT_EQ(found.stamp.date, item.stamp.date);
         EXPECT_EQ(found.stamp.time, item.stamp.time);
         const auto handle = files.open("C:\\F.TXT", dos::Access::Read);
@@ -97,16 +98,16 @@ TEST(DosDates, StampSetOnAnOpenFileIsItsDateAfterClose) {
         const auto handle = files.create("C:\\NEW.TXT");
         ASSERT_TRUE(handle.ok());
         ASSERT_EQ(files.write(handle.value, "before", 6).value, 6);
-        ASSERT_EQ(files.set_file_time(handle.value, item.stamp), error::None);
+        ASSERT_EQ(files.set_file_time(handle.value, item.stamp), Error::None);
         // Writes after the stamp do not change it: close applies it last.
         ASSERT_EQ(files.write(handle.value, " after", 6).value, 6);
         EXPECT_EQ(files.get_file_time(handle.value).value.date, item.stamp.date);
-        ASSERT_EQ(files.close(handle.value), error::None);
+        ASSERT_EQ(files.close(handle.value), Error::None);
         const std::int64_t expected = local_time(item.year, item.month, item.day, item.hour,
                                                  item.minute, item.second / 2 * 2);
         EXPECT_EQ(host_mtime(tree.host("NEW.TXT")), expected) << item.year;
         dos::FindData found;
-        ASSERT_EQ(files.find_first("C:\\NEW.TXT", 0, found), error::None);
+        ASSERT_EQ(files.find_first("C:\\NEW.TXT", 0, found), Error::None);
         EXPECT_EQ(found.stamp.date, item.stamp.date);
         EXPECT_EQ(found.stamp.time, item.stamp.time);
     }
@@ -128,11 +129,11 @@ TEST(DosDates, StampsThatNameNoRealTimeAreRefused) {
         {pack_date(2001, 1, 1), std::uint16_t(pack_time(0, 0, 0) | 30)},
     };
     for (const dos::DosDateTime& stamp : bad) {
-        EXPECT_EQ(files.set_file_time(handle.value, stamp), error::AccessDenied)
+        EXPECT_EQ(files.set_file_time(handle.value, stamp), Error::AccessDenied)
             << stamp.date << " " << stamp.time;
     }
-    EXPECT_EQ(files.set_file_time(handle.value, {pack_date(2000, 2, 29), 0}), error::None);
-    EXPECT_EQ(files.set_file_time(999, {pack_date(2000, 2, 29), 0}), error::InvalidHandle);
+    EXPECT_EQ(files.set_file_time(handle.value, {pack_date(2000, 2, 29), 0}), Error::None);
+    EXPECT_EQ(files.set_file_time(999, {pack_date(2000, 2, 29), 0}), Error::InvalidHandle);
     files.close(handle.value);
 }
 

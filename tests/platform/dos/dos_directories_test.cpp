@@ -5,55 +5,56 @@
 #include <string>
 
 #include "platform/dos/dos_files.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
 
+using dos::Error;
 using test_support::TempDrive;
-namespace error = dos::error;
 
 TEST(DosDirectories, MakeChangeAndRemove) {
     TempDrive tree;
     auto& files = tree.files();
     EXPECT_EQ(files.current_drive(), 2);
     EXPECT_EQ(files.current_directory().value, "C:\\");
-    EXPECT_EQ(files.make_directory("C:\\Work"), error::None);
+    EXPECT_EQ(files.make_directory("C:\\Work"), Error::None);
     EXPECT_TRUE(tree.exists("Work"));
-    EXPECT_EQ(files.make_directory("C:\\WORK"), error::AccessDenied);
-    EXPECT_EQ(files.make_directory("C:\\NONE\\SUB"), error::PathNotFound);
-    EXPECT_EQ(files.make_directory("C:\\WORK\\SUB"), error::None);
+    EXPECT_EQ(files.make_directory("C:\\WORK"), Error::AccessDenied);
+    EXPECT_EQ(files.make_directory("C:\\NONE\\SUB"), Error::PathNotFound);
+    EXPECT_EQ(files.make_directory("C:\\WORK\\SUB"), Error::None);
     tree.write_file("Work/FILE.TXT", "x");
-    EXPECT_EQ(files.make_directory("C:\\WORK\\FILE.TXT"), error::AccessDenied);
+    EXPECT_EQ(files.make_directory("C:\\WORK\\FILE.TXT"), Error::AccessDenied);
 
-    EXPECT_EQ(files.change_directory("work\\sub"), error::None);
+    EXPECT_EQ(files.change_directory("work\\sub"), Error::None);
     EXPECT_EQ(files.current_directory().value, "C:\\WORK\\SUB");
-    EXPECT_EQ(files.change_directory(".."), error::None);
+    EXPECT_EQ(files.change_directory(".."), Error::None);
     EXPECT_EQ(files.current_directory().value, "C:\\WORK");
-    EXPECT_EQ(files.change_directory("FILE.TXT"), error::PathNotFound);
-    EXPECT_EQ(files.change_directory("MISSING"), error::PathNotFound);
-    EXPECT_EQ(files.change_directory("C:\\.."), error::PathNotFound);
+    EXPECT_EQ(files.change_directory("FILE.TXT"), Error::PathNotFound);
+    EXPECT_EQ(files.change_directory("MISSING"), Error::PathNotFound);
+    EXPECT_EQ(files.change_directory("C:\\.."), Error::PathNotFound);
     EXPECT_EQ(files.current_directory().value, "C:\\WORK");
 
-    EXPECT_EQ(files.remove_directory("C:\\WORK"), error::RemoveCurrentDirectory);
-    EXPECT_EQ(files.remove_directory("."), error::RemoveCurrentDirectory);
-    EXPECT_EQ(files.remove_directory("C:\\WORK\\FILE.TXT"), error::PathNotFound);
-    EXPECT_EQ(files.remove_directory("C:\\WORK\\MISSING"), error::PathNotFound);
-    EXPECT_EQ(files.change_directory("\\"), error::None);
-    EXPECT_EQ(files.remove_directory("C:\\WORK"), error::AccessDenied);  // not empty
-    EXPECT_EQ(files.remove_directory("C:\\WORK\\SUB"), error::None);
+    EXPECT_EQ(files.remove_directory("C:\\WORK"), Error::RemoveCurrentDirectory);
+    EXPECT_EQ(files.remove_directory("."), Error::RemoveCurrentDirectory);
+    EXPECT_EQ(files.remove_directory("C:\\WORK\\FILE.TXT"), Error::PathNotFound);
+    EXPECT_EQ(files.remove_directory("C:\\WORK\\MISSING"), Error::PathNotFound);
+    EXPECT_EQ(files.change_directory("\\"), Error::None);
+    EXPECT_EQ(files.remove_directory("C:\\WORK"), Error::AccessDenied);  // not empty
+    EXPECT_EQ(files.remove_directory("C:\\WORK\\SUB"), Error::None);
     EXPECT_FALSE(tree.exists("Work/SUB"));
 
     // Changing the directory of another drive leaves the current drive alone.
     tree.make_folder("SUB", 'D');
-    EXPECT_EQ(files.change_directory("D:\\SUB"), error::None);
+    EXPECT_EQ(files.change_directory("D:\\SUB"), Error::None);
     EXPECT_EQ(files.current_drive(), 2);
     EXPECT_EQ(files.current_directory(3).value, "D:\\SUB");
-    EXPECT_EQ(files.set_current_drive(3), error::None);
+    EXPECT_EQ(files.set_current_drive(3), Error::None);
     EXPECT_EQ(files.current_directory().value, "D:\\SUB");
-    EXPECT_EQ(files.set_current_drive(16), error::InvalidDrive);
-    EXPECT_EQ(files.set_current_drive(99), error::InvalidDrive);
-    EXPECT_EQ(files.current_directory(16).error, error::InvalidDrive);
-    EXPECT_EQ(files.change_directory("Q:\\"), error::InvalidDrive);
+    EXPECT_EQ(files.set_current_drive(16), Error::InvalidDrive);
+    EXPECT_EQ(files.set_current_drive(99), Error::InvalidDrive);
+    EXPECT_EQ(files.current_directory(16).error, Error::InvalidDrive);
+    EXPECT_EQ(files.change_directory("Q:\\"), Error::InvalidDrive);
 }
 
 TEST(DosDirectories, CanonicalNames) {
@@ -61,30 +62,30 @@ TEST(DosDirectories, CanonicalNames) {
     tree.make_folder("Work/Sub");
     tree.make_folder("X", 'D');
     auto& files = tree.files();
-    ASSERT_EQ(files.change_directory("C:\\WORK"), error::None);
-    ASSERT_EQ(files.change_directory("D:\\X"), error::None);
+    ASSERT_EQ(files.change_directory("C:\\WORK"), Error::None);
+    ASSERT_EQ(files.change_directory("D:\\X"), Error::None);
     struct Case {
         const char* path;
         const char* canonical;
-        int error;
+        Error error;
     };
     const Case cases[] = {
-        {"file.zip", "C:\\WORK\\FILE.ZIP", error::None},
-        {"SUB\\..\\A.TXT", "C:\\WORK\\A.TXT", error::None},
-        {"..\\a.txt", "C:\\A.TXT", error::None},
-        {"\\x\\.\\y", "C:\\X\\Y", error::None},
-        {"c:/a//b/", "C:\\A\\B", error::None},
-        {"D:NAME", "D:\\X\\NAME", error::None},
-        {"d:\\", "D:\\", error::None},
-        {"C:", "C:\\WORK", error::None},
-        {"..\\..\\A", "", error::PathNotFound},
-        {"Q:\\A", "", error::InvalidDrive},
-        {"", "", error::PathNotFound},
+        {"file.zip", "C:\\WORK\\FILE.ZIP", Error::None},
+        {"SUB\\..\\A.TXT", "C:\\WORK\\A.TXT", Error::None},
+        {"..\\a.txt", "C:\\A.TXT", Error::None},
+        {"\\x\\.\\y", "C:\\X\\Y", Error::None},
+        {"c:/a//b/", "C:\\A\\B", Error::None},
+        {"D:NAME", "D:\\X\\NAME", Error::None},
+        {"d:\\", "D:\\", Error::None},
+        {"C:", "C:\\WORK", Error::None},
+        {"..\\..\\A", "", Error::PathNotFound},
+        {"Q:\\A", "", Error::InvalidDrive},
+        {"", "", Error::PathNotFound},
     };
     for (const Case& item : cases) {
         const auto got = files.canonical_name(item.path);
         EXPECT_EQ(got.error, item.error) << item.path;
-        if (item.error == error::None) {
+        if (item.error == Error::None) {
             EXPECT_EQ(got.value, item.canonical) << item.path;
         }
     }
@@ -96,29 +97,29 @@ TEST(DosDirectories, CwdSettingRoundTrip) {
     tree.make_folder("my dir/inner");
     tree.make_folder("Sub", 'D');
     auto& files = tree.files();
-    EXPECT_EQ(files.set_cwd_setting("D:\\SUB;c:\\work\\deep"), error::None);
+    EXPECT_EQ(files.set_cwd_setting("D:\\SUB;c:\\work\\deep"), Error::None);
     EXPECT_EQ(files.current_drive(), 3);
     const std::string setting = files.cwd_setting();
     EXPECT_EQ(setting, "D:\\SUB;C:\\WORK\\DEEP;Z:\\");
     // A child given that setting stands where the parent stood.
     auto child = tree.another_view();
-    EXPECT_EQ(child->start_directories(setting, "/"), error::None);
+    EXPECT_EQ(child->start_directories(setting, "/"), Error::None);
     EXPECT_EQ(child->cwd_setting(), setting);
 
     // A folder that is no DOS name travels under its alias and resolves back.
-    ASSERT_EQ(files.set_cwd_setting("C:\\"), error::None);
+    ASSERT_EQ(files.set_cwd_setting("C:\\"), Error::None);
     dos::FindData found;
-    ASSERT_EQ(files.find_first("C:\\*.*", dos::attr::Directory, found), error::None);
+    ASSERT_EQ(files.find_first("C:\\*.*", dos::attr::Directory, found), Error::None);
     std::string alias;
     do {
         if (found.name.find('~') != std::string::npos) alias = found.name;
-    } while (files.find_next(found) == error::None);
+    } while (files.find_next(found) == Error::None);
     ASSERT_FALSE(alias.empty());
-    ASSERT_EQ(files.change_directory("\\" + alias + "\\INNER"), error::None);
+    ASSERT_EQ(files.change_directory("\\" + alias + "\\INNER"), Error::None);
     const std::string with_alias = files.cwd_setting();
     EXPECT_EQ(with_alias.substr(0, with_alias.find(';')), "C:\\" + alias + "\\INNER");
     auto other = tree.another_view();
-    EXPECT_EQ(other->start_directories(with_alias, "/"), error::None);
+    EXPECT_EQ(other->start_directories(with_alias, "/"), Error::None);
     EXPECT_EQ(other->cwd_setting(), with_alias);
     EXPECT_EQ(other->host_path("X.TXT").value, tree.host("my dir/inner/X.TXT"));
 }
@@ -128,18 +129,18 @@ TEST(DosDirectories, CwdSettingWithBadEntries) {
     tree.make_folder("WORK");
     struct Case {
         std::string setting;
-        int error;
+        Error error;
         std::string result;
     };
     const Case cases[] = {
-        {"Q:\\;C:\\WORK", error::InvalidDrive, "C:\\WORK;D:\\;Z:\\"},
-        {"C:\\MISSING;D:\\", error::PathNotFound, "C:\\;D:\\;Z:\\"},
-        {"D:\\;C:\\WORK\\..\\..", error::PathNotFound, "D:\\;C:\\;Z:\\"},
-        {" C:\\WORK ; ;", error::None, "C:\\WORK;D:\\;Z:\\"},
-        {"WORK", error::InvalidDrive, "C:\\;D:\\;Z:\\"},
-        {std::string("C:\\WO\0RK", 8), error::PathNotFound, "C:\\;D:\\;Z:\\"},
-        {";;;" + std::string(100000, 'X'), error::InvalidDrive, "C:\\;D:\\;Z:\\"},
-        {"\xFF\xFE:\\", error::InvalidDrive, "C:\\;D:\\;Z:\\"},
+        {"Q:\\;C:\\WORK", Error::InvalidDrive, "C:\\WORK;D:\\;Z:\\"},
+        {"C:\\MISSING;D:\\", Error::PathNotFound, "C:\\;D:\\;Z:\\"},
+        {"D:\\;C:\\WORK\\..\\..", Error::PathNotFound, "D:\\;C:\\;Z:\\"},
+        {" C:\\WORK ; ;", Error::None, "C:\\WORK;D:\\;Z:\\"},
+        {"WORK", Error::InvalidDrive, "C:\\;D:\\;Z:\\"},
+        {std::string("C:\\WO\0RK", 8), Error::PathNotFound, "C:\\;D:\\;Z:\\"},
+        {";;;" + std::string(100000, 'X'), Error::InvalidDrive, "C:\\;D:\\;Z:\\"},
+        {"\xFF\xFE:\\", Error::InvalidDrive, "C:\\;D:\\;Z:\\"},
     };
     for (const Case& item : cases) {
         auto files = tree.another_view();

@@ -17,19 +17,20 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
 
+using dos::Error;
 using test_support::TempDrive;
-namespace error = dos::error;
 
 std::string read_all(dos::DosFiles& files, dos::Handle handle) {
     std::string out;
     char block[7];
     for (;;) {
         const auto got = files.read(handle, block, sizeof block);
-        EXPECT_EQ(got.error, error::None);
+        EXPECT_EQ(got.error, Error::None);
         if (!got.ok() || got.value == 0) break;
         out.append(block, std::size_t(got.value));
     }
@@ -38,8 +39,8 @@ std::string read_all(dos::DosFiles& files, dos::Handle handle) {
 
 std::string read_path(dos::DosFiles& files, std::string_view path) {
     const auto handle = files.open(path, dos::Access::Read);
-    EXPECT_EQ(handle.error, error::None) << path;
-    if (!handle.ok()) return "<" + std::to_string(handle.error) + ">";
+    EXPECT_EQ(handle.error, Error::None) << path;
+    if (!handle.ok()) return "<" + std::to_string(dos::error_code(handle.error)) + ">";
     std::string text = read_all(files, handle.value);
     files.close(handle.value);
     return text;
@@ -80,14 +81,14 @@ TEST(DosFilesResolve, MixedCaseOnTheHost) {
 
     // The alias of a folder that is no DOS name leads into it as well.
     dos::FindData found;
-    ASSERT_EQ(files.find_first("C:\\WORK\\*.*", dos::attr::Directory, found), error::None);
+    ASSERT_EQ(files.find_first("C:\\WORK\\*.*", dos::attr::Directory, found), Error::None);
     std::string alias;
     do {
         if ((found.attributes & dos::attr::Directory) &&
             found.name.find('~') != std::string::npos) {
             alias = found.name;
         }
-    } while (files.find_next(found) == error::None);
+    } while (files.find_next(found) == Error::None);
     ASSERT_FALSE(alias.empty());
     EXPECT_EQ(read_path(files, "C:\\WORK\\" + alias + "\\README.TXT"), "mixed");
 }
@@ -117,16 +118,16 @@ TEST(DosFilesResolve, CreateNewNeverOpensWhatIsThere) {
     TempDrive tree;
     tree.write_file("work/file_id.diz", "old text");
     auto& files = tree.files();
-    EXPECT_EQ(files.create_new("C:\\WORK\\FILE_ID.DIZ").error, error::FileExists);
-    EXPECT_EQ(files.create_new("C:\\WORK").error, error::FileExists);
+    EXPECT_EQ(files.create_new("C:\\WORK\\FILE_ID.DIZ").error, Error::FileExists);
+    EXPECT_EQ(files.create_new("C:\\WORK").error, Error::FileExists);
     EXPECT_EQ(tree.read_file("work/file_id.diz"), "old text");
-    EXPECT_EQ(files.create_new("D:\\NEW.TXT").error, error::WriteProtected);
+    EXPECT_EQ(files.create_new("D:\\NEW.TXT").error, Error::WriteProtected);
 
     auto handle = files.create_new("C:\\WORK\\NEW.TXT");
     ASSERT_TRUE(handle.ok()) << handle.error;
     ASSERT_EQ(files.write(handle.value, "mine", 4).value, 4);
     files.close(handle.value);
-    EXPECT_EQ(files.create_new("C:\\WORK\\new.txt").error, error::FileExists);
+    EXPECT_EQ(files.create_new("C:\\WORK\\new.txt").error, Error::FileExists);
     EXPECT_EQ(tree.read_file("work/NEW.TXT"), "mine");
 }
 
@@ -169,13 +170,13 @@ TEST(DosFilesResolve, BlanksAtTheEndOfNameOrExtensionDoNotCount) {
     ASSERT_TRUE(handle.ok()) << handle.error;
     files.close(handle.value);
     EXPECT_TRUE(tree.exists("PCB/AD.TXT"));
-    EXPECT_EQ(files.make_directory("C:\\WORK "), error::None);
+    EXPECT_EQ(files.make_directory("C:\\WORK "), Error::None);
     EXPECT_TRUE(tree.exists("WORK"));
-    EXPECT_EQ(files.change_directory("C:\\WORK \\"), error::None);
+    EXPECT_EQ(files.change_directory("C:\\WORK \\"), Error::None);
     EXPECT_EQ(files.current_directory().value, "C:\\WORK");
-    EXPECT_EQ(files.rename("C:\\PCB\\AD.TXT ", "C:\\PCB\\AD2 .TXT"), error::None);
+    EXPECT_EQ(files.rename("C:\\PCB\\AD.TXT ", "C:\\PCB\\AD2 .TXT"), Error::None);
     EXPECT_TRUE(tree.exists("PCB/AD2.TXT"));
-    EXPECT_EQ(files.remove("C:\\PCB\\AD2.TXT  "), error::None);
+    EXPECT_EQ(files.remove("C:\\PCB\\AD2.TXT  "), Error::None);
     EXPECT_FALSE(tree.exists("PCB/AD2.TXT"));
     for (const char* stray : {"PCB/X.CFG ", "PCB/AD .TXT", "WORK ", "PCB/AD2 .TXT"}) {
         EXPECT_FALSE(tree.exists(stray)) << stray;
@@ -187,8 +188,8 @@ TEST(DosFilesResolve, BlanksAtTheEndOfNameOrExtensionDoNotCount) {
     files.close(handle.value);
     EXPECT_FALSE(tree.exists("PCB/NUL"));
     EXPECT_FALSE(tree.exists("PCB/NUL  "));
-    EXPECT_EQ(files.open("C:\\CON .TXT", dos::Access::Read).error, error::AccessDenied);
-    EXPECT_EQ(files.remove("C:\\PCB\\AUX "), error::AccessDenied);
+    EXPECT_EQ(files.open("C:\\CON .TXT", dos::Access::Read).error, Error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\PCB\\AUX "), Error::AccessDenied);
 }
 
 TEST(DosFilesResolve, DotDotAndLinksNeverLeaveTheDrive) {
@@ -203,34 +204,34 @@ TEST(DosFilesResolve, DotDotAndLinksNeverLeaveTheDrive) {
     auto& files = tree.files();
     struct Case {
         const char* path;
-        int error;
+        Error error;
     };
     const Case cases[] = {
-        {"C:\\..\\D\\SECRET.TXT", error::PathNotFound},
-        {"C:\\WORK\\..\\..\\D\\SECRET.TXT", error::PathNotFound},
-        {"C:\\.. \\D\\SECRET.TXT", error::PathNotFound},  // ".. " is ".." too
-        {"C:..\\SECRET.TXT", error::PathNotFound},
-        {"C:\\OUT\\SECRET.TXT", error::PathNotFound},  // a link is no folder
-        {"C:\\WORK\\S.TXT", error::AccessDenied},      // nor a file that can be opened
-        {"C:\\WORK\\REL.TXT", error::AccessDenied},
-        {"C:\\OUT", error::AccessDenied},
+        {"C:\\..\\D\\SECRET.TXT", Error::PathNotFound},
+        {"C:\\WORK\\..\\..\\D\\SECRET.TXT", Error::PathNotFound},
+        {"C:\\.. \\D\\SECRET.TXT", Error::PathNotFound},  // ".. " is ".." too
+        {"C:..\\SECRET.TXT", Error::PathNotFound},
+        {"C:\\OUT\\SECRET.TXT", Error::PathNotFound},  // a link is no folder
+        {"C:\\WORK\\S.TXT", Error::AccessDenied},      // nor a file that can be opened
+        {"C:\\WORK\\REL.TXT", Error::AccessDenied},
+        {"C:\\OUT", Error::AccessDenied},
     };
     for (const Case& item : cases) {
         EXPECT_EQ(files.open(item.path, dos::Access::Read).error, item.error) << item.path;
         EXPECT_EQ(files.open(item.path, dos::Access::ReadWrite).error, item.error) << item.path;
     }
-    EXPECT_EQ(files.create("C:\\OUT\\NEW.TXT").error, error::PathNotFound);
-    EXPECT_EQ(files.create("C:\\WORK\\S.TXT").error, error::AccessDenied);
-    EXPECT_EQ(files.change_directory("C:\\OUT"), error::PathNotFound);
-    EXPECT_EQ(files.make_directory("C:\\OUT\\X"), error::PathNotFound);
-    EXPECT_EQ(files.rename("C:\\INSIDE.TXT", "C:\\OUT\\INSIDE.TXT"), error::PathNotFound);
+    EXPECT_EQ(files.create("C:\\OUT\\NEW.TXT").error, Error::PathNotFound);
+    EXPECT_EQ(files.create("C:\\WORK\\S.TXT").error, Error::AccessDenied);
+    EXPECT_EQ(files.change_directory("C:\\OUT"), Error::PathNotFound);
+    EXPECT_EQ(files.make_directory("C:\\OUT\\X"), Error::PathNotFound);
+    EXPECT_EQ(files.rename("C:\\INSIDE.TXT", "C:\\OUT\\INSIDE.TXT"), Error::PathNotFound);
     EXPECT_EQ(tree.read_file("secret.txt", 'D'), "outside");
     EXPECT_FALSE(tree.exists("NEW.TXT", 'D'));
 
     // ".." at the root of a relative path stays an error too, after a change of directory.
-    ASSERT_EQ(files.change_directory("C:\\WORK"), error::None);
+    ASSERT_EQ(files.change_directory("C:\\WORK"), Error::None);
     EXPECT_EQ(read_path(files, "..\\INSIDE.TXT"), "inside");
-    EXPECT_EQ(files.open("..\\..\\INSIDE.TXT", dos::Access::Read).error, error::PathNotFound);
+    EXPECT_EQ(files.open("..\\..\\INSIDE.TXT", dos::Access::Read).error, Error::PathNotFound);
 }
 
 TEST(DosFilesResolve, LinkIsListedAsAFileAndDeletingItDeletesTheLink) {
@@ -239,14 +240,14 @@ TEST(DosFilesResolve, LinkIsListedAsAFileAndDeletingItDeletesTheLink) {
     ASSERT_EQ(::symlink(tree.host("target.txt").c_str(), tree.host("link.txt").c_str()), 0);
     auto& files = tree.files();
     dos::FindData found;
-    ASSERT_EQ(files.find_first("C:\\LINK.TXT", 0, found), error::None);
+    ASSERT_EQ(files.find_first("C:\\LINK.TXT", 0, found), Error::None);
     EXPECT_EQ(found.name, "LINK.TXT");
     EXPECT_EQ(found.attributes, dos::attr::Archive);
     const auto attributes = files.get_attributes("C:\\LINK.TXT");
     ASSERT_TRUE(attributes.ok());
     EXPECT_EQ(attributes.value, dos::attr::Archive);
-    EXPECT_EQ(files.set_attributes("C:\\LINK.TXT", dos::attr::Hidden), error::AccessDenied);
-    EXPECT_EQ(files.remove("C:\\LINK.TXT"), error::None);
+    EXPECT_EQ(files.set_attributes("C:\\LINK.TXT", dos::attr::Hidden), Error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\LINK.TXT"), Error::None);
     EXPECT_FALSE(tree.exists("link.txt"));
     EXPECT_EQ(tree.read_file("target.txt"), "keep me");
 }
@@ -256,14 +257,14 @@ TEST(DosFilesResolve, FifoIsListedButOpeningFailsWithoutBlocking) {
     ASSERT_EQ(::mkfifo(tree.host("pipe").c_str(), 0666), 0);
     auto& files = tree.files();
     dos::FindData found;
-    ASSERT_EQ(files.find_first("C:\\*.*", 0, found), error::None);
+    ASSERT_EQ(files.find_first("C:\\*.*", 0, found), Error::None);
     EXPECT_EQ(found.name, "PIPE");
     // Were the FIFO really opened, these calls would block forever (no writer, no reader).
-    EXPECT_EQ(files.open("C:\\PIPE", dos::Access::Read).error, error::AccessDenied);
-    EXPECT_EQ(files.open("C:\\PIPE", dos::Access::Write).error, error::AccessDenied);
-    EXPECT_EQ(files.create("C:\\PIPE").error, error::AccessDenied);
-    EXPECT_EQ(files.set_attributes("C:\\PIPE", dos::attr::ReadOnly), error::AccessDenied);
-    EXPECT_EQ(files.remove("C:\\PIPE"), error::None);
+    EXPECT_EQ(files.open("C:\\PIPE", dos::Access::Read).error, Error::AccessDenied);
+    EXPECT_EQ(files.open("C:\\PIPE", dos::Access::Write).error, Error::AccessDenied);
+    EXPECT_EQ(files.create("C:\\PIPE").error, Error::AccessDenied);
+    EXPECT_EQ(files.set_attributes("C:\\PIPE", dos::attr::ReadOnly), Error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\PIPE"), Error::None);
     EXPECT_FALSE(tree.exists("pipe"));
 }
 
@@ -283,17 +284,17 @@ TEST(DosFilesResolve, DevicesAndSocketsAreListedButNeverOpened) {
     auto& files = tree.files();
     dos::FindData found;
     std::vector<std::string> names;
-    for (int more = files.find_first("C:\\*.*", 0, found); more == error::None;
+    for (dos::Error more = files.find_first("C:\\*.*", 0, found); more == Error::None;
          more = files.find_next(found)) {
         names.push_back(found.name);
         EXPECT_EQ(found.attributes, dos::attr::Archive) << found.name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"CHARDEV", "SOCK"}));
     for (const char* path : {"C:\\CHARDEV", "C:\\SOCK"}) {
-        EXPECT_EQ(files.open(path, dos::Access::Read).error, error::AccessDenied) << path;
-        EXPECT_EQ(files.open(path, dos::Access::ReadWrite).error, error::AccessDenied) << path;
-        EXPECT_EQ(files.create(path).error, error::AccessDenied) << path;
-        EXPECT_EQ(files.set_attributes(path, dos::attr::Hidden), error::AccessDenied) << path;
+        EXPECT_EQ(files.open(path, dos::Access::Read).error, Error::AccessDenied) << path;
+        EXPECT_EQ(files.open(path, dos::Access::ReadWrite).error, Error::AccessDenied) << path;
+        EXPECT_EQ(files.create(path).error, Error::AccessDenied) << path;
+        EXPECT_EQ(files.set_attributes(path, dos::attr::Hidden), Error::AccessDenied) << path;
     }
     ::close(listener);
 }
@@ -325,12 +326,12 @@ TEST(DosFilesHandles, ReadWriteSeekMixed) {
     EXPECT_EQ(files.write(h, "", 0).value, 0);
     EXPECT_EQ(files.file_size(h).value, 5u);
     // Before the start: the seek is taken, reading there fails.
-    EXPECT_EQ(files.seek(h, -10, dos::SeekOrigin::Current).error, error::None);
-    EXPECT_EQ(files.read(h, &byte, 1).error, error::AccessDenied);
-    EXPECT_EQ(files.close(h), error::None);
+    EXPECT_EQ(files.seek(h, -10, dos::SeekOrigin::Current).error, Error::None);
+    EXPECT_EQ(files.read(h, &byte, 1).error, Error::AccessDenied);
+    EXPECT_EQ(files.close(h), Error::None);
     EXPECT_EQ(tree.read_file("DATA.BIN"), "01AB4");
-    EXPECT_EQ(files.close(h), error::InvalidHandle);
-    EXPECT_EQ(files.read(h, &byte, 1).error, error::InvalidHandle);
+    EXPECT_EQ(files.close(h), Error::InvalidHandle);
+    EXPECT_EQ(files.read(h, &byte, 1).error, Error::InvalidHandle);
 }
 
 TEST(DosFilesHandles, TwoHandlesOnOneFileSeeEachOthersWrites) {
@@ -347,12 +348,12 @@ TEST(DosFilesHandles, TwoHandlesOnOneFileSeeEachOthersWrites) {
     ASSERT_EQ(files.read(reader.value, &byte, 1).value, 1);
     EXPECT_EQ(byte, 'Z');
     // Access modes are kept.
-    EXPECT_EQ(files.write(reader.value, "x", 1).error, error::AccessDenied);
+    EXPECT_EQ(files.write(reader.value, "x", 1).error, Error::AccessDenied);
     files.close(reader.value);
     files.close(writer.value);
     const auto write_only = files.open("C:\\SHARED.TXT", dos::Access::Write);
     ASSERT_TRUE(write_only.ok());
-    EXPECT_EQ(files.read(write_only.value, &byte, 1).error, error::AccessDenied);
+    EXPECT_EQ(files.read(write_only.value, &byte, 1).error, Error::AccessDenied);
     files.close(write_only.value);
 }
 
@@ -387,7 +388,7 @@ TEST(DosFilesHandles, TooManyOpenFiles) {
     for (;;) {
         const auto handle = files.open("C:\\A.TXT", dos::Access::Read);
         if (!handle.ok()) {
-            EXPECT_EQ(handle.error, error::TooManyOpenFiles);
+            EXPECT_EQ(handle.error, Error::TooManyOpenFiles);
             break;
         }
         EXPECT_GE(handle.value, 5);
@@ -411,8 +412,8 @@ TEST(DosFilesHandles, NullDevice) {
         files.close(handle.value);
     }
     EXPECT_FALSE(tree.exists("NUL"));
-    EXPECT_EQ(files.open("C:\\CON", dos::Access::Read).error, error::AccessDenied);
-    EXPECT_EQ(files.create("C:\\LPT1.TXT").error, error::AccessDenied);
+    EXPECT_EQ(files.open("C:\\CON", dos::Access::Read).error, Error::AccessDenied);
+    EXPECT_EQ(files.create("C:\\LPT1.TXT").error, Error::AccessDenied);
 }
 
 TEST(DosFilesReadOnly, RefusesWriteDeleteRenameEvenForRoot) {
@@ -421,24 +422,24 @@ TEST(DosFilesReadOnly, RefusesWriteDeleteRenameEvenForRoot) {
     ASSERT_EQ(::chmod(tree.host("RO.TXT").c_str(), 0444), 0);
     auto& files = tree.files();
     // Root could write the host file; the platform refuses as DOS does.
-    EXPECT_EQ(files.open("C:\\RO.TXT", dos::Access::Write).error, error::AccessDenied);
-    EXPECT_EQ(files.open("C:\\RO.TXT", dos::Access::ReadWrite).error, error::AccessDenied);
-    EXPECT_EQ(files.create("C:\\RO.TXT").error, error::AccessDenied);
-    EXPECT_EQ(files.remove("C:\\RO.TXT"), error::AccessDenied);
-    EXPECT_EQ(files.rename("C:\\RO.TXT", "C:\\OTHER.TXT"), error::AccessDenied);
+    EXPECT_EQ(files.open("C:\\RO.TXT", dos::Access::Write).error, Error::AccessDenied);
+    EXPECT_EQ(files.open("C:\\RO.TXT", dos::Access::ReadWrite).error, Error::AccessDenied);
+    EXPECT_EQ(files.create("C:\\RO.TXT").error, Error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\RO.TXT"), Error::AccessDenied);
+    EXPECT_EQ(files.rename("C:\\RO.TXT", "C:\\OTHER.TXT"), Error::AccessDenied);
     EXPECT_EQ(read_path(files, "C:\\RO.TXT"), "keep");
     EXPECT_EQ(files.get_attributes("C:\\RO.TXT").value, dos::attr::ReadOnly | dos::attr::Archive);
     // Clearing the attribute makes it writable again.
-    ASSERT_EQ(files.set_attributes("C:\\RO.TXT", dos::attr::Archive), error::None);
+    ASSERT_EQ(files.set_attributes("C:\\RO.TXT", dos::attr::Archive), Error::None);
     EXPECT_TRUE(owner_write(tree.host("RO.TXT")));
-    EXPECT_EQ(files.rename("C:\\RO.TXT", "C:\\OTHER.TXT"), error::None);
-    EXPECT_EQ(files.remove("C:\\OTHER.TXT"), error::None);
+    EXPECT_EQ(files.rename("C:\\RO.TXT", "C:\\OTHER.TXT"), Error::None);
+    EXPECT_EQ(files.remove("C:\\OTHER.TXT"), Error::None);
 
     // Made read-only through DOS: the owner write bit goes.
     tree.write_file("B.TXT", "b");
-    ASSERT_EQ(files.set_attributes("C:\\B.TXT", dos::attr::ReadOnly), error::None);
+    ASSERT_EQ(files.set_attributes("C:\\B.TXT", dos::attr::ReadOnly), Error::None);
     EXPECT_FALSE(owner_write(tree.host("B.TXT")));
-    EXPECT_EQ(files.remove("C:\\B.TXT"), error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\B.TXT"), Error::AccessDenied);
     // A file created read-only still takes the writes of the creating handle.
     const auto handle = files.create("C:\\MADE.TXT", dos::attr::ReadOnly);
     ASSERT_TRUE(handle.ok());
@@ -454,21 +455,21 @@ TEST(DosFilesReadOnly, ReadOnlyDriveIsWriteProtected) {
     tree.make_folder("SUB", 'D');
     auto& files = tree.files();
     EXPECT_EQ(read_path(files, "D:\\FILE.TXT"), "on d");
-    EXPECT_EQ(files.open("D:\\FILE.TXT", dos::Access::ReadWrite).error, error::WriteProtected);
-    EXPECT_EQ(files.create("D:\\NEW.TXT").error, error::WriteProtected);
-    EXPECT_EQ(files.create("D:\\FILE.TXT").error, error::WriteProtected);
-    EXPECT_EQ(files.remove("D:\\FILE.TXT"), error::WriteProtected);
-    EXPECT_EQ(files.rename("D:\\FILE.TXT", "D:\\X.TXT"), error::WriteProtected);
-    EXPECT_EQ(files.make_directory("D:\\NEW"), error::WriteProtected);
-    EXPECT_EQ(files.remove_directory("D:\\SUB"), error::WriteProtected);
-    EXPECT_EQ(files.set_attributes("D:\\FILE.TXT", dos::attr::Hidden), error::WriteProtected);
+    EXPECT_EQ(files.open("D:\\FILE.TXT", dos::Access::ReadWrite).error, Error::WriteProtected);
+    EXPECT_EQ(files.create("D:\\NEW.TXT").error, Error::WriteProtected);
+    EXPECT_EQ(files.create("D:\\FILE.TXT").error, Error::WriteProtected);
+    EXPECT_EQ(files.remove("D:\\FILE.TXT"), Error::WriteProtected);
+    EXPECT_EQ(files.rename("D:\\FILE.TXT", "D:\\X.TXT"), Error::WriteProtected);
+    EXPECT_EQ(files.make_directory("D:\\NEW"), Error::WriteProtected);
+    EXPECT_EQ(files.remove_directory("D:\\SUB"), Error::WriteProtected);
+    EXPECT_EQ(files.set_attributes("D:\\FILE.TXT", dos::attr::Hidden), Error::WriteProtected);
     const auto handle = files.open("D:\\FILE.TXT", dos::Access::Read);
     ASSERT_TRUE(handle.ok());
-    EXPECT_EQ(files.set_file_time(handle.value, {0x5021, 0}), error::WriteProtected);
+    EXPECT_EQ(files.set_file_time(handle.value, {0x5021, 0}), Error::WriteProtected);
     files.close(handle.value);
     // Reading and missing files still answer as usual.
-    EXPECT_EQ(files.remove("D:\\MISSING.TXT"), error::FileNotFound);
-    EXPECT_EQ(files.create("Z:\\NEW.TXT").error, error::WriteProtected);
+    EXPECT_EQ(files.remove("D:\\MISSING.TXT"), Error::FileNotFound);
+    EXPECT_EQ(files.create("Z:\\NEW.TXT").error, Error::WriteProtected);
     EXPECT_EQ(tree.read_file("FILE.TXT", 'D'), "on d");
     EXPECT_FALSE(tree.exists("NEW.TXT", 'D'));
 }
@@ -483,7 +484,7 @@ TEST(DosFilesAttributes, KeptInDosAttribAsSambaWritesIt) {
     EXPECT_EQ(files.get_attributes("C:\\").value, dos::attr::Directory);
 
     ASSERT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Hidden | dos::attr::System),
-              error::None);
+              Error::None);
     char value[16] = {};
     const ssize_t length =
         ::getxattr(tree.host("F.TXT").c_str(), "user.DOSATTRIB", value, sizeof value);
@@ -496,11 +497,11 @@ TEST(DosFilesAttributes, KeptInDosAttribAsSambaWritesIt) {
     ASSERT_EQ(::setxattr(tree.host("F.TXT").c_str(), "user.DOSATTRIB", samba, sizeof samba, 0), 0);
     EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Hidden | dos::attr::Archive);
 
-    ASSERT_EQ(files.set_attributes("C:\\DIR", dos::attr::Hidden), error::None);
+    ASSERT_EQ(files.set_attributes("C:\\DIR", dos::attr::Hidden), Error::None);
     EXPECT_EQ(files.get_attributes("C:\\DIR").value, dos::attr::Directory | dos::attr::Hidden);
 
     // Writing through a handle brings the archive bit back.
-    ASSERT_EQ(files.set_attributes("C:\\F.TXT", 0), error::None);
+    ASSERT_EQ(files.set_attributes("C:\\F.TXT", 0), Error::None);
     EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, 0);
     const auto handle = files.open("C:\\F.TXT", dos::Access::Write);
     ASSERT_TRUE(handle.ok());
@@ -509,10 +510,10 @@ TEST(DosFilesAttributes, KeptInDosAttribAsSambaWritesIt) {
     EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Archive);
 
     // Bits that cannot be set, and missing files.
-    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Directory), error::AccessDenied);
-    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Volume), error::AccessDenied);
-    EXPECT_EQ(files.set_attributes("C:\\NONE.TXT", 0), error::FileNotFound);
-    EXPECT_EQ(files.get_attributes("C:\\NONE\\F.TXT").error, error::PathNotFound);
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Directory), Error::AccessDenied);
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Volume), Error::AccessDenied);
+    EXPECT_EQ(files.set_attributes("C:\\NONE.TXT", 0), Error::FileNotFound);
+    EXPECT_EQ(files.get_attributes("C:\\NONE\\F.TXT").error, Error::PathNotFound);
 
     // Created hidden: stored at once.
     const auto hidden = files.create("C:\\H.TXT", dos::attr::Hidden);
@@ -628,13 +629,13 @@ TEST(DosFilesErrors, HostIoErrorsAreReadAndWriteFaults) {
     tree.make_folder("DIR");
     FailingDiskHost host;
     dos::DosFiles files(tree.drives(), host);
-    EXPECT_EQ(files.open("C:\\F.TXT", dos::Access::Read).error, error::ReadFault);
+    EXPECT_EQ(files.open("C:\\F.TXT", dos::Access::Read).error, Error::ReadFault);
     dos::FindData found;
-    EXPECT_EQ(files.find_first("C:\\*.*", 0, found), error::ReadFault);
-    EXPECT_EQ(files.remove("C:\\F.TXT"), error::WriteFault);
-    EXPECT_EQ(files.rename("C:\\F.TXT", "C:\\G.TXT"), error::WriteFault);
-    EXPECT_EQ(files.make_directory("C:\\NEW"), error::WriteFault);
-    EXPECT_EQ(files.remove_directory("C:\\DIR"), error::WriteFault);
+    EXPECT_EQ(files.find_first("C:\\*.*", 0, found), Error::ReadFault);
+    EXPECT_EQ(files.remove("C:\\F.TXT"), Error::WriteFault);
+    EXPECT_EQ(files.rename("C:\\F.TXT", "C:\\G.TXT"), Error::WriteFault);
+    EXPECT_EQ(files.make_directory("C:\\NEW"), Error::WriteFault);
+    EXPECT_EQ(files.remove_directory("C:\\DIR"), Error::WriteFault);
 }
 
 TEST(DosFilesAttributes, HiddenCannotBeSetWithoutExtendedAttributes) {
@@ -642,25 +643,69 @@ TEST(DosFilesAttributes, HiddenCannotBeSetWithoutExtendedAttributes) {
     tree.write_file("F.TXT", "keep");
     NoXattrHost host;
     dos::DosFiles files(tree.drives(), host);
-    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Hidden), error::AccessDenied);
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::Hidden), Error::AccessDenied);
     EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::System | dos::attr::Archive),
-              error::AccessDenied);
+              Error::AccessDenied);
     EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Archive);
     // A new file that cannot be hidden is not left behind; an existing one is not truncated.
-    EXPECT_EQ(files.create("C:\\G.TXT", dos::attr::Hidden).error, error::AccessDenied);
+    EXPECT_EQ(files.create("C:\\G.TXT", dos::attr::Hidden).error, Error::AccessDenied);
     EXPECT_FALSE(tree.exists("G.TXT"));
-    EXPECT_EQ(files.create("C:\\F.TXT", dos::attr::System).error, error::AccessDenied);
+    EXPECT_EQ(files.create("C:\\F.TXT", dos::attr::System).error, Error::AccessDenied);
     EXPECT_EQ(tree.read_file("F.TXT"), "keep");
     // Read-only and the plain archive state need no extended attribute.
     EXPECT_EQ(files.set_attributes("C:\\F.TXT", dos::attr::ReadOnly | dos::attr::Archive),
-              error::None);
+              Error::None);
     EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::ReadOnly | dos::attr::Archive);
-    EXPECT_EQ(files.set_attributes("C:\\F.TXT", 0), error::None);
+    EXPECT_EQ(files.set_attributes("C:\\F.TXT", 0), Error::None);
     EXPECT_EQ(files.get_attributes("C:\\F.TXT").value, dos::attr::Archive);
     const auto handle = files.create("C:\\PLAIN.TXT");
     ASSERT_TRUE(handle.ok());
     EXPECT_EQ(files.write(handle.value, "p", 1).value, 1);
-    EXPECT_EQ(files.close(handle.value), error::None);
+    EXPECT_EQ(files.close(handle.value), Error::None);
+}
+
+// A host where another process is quicker: every exclusive create finds the name taken, and
+// the one-walk removal of a writable file fails as an unreadable folder would make it fail.
+class QuickerRivalHost final : public DelegatingHost {
+public:
+    int create(const std::string& root, const Path& path, bool exclusive, bool owner_write,
+               std::unique_ptr<dos::HostFile>& out) override {
+        if (exclusive) return EEXIST;
+        return DelegatingHost::create(root, path, exclusive, owner_write, out);
+    }
+    int remove_writable(const std::string&, const Path&) override { return removal_error; }
+    int removal_error = EIO;
+};
+
+TEST(DosFilesErrors, WhatAHostErrorMeansDependsOnTheCall) {
+    TempDrive tree;
+    tree.write_file("F.TXT", "f");
+    tree.write_file("G.TXT", "g");
+    tree.make_folder("DIR");
+    QuickerRivalHost host;
+    dos::DosFiles files(tree.drives(), host);
+    // A name taken meanwhile: create-new says so, a plain create is refused.
+    EXPECT_EQ(files.create_new("C:\\NEW.TXT").error, Error::FileExists);
+    EXPECT_EQ(files.create("C:\\NEW.TXT").error, Error::AccessDenied);
+    // A one-walk removal that fails but for a folder or a read-only file settles nothing: the
+    // look-up finds the file and removes it.
+    const struct {
+        int problem;
+        const char* name;
+    } unsettled[] = {{EIO, "F.TXT"}, {ENOENT, "G.TXT"}, {EPERM, "H.TXT"}};
+    tree.write_file("H.TXT", "h");
+    for (const auto& c : unsettled) {
+        host.removal_error = c.problem;
+        EXPECT_EQ(files.remove(std::string("C:\\") + c.name), Error::None) << c.name;
+        EXPECT_FALSE(tree.exists(c.name)) << c.name;
+    }
+    // One that finds a folder or a read-only file does.
+    host.removal_error = EISDIR;
+    EXPECT_EQ(files.remove("C:\\DIR"), Error::AccessDenied);
+    tree.write_file("R.TXT", "r");
+    host.removal_error = EACCES;
+    EXPECT_EQ(files.remove("C:\\R.TXT"), Error::AccessDenied);
+    EXPECT_TRUE(tree.exists("R.TXT"));
 }
 
 TEST(DosFilesErrors, BadInputGivesDosErrors) {
@@ -673,44 +718,44 @@ TEST(DosFilesErrors, BadInputGivesDosErrors) {
     for (int i = 0; i < 5000; ++i) deep += "\\X";
     struct Case {
         std::string path;
-        int open_error;
+        Error open_error;
     };
     const Case cases[] = {
-        {"", error::PathNotFound},
-        {std::string("C:\\A.TXT\0junk", 13), error::PathNotFound},
-        {std::string(1, '\0'), error::PathNotFound},
-        {"C:\\" + huge, error::FileNotFound},
-        {"C:\\" + huge + "\\A.TXT", error::PathNotFound},
-        {"C:" + deep, error::PathNotFound},
-        {"Q:\\A.TXT", error::InvalidDrive},
-        {"1:\\A.TXT", error::InvalidDrive},
-        {"C:\\MISSING.TXT", error::FileNotFound},
-        {"C:\\MISSING\\A.TXT", error::PathNotFound},
-        {"C:\\A.TXT\\B", error::PathNotFound},
-        {"C:\\DIR", error::AccessDenied},
-        {"C:\\", error::AccessDenied},
-        {"C:\\*.*", error::FileNotFound},
-        {"\xFF\xFE\x01\x7F", error::FileNotFound},
-        {"C:\\DIR\\..\\..\\A.TXT", error::PathNotFound},
+        {"", Error::PathNotFound},
+        {std::string("C:\\A.TXT\0junk", 13), Error::PathNotFound},
+        {std::string(1, '\0'), Error::PathNotFound},
+        {"C:\\" + huge, Error::FileNotFound},
+        {"C:\\" + huge + "\\A.TXT", Error::PathNotFound},
+        {"C:" + deep, Error::PathNotFound},
+        {"Q:\\A.TXT", Error::InvalidDrive},
+        {"1:\\A.TXT", Error::InvalidDrive},
+        {"C:\\MISSING.TXT", Error::FileNotFound},
+        {"C:\\MISSING\\A.TXT", Error::PathNotFound},
+        {"C:\\A.TXT\\B", Error::PathNotFound},
+        {"C:\\DIR", Error::AccessDenied},
+        {"C:\\", Error::AccessDenied},
+        {"C:\\*.*", Error::FileNotFound},
+        {"\xFF\xFE\x01\x7F", Error::FileNotFound},
+        {"C:\\DIR\\..\\..\\A.TXT", Error::PathNotFound},
     };
     for (const Case& item : cases) {
         const std::string shown = item.path.substr(0, 40);
         EXPECT_EQ(files.open(item.path, dos::Access::Read).error, item.open_error) << shown;
-        EXPECT_NE(files.remove(item.path), error::None) << shown;
-        EXPECT_FALSE(files.get_attributes(item.path).ok() && item.open_error != error::AccessDenied)
+        EXPECT_NE(files.remove(item.path), Error::None) << shown;
+        EXPECT_FALSE(files.get_attributes(item.path).ok() && item.open_error != Error::AccessDenied)
             << shown;
     }
-    EXPECT_EQ(files.create("C:\\BAD*.TXT").error, error::PathNotFound);
-    EXPECT_EQ(files.create("C:\\BAD|.TXT").error, error::PathNotFound);
-    EXPECT_EQ(files.create("C:\\" + huge).error, error::PathNotFound);
-    EXPECT_EQ(files.make_directory("C:\\BAD?"), error::PathNotFound);
-    EXPECT_EQ(files.read(99999, nullptr, 1).error, error::InvalidHandle);
-    EXPECT_EQ(files.write(-1, "x", 1).error, error::InvalidHandle);
-    EXPECT_EQ(files.seek(3, 0, dos::SeekOrigin::Begin).error, error::InvalidHandle);
+    EXPECT_EQ(files.create("C:\\BAD*.TXT").error, Error::PathNotFound);
+    EXPECT_EQ(files.create("C:\\BAD|.TXT").error, Error::PathNotFound);
+    EXPECT_EQ(files.create("C:\\" + huge).error, Error::PathNotFound);
+    EXPECT_EQ(files.make_directory("C:\\BAD?"), Error::PathNotFound);
+    EXPECT_EQ(files.read(99999, nullptr, 1).error, Error::InvalidHandle);
+    EXPECT_EQ(files.write(-1, "x", 1).error, Error::InvalidHandle);
+    EXPECT_EQ(files.seek(3, 0, dos::SeekOrigin::Begin).error, Error::InvalidHandle);
     const auto handle = files.open("C:\\A.TXT", dos::Access::Read);
     ASSERT_TRUE(handle.ok());
-    EXPECT_EQ(files.read(handle.value, nullptr, 5).error, error::AccessDenied);
-    EXPECT_EQ(files.read(handle.value, nullptr, -5).error, error::AccessDenied);
+    EXPECT_EQ(files.read(handle.value, nullptr, 5).error, Error::AccessDenied);
+    EXPECT_EQ(files.read(handle.value, nullptr, -5).error, Error::AccessDenied);
     files.close(handle.value);
 }
 
@@ -721,22 +766,22 @@ TEST(DosFilesNames, RenameAndRemove) {
     tree.write_file("lower.txt", "l");
     tree.make_folder("SUB");
     auto& files = tree.files();
-    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\B.TXT"), error::AccessDenied);
-    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\b.txt"), error::AccessDenied);
-    EXPECT_EQ(files.rename("C:\\MISSING", "C:\\X"), error::FileNotFound);
-    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\NO\\A.TXT"), error::PathNotFound);
-    EXPECT_EQ(files.rename("C:\\A.TXT", "Z:\\A.TXT"), error::NotSameDevice);
-    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\SUB\\MOVED.TXT"), error::None);
+    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\B.TXT"), Error::AccessDenied);
+    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\b.txt"), Error::AccessDenied);
+    EXPECT_EQ(files.rename("C:\\MISSING", "C:\\X"), Error::FileNotFound);
+    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\NO\\A.TXT"), Error::PathNotFound);
+    EXPECT_EQ(files.rename("C:\\A.TXT", "Z:\\A.TXT"), Error::NotSameDevice);
+    EXPECT_EQ(files.rename("C:\\A.TXT", "C:\\SUB\\MOVED.TXT"), Error::None);
     EXPECT_EQ(tree.read_file("SUB/MOVED.TXT"), "a");
     // A change of case only renames the host file.
-    EXPECT_EQ(files.rename("C:\\LOWER.TXT", "C:\\LOWER.TXT"), error::None);
+    EXPECT_EQ(files.rename("C:\\LOWER.TXT", "C:\\LOWER.TXT"), Error::None);
     EXPECT_TRUE(tree.exists("LOWER.TXT"));
     EXPECT_FALSE(tree.exists("lower.txt"));
-    EXPECT_EQ(files.rename("C:\\SUB", "C:\\SUB2"), error::None);
+    EXPECT_EQ(files.rename("C:\\SUB", "C:\\SUB2"), Error::None);
     EXPECT_TRUE(tree.exists("SUB2/MOVED.TXT"));
-    EXPECT_EQ(files.remove("C:\\SUB2"), error::AccessDenied);
-    EXPECT_EQ(files.remove("C:\\SUB2\\MOVED.TXT"), error::None);
-    EXPECT_EQ(files.remove("C:\\SUB2\\MOVED.TXT"), error::FileNotFound);
+    EXPECT_EQ(files.remove("C:\\SUB2"), Error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\SUB2\\MOVED.TXT"), Error::None);
+    EXPECT_EQ(files.remove("C:\\SUB2\\MOVED.TXT"), Error::FileNotFound);
 }
 
 TEST(DosFilesNames, HostPathOfExistingAndNewFiles) {
@@ -746,16 +791,16 @@ TEST(DosFilesNames, HostPathOfExistingAndNewFiles) {
     EXPECT_EQ(files.host_path("C:\\WORK\\FILE.ZIP").value, tree.host("Work/File.Zip"));
     EXPECT_EQ(files.host_path("C:\\WORK\\NEW.TXT").value, tree.host("Work/NEW.TXT"));
     EXPECT_EQ(files.host_path("C:\\").value, tree.host(""));
-    EXPECT_EQ(files.host_path("C:\\NONE\\NEW.TXT").error, error::PathNotFound);
-    EXPECT_EQ(files.host_path("Q:\\X").error, error::InvalidDrive);
+    EXPECT_EQ(files.host_path("C:\\NONE\\NEW.TXT").error, Error::PathNotFound);
+    EXPECT_EQ(files.host_path("Q:\\X").error, Error::InvalidDrive);
     EXPECT_EQ(files.host_path(".").value, tree.host(""));
-    ASSERT_EQ(files.change_directory("C:\\WORK"), error::None);
+    ASSERT_EQ(files.change_directory("C:\\WORK"), Error::None);
     EXPECT_EQ(files.host_path(".").value, tree.host("Work"));
     // Links and special files are not handed to host programs, which would follow them.
     ASSERT_EQ(::symlink("/etc/passwd", tree.host("Work/LINK.TXT").c_str()), 0);
     ASSERT_EQ(::mkfifo(tree.host("Work/FIFO").c_str(), 0666), 0);
-    EXPECT_EQ(files.host_path("LINK.TXT").error, error::AccessDenied);
-    EXPECT_EQ(files.host_path("FIFO").error, error::AccessDenied);
+    EXPECT_EQ(files.host_path("LINK.TXT").error, Error::AccessDenied);
+    EXPECT_EQ(files.host_path("FIFO").error, Error::AccessDenied);
 }
 
 }  // namespace

@@ -13,25 +13,26 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
 
 using test_support::TempDrive;
 namespace attr = dos::attr;
-namespace error = dos::error;
+using dos::Error;
 
 std::vector<std::string> find_all(dos::DosFiles& files, std::string_view pattern,
-                                  std::uint8_t attributes, int* first_error = nullptr) {
+                                  std::uint8_t attributes, Error* first_error = nullptr) {
     std::vector<std::string> names;
     dos::FindData found;
-    const int problem = files.find_first(pattern, attributes, found);
+    const dos::Error problem = files.find_first(pattern, attributes, found);
     if (first_error != nullptr) *first_error = problem;
-    if (problem != error::None) return names;
+    if (problem != Error::None) return names;
     do {
         names.push_back(found.name);
-    } while (files.find_next(found) == error::None);
-    EXPECT_EQ(files.find_next(found), error::NoMoreFiles);
+    } while (files.find_next(found) == Error::None);
+    EXPECT_EQ(files.find_next(found), Error::NoMoreFiles);
     return names;
 }
 
@@ -46,11 +47,11 @@ protected:
         tree.make_folder("WORK/SUB");
         tree.make_folder("WORK/HIDDIR");
         auto& files = tree.files();
-        ASSERT_EQ(files.set_attributes("C:\\WORK\\RO.TXT", attr::ReadOnly), error::None);
-        ASSERT_EQ(files.set_attributes("C:\\WORK\\HIDDEN.TXT", attr::Hidden), error::None);
+        ASSERT_EQ(files.set_attributes("C:\\WORK\\RO.TXT", attr::ReadOnly), Error::None);
+        ASSERT_EQ(files.set_attributes("C:\\WORK\\HIDDEN.TXT", attr::Hidden), Error::None);
         ASSERT_EQ(files.set_attributes("C:\\WORK\\SYSTEM.SYS", attr::System | attr::Archive),
-                  error::None);
-        ASSERT_EQ(files.set_attributes("C:\\WORK\\HIDDIR", attr::Hidden), error::None);
+                  Error::None);
+        ASSERT_EQ(files.set_attributes("C:\\WORK\\HIDDIR", attr::Hidden), Error::None);
     }
     TempDrive tree;
 };
@@ -78,27 +79,27 @@ TEST_F(DosFind, AttributeFilterAsDos) {
             << "attributes " << int(item.attributes);
     }
     // No drive has a volume label.
-    int problem = 0;
+    Error problem = Error::None;
     EXPECT_TRUE(find_all(tree.files(), "C:\\*.*", attr::Volume, &problem).empty());
-    EXPECT_EQ(problem, error::NoMoreFiles);
+    EXPECT_EQ(problem, Error::NoMoreFiles);
 }
 
 TEST_F(DosFind, EntriesCarryAttributesSizeAndStamp) {
     dos::FindData found;
-    ASSERT_EQ(tree.files().find_first("C:\\WORK\\PLAIN.TXT", 0, found), error::None);
+    ASSERT_EQ(tree.files().find_first("C:\\WORK\\PLAIN.TXT", 0, found), Error::None);
     EXPECT_EQ(found.name, "PLAIN.TXT");
     EXPECT_EQ(found.size, 5u);
     EXPECT_EQ(found.attributes, attr::Archive);
     EXPECT_NE(found.stamp.date, 0);
-    EXPECT_EQ(tree.files().find_next(found), error::NoMoreFiles);
-    ASSERT_EQ(tree.files().find_first("C:\\WORK\\RO.TXT", 0, found), error::None);
+    EXPECT_EQ(tree.files().find_next(found), Error::NoMoreFiles);
+    ASSERT_EQ(tree.files().find_first("C:\\WORK\\RO.TXT", 0, found), Error::None);
     // Set to read-only alone: the archive bit was cleared with it.
     EXPECT_EQ(found.attributes, attr::ReadOnly);
-    ASSERT_EQ(tree.files().find_first("C:\\WORK\\SUB", attr::Directory, found), error::None);
+    ASSERT_EQ(tree.files().find_first("C:\\WORK\\SUB", attr::Directory, found), Error::None);
     EXPECT_EQ(found.attributes, attr::Directory);
     EXPECT_EQ(found.size, 0u);
     // A directory is not found without asking for directories.
-    EXPECT_EQ(tree.files().find_first("C:\\WORK\\SUB", 0, found), error::NoMoreFiles);
+    EXPECT_EQ(tree.files().find_first("C:\\WORK\\SUB", 0, found), Error::NoMoreFiles);
 }
 
 TEST_F(DosFind, PatternsAndDotsBelowTheRootOnly) {
@@ -110,27 +111,27 @@ TEST_F(DosFind, PatternsAndDotsBelowTheRootOnly) {
     EXPECT_EQ(find_all(files, "c:\\work\\p?ain.*", 0), (std::vector<std::string>{"PLAIN.TXT"}));
     // The root lists no "." or "..".
     EXPECT_EQ(find_all(files, "C:\\*.*", attr::Directory), (std::vector<std::string>{"WORK"}));
-    int problem = 0;
+    Error problem = Error::None;
     find_all(files, "C:\\WORK\\*.ZIP", 0, &problem);
-    EXPECT_EQ(problem, error::NoMoreFiles);
+    EXPECT_EQ(problem, Error::NoMoreFiles);
     find_all(files, "C:\\NONE\\*.*", 0, &problem);
-    EXPECT_EQ(problem, error::PathNotFound);
+    EXPECT_EQ(problem, Error::PathNotFound);
     find_all(files, "Q:\\*.*", 0, &problem);
-    EXPECT_EQ(problem, error::InvalidDrive);
+    EXPECT_EQ(problem, Error::InvalidDrive);
     // Relative to the current directory.
-    ASSERT_EQ(files.change_directory("C:\\WORK\\SUB"), error::None);
+    ASSERT_EQ(files.change_directory("C:\\WORK\\SUB"), Error::None);
     EXPECT_EQ(find_all(files, "..\\*.TXT", 0), (std::vector<std::string>{"PLAIN.TXT", "RO.TXT"}));
     EXPECT_EQ(find_all(files, "*.*", attr::Directory), (std::vector<std::string>{".", ".."}));
     // A search goes on with find-next regardless of other searches.
     dos::FindData first;
     dos::FindData second;
-    ASSERT_EQ(files.find_first("C:\\WORK\\*.TXT", 0, first), error::None);
-    ASSERT_EQ(files.find_first("C:\\WORK\\*.SYS", attr::System, second), error::None);
-    ASSERT_EQ(files.find_next(first), error::None);
+    ASSERT_EQ(files.find_first("C:\\WORK\\*.TXT", 0, first), Error::None);
+    ASSERT_EQ(files.find_first("C:\\WORK\\*.SYS", attr::System, second), Error::None);
+    ASSERT_EQ(files.find_next(first), Error::None);
     EXPECT_EQ(first.name, "RO.TXT");
     EXPECT_EQ(second.name, "SYSTEM.SYS");
     dos::FindData never_started;
-    EXPECT_EQ(files.find_next(never_started), error::NoMoreFiles);
+    EXPECT_EQ(files.find_next(never_started), Error::NoMoreFiles);
 }
 
 TEST(DosFindNames, NamesUpperCasedAndAliasesResolveBack) {
@@ -229,7 +230,7 @@ TEST(DosFindNames, SeesWhatAnotherProcessWrote) {
     EXPECT_EQ(find_all(files, "C:\\W\\*.*", 0).size(), 2u);
     EXPECT_TRUE(files.open("C:\\W\\a.txt", dos::Access::Read).ok());
     ::unlink(tree.host("W/A.TXT").c_str());
-    EXPECT_EQ(files.open("C:\\W\\A.TXT", dos::Access::Read).error, error::FileNotFound);
+    EXPECT_EQ(files.open("C:\\W\\A.TXT", dos::Access::Read).error, Error::FileNotFound);
 }
 
 TEST(DosFindNames, ListingOfASettledFolderStillSeesLaterChanges) {
@@ -244,7 +245,7 @@ TEST(DosFindNames, ListingOfASettledFolderStillSeesLaterChanges) {
     tree.write_file("W/two.txt", "2");
     EXPECT_EQ(find_all(files, "C:\\W\\*.*", 0), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
     ASSERT_EQ(::rename(tree.host("W/one.txt").c_str(), tree.host("W/three.txt").c_str()), 0);
-    EXPECT_EQ(files.open("C:\\W\\ONE.TXT", dos::Access::Read).error, error::FileNotFound);
+    EXPECT_EQ(files.open("C:\\W\\ONE.TXT", dos::Access::Read).error, Error::FileNotFound);
     EXPECT_TRUE(files.open("C:\\W\\THREE.TXT", dos::Access::Read).ok());
     ::usleep(300000);
     EXPECT_EQ(find_all(files, "C:\\W\\*.*", 0), (std::vector<std::string>{"THREE.TXT", "TWO.TXT"}));

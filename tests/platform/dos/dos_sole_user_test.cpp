@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
 
 using test_support::TempDrive;
 namespace attr = dos::attr;
-namespace error = dos::error;
+using dos::Error;
 
 constexpr std::uint8_t everything = attr::Hidden | attr::System | attr::Directory;
 
@@ -23,7 +24,7 @@ constexpr std::uint8_t everything = attr::Hidden | attr::System | attr::Director
 std::vector<std::string> listing(dos::DosFiles& files, std::string_view pattern) {
     std::vector<std::string> out;
     dos::FindData found;
-    for (int more = files.find_first(pattern, everything, found); more == error::None;
+    for (dos::Error more = files.find_first(pattern, everything, found); more == Error::None;
          more = files.find_next(found)) {
         out.push_back(found.name + " " + std::to_string(found.size) + " " +
                       std::to_string(found.attributes) + " " + std::to_string(found.stamp.date) +
@@ -36,7 +37,7 @@ void write_dos_file(dos::DosFiles& files, std::string_view path, std::string_vie
     const auto handle = files.create(path);
     ASSERT_TRUE(handle.ok());
     ASSERT_EQ(files.write(handle.value, text.data(), int(text.size())).value, int(text.size()));
-    ASSERT_EQ(files.close(handle.value), error::None);
+    ASSERT_EQ(files.close(handle.value), Error::None);
 }
 
 class SoleUser : public ::testing::Test {
@@ -81,7 +82,7 @@ TEST_F(SoleUser, EveryOwnChangeShowsInTheNextListing) {
          [](dos::DosFiles& f) {
              const auto handle = f.open("C:\\W\\KEEP.TXT", dos::Access::Read);
              ASSERT_TRUE(handle.ok());
-             EXPECT_EQ(f.set_file_time(handle.value, {0x2821, 0x6000}), error::None);
+             EXPECT_EQ(f.set_file_time(handle.value, {0x2821, 0x6000}), Error::None);
              f.close(handle.value);
          }},
         {"remove", "C:\\W\\*.*", [](dos::DosFiles& f) { f.remove("C:\\W\\KEEP.TXT"); }},
@@ -161,8 +162,8 @@ TEST_F(SoleUser, AListingIsKeptUntilAChildProgramHasRun) {
 // The DOS name of a folder that needs an alias, in the folder `parent` ("C:\\W").
 std::string alias_of_folder(dos::DosFiles& files, const std::string& parent) {
     dos::FindData found;
-    for (int more = files.find_first(parent + "\\*.*", everything, found); more == error::None;
-         more = files.find_next(found)) {
+    for (dos::Error more = files.find_first(parent + "\\*.*", everything, found);
+         more == Error::None; more = files.find_next(found)) {
         if ((found.attributes & attr::Directory) && found.name.find('~') != std::string::npos) {
             return found.name;
         }
@@ -184,7 +185,7 @@ TEST_F(SoleUser, RemovingANameLikeAnAliasMovesTheAliasOfAFolder) {
     ASSERT_FALSE(second.empty());
     ASSERT_NE(second, first);
     EXPECT_EQ(listing(f, "C:\\A\\" + second + "\\*.TXT").size(), 1u);
-    ASSERT_EQ(f.remove("C:\\A\\" + first), error::None);
+    ASSERT_EQ(f.remove("C:\\A\\" + first), Error::None);
     for (const std::string& name : {first, second}) {
         const std::string pattern = "C:\\A\\" + name + "\\*.TXT";
         EXPECT_EQ(listing(f, pattern), listing(*fresh.another_view(), pattern)) << pattern;
@@ -194,7 +195,7 @@ TEST_F(SoleUser, RemovingANameLikeAnAliasMovesTheAliasOfAFolder) {
 // The first name a search lists with a "~" in it: an alias, or a name like one.
 std::string first_alias(dos::DosFiles& files, const std::string& pattern) {
     dos::FindData found;
-    for (int more = files.find_first(pattern, everything, found); more == error::None;
+    for (dos::Error more = files.find_first(pattern, everything, found); more == Error::None;
          more = files.find_next(found)) {
         if (found.name.find('~') != std::string::npos) return found.name;
     }
@@ -208,7 +209,7 @@ TEST(SoleUserRemovals, TheKeptListingStaysTrue) {
     const std::string all = "C:\\W\\*.*";
     struct Removal {
         std::string name;  // "~": the first name listed with a "~" at that moment
-        int result;
+        Error result;
     };
     struct Case {
         const char* what;
@@ -220,31 +221,31 @@ TEST(SoleUserRemovals, TheKeptListingStaysTrue) {
         {"all of a folder, as the clean-up",
          {"A.TXT", "B.TXT", "C.DAT", "D"},
          false,
-         {{"A.TXT", error::None},
-          {"B.TXT", error::None},
-          {"C.DAT", error::None},
-          {"D", error::None},
-          {"A.TXT", error::FileNotFound}}},
+         {{"A.TXT", Error::None},
+          {"B.TXT", Error::None},
+          {"C.DAT", Error::None},
+          {"D", Error::None},
+          {"A.TXT", Error::FileNotFound}}},
         {"the keeper of a case group: the other takes the DOS name",
          {"Dup.txt", "dup.TXT", "OTHER.TXT"},
          false,
-         {{"DUP.TXT", error::None}, {"DUP.TXT", error::None}, {"OTHER.TXT", error::None}}},
+         {{"DUP.TXT", Error::None}, {"DUP.TXT", Error::None}, {"OTHER.TXT", Error::None}}},
         {"an upper-case keeper: the other loses its alias",
          {"DUP.TXT", "dup.txt"},
          false,
-         {{"DUP.TXT", error::None}, {"DUP.TXT", error::None}}},
+         {{"DUP.TXT", Error::None}, {"DUP.TXT", Error::None}}},
         {"aliased names, by their aliases",
          {"long name one.txt", "long name two.txt", "X.TXT"},
          false,
-         {{"~", error::None}, {"X.TXT", error::None}, {"~", error::None}}},
+         {{"~", Error::None}, {"X.TXT", Error::None}, {"~", Error::None}}},
         {"a name like an alias frees its number for the aliased one",
          {"long name one.txt", "Y.TXT"},
          true,
-         {{"Y.TXT", error::None}, {"~", error::None}}},
+         {{"Y.TXT", Error::None}, {"~", Error::None}}},
         {"a folder is refused",
          {"SUB/IN.TXT", "F.TXT"},
          false,
-         {{"SUB", error::AccessDenied}, {"F.TXT", error::None}}},
+         {{"SUB", Error::AccessDenied}, {"F.TXT", Error::None}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,11 +266,11 @@ TEST(SoleUserRemovals, TheKeptListingStaysTrue) {
     tree.write_file("W/LOCKED.TXT", "x");
     tree.write_file("W/OPEN.TXT", "x");
     dos::DosFiles& f = tree.files();
-    ASSERT_EQ(f.set_attributes("C:\\W\\LOCKED.TXT", attr::ReadOnly), error::None);
+    ASSERT_EQ(f.set_attributes("C:\\W\\LOCKED.TXT", attr::ReadOnly), Error::None);
     f.set_sole_user(true);
     listing(f, all);
-    EXPECT_EQ(f.remove("C:\\W\\LOCKED.TXT"), error::AccessDenied);
-    EXPECT_EQ(f.remove("C:\\W\\OPEN.TXT"), error::None);
+    EXPECT_EQ(f.remove("C:\\W\\LOCKED.TXT"), Error::AccessDenied);
+    EXPECT_EQ(f.remove("C:\\W\\OPEN.TXT"), Error::None);
     EXPECT_EQ(listing(f, all), listing(*tree.another_view(), all));
 }
 

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "tests/tester/exec/dos_tree.h"
+#include "tests/support/dos_error_print.h"
 
 namespace {
 
@@ -67,12 +68,12 @@ TEST_F(LoadExecute, MissingProgramIsError2AndOneThatCannotStart5) {
                                   testing_exec::fs::perms::owner_all);
     struct Case {
         const char* program;
-        int error;
+        dos::Error error;
     } const cases[] = {
-        {"C:\\WORK\\MISSING.EXE", dos::error::FileNotFound},
-        {"C:\\WORK\\PLAIN.EXE", dos::error::AccessDenied},  // no execute bit
-        {"C:\\WORK\\TEXT.EXE", dos::error::AccessDenied},   // not a program
-        {"C:\\WORK", dos::error::AccessDenied},
+        {"C:\\WORK\\MISSING.EXE", dos::Error::FileNotFound},
+        {"C:\\WORK\\PLAIN.EXE", dos::Error::AccessDenied},  // no execute bit
+        {"C:\\WORK\\TEXT.EXE", dos::Error::AccessDenied},   // not a program
+        {"C:\\WORK", dos::Error::AccessDenied},
     };
     for (const Case& c : cases) {
         const Started started = start(tree_, c.program, "exit 0");
@@ -85,7 +86,7 @@ TEST_F(LoadExecute, MissingProgramIsError2AndOneThatCannotStart5) {
 
 TEST_F(LoadExecute, RunsInTheHostFolderOfTheCurrentDosDirectory) {
     testing_exec::fs::create_directories(tree_.c_path("WORK/SUB"));
-    ASSERT_EQ(tree_.files().change_directory("C:\\WORK\\SUB"), 0);
+    ASSERT_EQ(tree_.files().change_directory("C:\\WORK\\SUB"), dos::Error::None);
     const Started started = start(tree_, "Z:\\CHILD.EXE", "cwd");
     EXPECT_EQ(started.output,
               testing_exec::fs::canonical(tree_.c_path("WORK/SUB")).string() + "\n");

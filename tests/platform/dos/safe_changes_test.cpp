@@ -21,6 +21,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/work_folder.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -72,13 +73,13 @@ TEST(FaultSetting, TheNthWriteFails) {
     dos::DosFiles& files = tree.files();
     struct Case {
         const char* setting;
-        int full_writes;  // of four
-        int error;        // of the failing write
+        int full_writes;   // of four
+        dos::Error error;  // of the failing write
     };
-    const Case cases[] = {{"write:2:EIO", 3, dos::error::WriteFault},
-                          {"write:3:ENOSPC", 3, dos::error::None},
-                          {"write:2+:ENOSPC", 1, dos::error::None},
-                          {"rename:1:EIO", 4, dos::error::None}};
+    const Case cases[] = {{"write:2:EIO", 3, dos::Error::WriteFault},
+                          {"write:3:ENOSPC", 3, dos::Error::None},
+                          {"write:2+:ENOSPC", 1, dos::Error::None},
+                          {"rename:1:EIO", 4, dos::Error::None}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         ::setenv("SIEVER_FAULT", c.setting, 1);
@@ -87,7 +88,7 @@ TEST(FaultSetting, TheNthWriteFails) {
         const dos::Result<dos::Handle> made = files.create("C:\\W\\F.TXT");
         ASSERT_TRUE(made.ok());
         int full = 0;
-        int error = dos::error::None;
+        dos::Error error = dos::Error::None;
         for (int i = 0; i < 4; ++i) {
             const dos::Result<int> put = files.write(made.value, "abcd", 4);
             if (put.ok() && put.value == 4) {
@@ -192,18 +193,18 @@ TEST(WorkFolder, ThroughTheDosFiles) {
     TempDrive tree;
     tree.make_folder("UP");
     dos::DosFiles& files = tree.files();
-    EXPECT_EQ(files.make_work_folder("C:\\UP\\NOTWORK"), dos::error::PathNotFound);
-    ASSERT_EQ(files.make_work_folder("C:\\UP\\SVRDDDDD.$$$"), dos::error::None);
+    EXPECT_EQ(files.make_work_folder("C:\\UP\\NOTWORK"), dos::Error::PathNotFound);
+    ASSERT_EQ(files.make_work_folder("C:\\UP\\SVRDDDDD.$$$"), dos::Error::None);
     const dos::Result<dos::Handle> copy = files.create("C:\\UP\\SVRDDDDD.$$$\\FILE.ZIP");
     ASSERT_TRUE(copy.ok());
     files.close(copy.value);
     std::unique_ptr<dos::DosFiles> other = tree.another_view();
-    EXPECT_EQ(other->remove_work_folder("C:\\UP\\SVRDDDDD.$$$"), dos::error::AccessDenied);
+    EXPECT_EQ(other->remove_work_folder("C:\\UP\\SVRDDDDD.$$$"), dos::Error::AccessDenied);
     EXPECT_TRUE(tree.exists("UP/SVRDDDDD.$$$/FILE.ZIP"));
-    EXPECT_EQ(files.remove_work_folder("C:\\UP\\SVRDDDDD.$$$"), dos::error::None);
+    EXPECT_EQ(files.remove_work_folder("C:\\UP\\SVRDDDDD.$$$"), dos::Error::None);
     EXPECT_FALSE(tree.exists("UP/SVRDDDDD.$$$"));
-    EXPECT_EQ(other->remove_work_folder("C:\\UP\\SVRDDDDD.$$$"), dos::error::None);
-    EXPECT_EQ(other->remove_work_folder("C:\\NONE\\SVRDDDDD.$$$"), dos::error::PathNotFound);
+    EXPECT_EQ(other->remove_work_folder("C:\\UP\\SVRDDDDD.$$$"), dos::Error::None);
+    EXPECT_EQ(other->remove_work_folder("C:\\NONE\\SVRDDDDD.$$$"), dos::Error::PathNotFound);
 }
 
 TEST(Replace, OneFileTakesAnothersPlace) {
@@ -211,22 +212,22 @@ TEST(Replace, OneFileTakesAnothersPlace) {
     dos::DosFiles& files = tree.files();
     tree.write_file("UP/FILE.ZIP", "old");
     tree.write_file("UP/NEW/FILE.ZIP", "new");
-    EXPECT_EQ(files.replace("C:\\UP\\NEW\\FILE.ZIP", "C:\\UP\\FILE.ZIP"), dos::error::None);
+    EXPECT_EQ(files.replace("C:\\UP\\NEW\\FILE.ZIP", "C:\\UP\\FILE.ZIP"), dos::Error::None);
     EXPECT_EQ(tree.read_file("UP/FILE.ZIP"), "new");
     EXPECT_FALSE(tree.exists("UP/NEW/FILE.ZIP"));
     // Into a free name, too.
     tree.write_file("UP/NEW/OTHER.ZIP", "other");
-    EXPECT_EQ(files.replace("C:\\UP\\NEW\\OTHER.ZIP", "C:\\UP\\OTHER.ZIP"), dos::error::None);
+    EXPECT_EQ(files.replace("C:\\UP\\NEW\\OTHER.ZIP", "C:\\UP\\OTHER.ZIP"), dos::Error::None);
     EXPECT_EQ(tree.read_file("UP/OTHER.ZIP"), "other");
     // Never over a read-only file or a folder, never across drives, never a file that is not.
     tree.write_file("UP/NEW/FILE.ZIP", "newer");
-    ASSERT_EQ(files.set_attributes("C:\\UP\\FILE.ZIP", dos::attr::ReadOnly), dos::error::None);
-    EXPECT_EQ(files.replace("C:\\UP\\NEW\\FILE.ZIP", "C:\\UP\\FILE.ZIP"), dos::error::AccessDenied);
+    ASSERT_EQ(files.set_attributes("C:\\UP\\FILE.ZIP", dos::attr::ReadOnly), dos::Error::None);
+    EXPECT_EQ(files.replace("C:\\UP\\NEW\\FILE.ZIP", "C:\\UP\\FILE.ZIP"), dos::Error::AccessDenied);
     EXPECT_EQ(tree.read_file("UP/FILE.ZIP"), "new");
     tree.make_folder("UP/DIR");
-    EXPECT_EQ(files.replace("C:\\UP\\NEW\\FILE.ZIP", "C:\\UP\\DIR"), dos::error::AccessDenied);
-    EXPECT_EQ(files.replace("C:\\UP\\NEW\\FILE.ZIP", "D:\\FILE.ZIP"), dos::error::NotSameDevice);
-    EXPECT_EQ(files.replace("C:\\UP\\NEW\\NONE.ZIP", "C:\\UP\\X.ZIP"), dos::error::FileNotFound);
+    EXPECT_EQ(files.replace("C:\\UP\\NEW\\FILE.ZIP", "C:\\UP\\DIR"), dos::Error::AccessDenied);
+    EXPECT_EQ(files.replace("C:\\UP\\NEW\\FILE.ZIP", "D:\\FILE.ZIP"), dos::Error::NotSameDevice);
+    EXPECT_EQ(files.replace("C:\\UP\\NEW\\NONE.ZIP", "C:\\UP\\X.ZIP"), dos::Error::FileNotFound);
     EXPECT_EQ(tree.read_file("UP/NEW/FILE.ZIP"), "newer");
 }
 

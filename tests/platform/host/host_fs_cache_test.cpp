@@ -12,12 +12,13 @@
 #include "platform/dos/dos_files.h"
 #include "platform/host/host_fs_cache.h"
 #include "platform/host/host_fs_posix.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
 
+using dos::Error;
 using test_support::TempDrive;
-namespace error = dos::error;
 
 // The POSIX layer, counting the folders it lists.
 class CountingLists final : public dos::HostFileSystem {
@@ -76,7 +77,7 @@ private:
 std::vector<std::string> dos_names(dos::DosFiles& files, const std::string& pattern) {
     std::vector<std::string> out;
     dos::FindData found;
-    for (int more = files.find_first(pattern, 0, found); more == error::None;
+    for (dos::Error more = files.find_first(pattern, 0, found); more == Error::None;
          more = files.find_next(found)) {
         out.push_back(found.name);
     }
@@ -102,7 +103,7 @@ TEST(HostFsCache, ACleanUpByDosNamesListsTheFolderOnce) {
         const std::vector<std::string> names = dos_names(files, "C:\\W\\*.*");
         ASSERT_EQ(names.size(), std::size_t(count));
         for (const std::string& name : names) {
-            ASSERT_EQ(files.remove("C:\\W\\" + name), error::None) << name;
+            ASSERT_EQ(files.remove("C:\\W\\" + name), Error::None) << name;
         }
         EXPECT_TRUE(dos_names(files, "C:\\W\\*.*").empty());
         EXPECT_TRUE(dos_names(*tree.another_view(), "C:\\W\\*.*").empty());

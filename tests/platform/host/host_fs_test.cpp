@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -291,7 +292,7 @@ TEST(HostFs, NoDescriptorIsLeft) {
     auto& files = tree.files();
     auto exercise = [&] {
         dos::FindData found;
-        for (int more = files.find_first("C:\\*.*", 0x16, found); more == 0;
+        for (dos::Error more = files.find_first("C:\\*.*", 0x16, found); more == dos::Error::None;
              more = files.find_next(found)) {
         }
         files.find_first("C:\\A\\*.*", 0x16, found);
@@ -388,18 +389,18 @@ TEST(HostFs, DosRemoveByExactNameCaseAndAlias) {
     tree.write_file("FILE.TXT", "d", 'D');
     auto& files = tree.files();
     dos::FindData found;
-    ASSERT_EQ(files.find_first("C:\\*.ZIP", 0, found), dos::error::None);
+    ASSERT_EQ(files.find_first("C:\\*.ZIP", 0, found), dos::Error::None);
     const std::string alias = "C:\\" + found.name;
-    EXPECT_EQ(files.remove("C:\\EXACT.TXT"), dos::error::None);
-    EXPECT_EQ(files.remove("C:\\LOWER.TXT"), dos::error::None);
-    EXPECT_EQ(files.remove(alias), dos::error::None);
+    EXPECT_EQ(files.remove("C:\\EXACT.TXT"), dos::Error::None);
+    EXPECT_EQ(files.remove("C:\\LOWER.TXT"), dos::Error::None);
+    EXPECT_EQ(files.remove(alias), dos::Error::None);
     EXPECT_FALSE(tree.exists("EXACT.TXT") || tree.exists("lower.txt") ||
                  tree.exists("my file.zip"));
-    EXPECT_EQ(files.remove("C:\\LOCKED.TXT"), dos::error::AccessDenied);
-    EXPECT_EQ(files.remove("C:\\LOCKED2.TXT"), dos::error::AccessDenied);
-    EXPECT_EQ(files.remove("C:\\FOLDER"), dos::error::AccessDenied);
-    EXPECT_EQ(files.remove("C:\\NONE.TXT"), dos::error::FileNotFound);
-    EXPECT_EQ(files.remove("D:\\FILE.TXT"), dos::error::WriteProtected);
+    EXPECT_EQ(files.remove("C:\\LOCKED.TXT"), dos::Error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\LOCKED2.TXT"), dos::Error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\FOLDER"), dos::Error::AccessDenied);
+    EXPECT_EQ(files.remove("C:\\NONE.TXT"), dos::Error::FileNotFound);
+    EXPECT_EQ(files.remove("D:\\FILE.TXT"), dos::Error::WriteProtected);
     EXPECT_TRUE(tree.exists("LOCKED.TXT") && tree.exists("locked2.txt") && tree.exists("FOLDER"));
     EXPECT_TRUE(tree.exists("FILE.TXT", 'D'));
 }
@@ -427,7 +428,7 @@ TEST(HostFs, DeepFoldersResolveByExactNameCaseButNeverThroughALink) {
         return "C:\\" + host;
     };
     auto& files = tree.files();
-    ASSERT_EQ(files.change_directory(dos_path(exact)), dos::error::None);
+    ASSERT_EQ(files.change_directory(dos_path(exact)), dos::Error::None);
     EXPECT_EQ(files.current_directory().value, dos_path(exact));
     const auto handle = files.open("FILE.TXT", dos::Access::Read);
     ASSERT_TRUE(handle.ok());
@@ -438,15 +439,15 @@ TEST(HostFs, DeepFoldersResolveByExactNameCaseButNeverThroughALink) {
     // Upper case finds the lower-case tree by case.
     std::string upper = mixed;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    ASSERT_EQ(files.change_directory(dos_path(upper)), dos::error::None);
+    ASSERT_EQ(files.change_directory(dos_path(upper)), dos::Error::None);
     EXPECT_EQ(files.current_directory().value, dos_path(upper));  // DOS names, upper-cased
     const auto other = files.open("FILE.TXT", dos::Access::Read);
     ASSERT_TRUE(other.ok());
     EXPECT_EQ(files.read(other.value, &byte, 1).value, 1);
     EXPECT_EQ(byte, 'm');
     files.close(other.value);
-    EXPECT_EQ(files.change_directory("C:\\LINKED\\L0"), dos::error::PathNotFound);
-    EXPECT_EQ(files.change_directory("C:\\PLAIN\\X"), dos::error::PathNotFound);
+    EXPECT_EQ(files.change_directory("C:\\LINKED\\L0"), dos::Error::PathNotFound);
+    EXPECT_EQ(files.change_directory("C:\\PLAIN\\X"), dos::Error::PathNotFound);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 // The layers that run on the hosted platform (the stand-ins and siever-check are host tools).
 const char* const layers[] = {"platform", "tester", "editor", "common"};
-
-// Files that still reach the host themselves, while the file services are being rebuilt.
-const std::set<std::string> not_yet_behind_the_seam = {
-    "platform/dos/dos_files.cpp",
-    "platform/dos/dos_find.cpp",
-    "platform/dos/dos_handles.cpp",
-};
 
 // A POSIX header: `#include <unistd.h>`, `<sys/stat.h>`, `<termios.h>`, ...
 const std::regex posix_header(
@@ -37,14 +30,21 @@ const std::regex posix_call(
     R"(tcgetattr|ioctl|isatty|fcntl|pipe2|dup2|fstatat|unlinkat|mkdirat|renameat|lseek|fsync|)"
     R"(sigaction|environ|STDIN_FILENO|STDOUT_FILENO|STDERR_FILENO)\b)");
 
-struct Finding {
-    std::string file;
-    int line = 0;
-    std::string text;
-};
+// A host error number by name (`ENOENT`, `EACCES`, ...), `errno` itself or its header.
+const std::regex host_error_name(
+    R"(\b(errno|E2BIG|EACCES|EAGAIN|EBADF|EBUSY|ECHILD|EEXIST|EFAULT|EFBIG|EINTR|EINVAL|EIO|)"
+    R"(EISDIR|ELOOP|EMFILE|EMLINK|ENAMETOOLONG|ENFILE|ENODEV|ENOENT|ENOEXEC|ENOMEM|ENOSPC|)"
+    R"(ENOSYS|ENOTDIR|ENOTEMPTY|ENOTSUP|EOPNOTSUPP|EPERM|EPIPE|EROFS|ESPIPE|ESRCH|ETIMEDOUT|)"
+    R"(ETXTBSY|EWOULDBLOCK|EXDEV)\b|#\s*include\s*<(cerrno|errno\.h)>)");
 
-std::vector<Finding> host_calls_outside_the_seam() {
-    std::vector<Finding> found;
+// The one place outside platform/host/ where host error numbers become DOS errors.
+const char* const host_error_translation = "platform/dos/host_errors.cpp";
+
+// The lines of code (comments left out) in the hosted layers outside platform/host/ that
+// `matches`, but in the files `exempt` names, as "file:line: text" lines.
+std::string code_lines_outside_the_host_layer(
+    const std::function<bool(const std::string&)>& matches, const std::set<std::string>& exempt) {
+    std::string found;
     const fs::path root = SIEVER_SOURCE_DIR;
     for (const char* layer : layers) {
         for (const auto& entry : fs::recursive_directory_iterator(root / layer)) {
@@ -53,14 +53,12 @@ std::vector<Finding> host_calls_outside_the_seam() {
                 (path.extension() != ".cpp" && path.extension() != ".h"))
                 continue;
             const std::string relative = fs::relative(path, root).generic_string();
-            if (relative.rfind("platform/host/", 0) == 0 || not_yet_behind_the_seam.count(relative))
-                continue;
+            if (relative.rfind("platform/host/", 0) == 0 || exempt.count(relative)) continue;
             std::ifstream in(path);
             std::string line;
             for (int number = 1; std::getline(in, line); ++number) {
-                const std::string code = line.substr(0, line.find("//"));
-                if (std::regex_search(code, posix_header) || std::regex_search(code, posix_call))
-                    found.push_back({relative, number, line});
+                if (matches(line.substr(0, line.find("//"))))
+                    found += relative + ":" + std::to_string(number) + ": " + line + "\n";
             }
         }
     }
@@ -68,11 +66,43 @@ std::vector<Finding> host_calls_outside_the_seam() {
 }
 
 TEST(HostSeam, OnlyPlatformHostTalksToTheHost) {
-    const std::vector<Finding> found = host_calls_outside_the_seam();
-    std::string report;
-    for (const Finding& f : found)
-        report += f.file + ":" + std::to_string(f.line) + ": " + f.text + "\n";
-    EXPECT_TRUE(found.empty()) << report;
+    const std::string found = code_lines_outside_the_host_layer(
+        [](const std::string& code) {
+            return std::regex_search(code, posix_header) || std::regex_search(code, posix_call);
+        },
+        {});
+    EXPECT_TRUE(found.empty()) << found;
+}
+
+// Past the host layer errors are DOS errors: no file but the translation names a host error.
+TEST(HostSeam, HostErrorNumbersBecomeDosErrorsInOnePlace) {
+    const std::string found = code_lines_outside_the_host_layer(
+        [](const std::string& code) { return std::regex_search(code, host_error_name); },
+        {host_error_translation});
+    EXPECT_TRUE(found.empty()) << found;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(SIEVER_SOURCE_DIR) / host_error_translation));
+}
+
+TEST(HostSeam, TheErrorSearchSeesWhatItLooksFor) {
+    struct Case {
+        const char* line;
+        bool host_error;
+    };
+    const Case cases[] = {
+        {"    if (removed == EISDIR || removed == EACCES) return Error::AccessDenied;", true},
+        {"    if (found < 0) return ENOENT;", true},
+        {"        if (errno == EINTR) continue;", true},
+        {"#include <cerrno>", true},
+        {"#  include <errno.h>", true},
+        {"    return Error::FileNotFound;", false},
+        {"    const int problem = impl_->host.stat(root, where, info);", false},
+        {"    EOF_MARK = 0x1A,", false},
+        {"    Error missing = Error::FileNotFound;", false},
+        {"    const bool ems = find_device(\"EMMXXXX0\");", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::regex_search(std::string(c.line), host_error_name), c.host_error) << c.line;
+    }
 }
 
 TEST(HostSeam, TheSearchSeesWhatItLooksFor) {

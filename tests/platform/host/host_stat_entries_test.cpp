@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/host/host_fs_posix.h"
+#include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -129,17 +130,18 @@ TEST(HostStatEntries, FindReportsHiddenEntriesOnlyWhenAsked) {
     tree.write_file("F/SHOWN.TXT", "s");
     tree.write_file("F/SECRET.TXT", "h");
     dos::DosFiles& files = tree.files();
-    if (files.set_attributes("C:\\F\\SECRET.TXT", dos::attr::Hidden) != dos::error::None) {
+    if (files.set_attributes("C:\\F\\SECRET.TXT", dos::attr::Hidden) != dos::Error::None) {
         GTEST_SKIP() << "no extended attributes here";
     }
     std::vector<std::string> plain;
     std::vector<std::string> all;
     dos::FindData found;
-    for (int r = files.find_first("C:\\F\\*.*", 0, found); r == 0; r = files.find_next(found)) {
+    for (dos::Error r = files.find_first("C:\\F\\*.*", 0, found); r == dos::Error::None;
+         r = files.find_next(found)) {
         plain.push_back(found.name);
     }
-    for (int r = files.find_first("C:\\F\\*.*", dos::attr::Hidden, found); r == 0;
-         r = files.find_next(found)) {
+    for (dos::Error r = files.find_first("C:\\F\\*.*", dos::attr::Hidden, found);
+         r == dos::Error::None; r = files.find_next(found)) {
         all.push_back(found.name);
         if (found.name == "SECRET.TXT") {
             EXPECT_TRUE(found.attributes & dos::attr::Hidden);

@@ -6,6 +6,8 @@
 #include "platform/machine.h"
 #include "platform/platform_settings.h"
 
+#include "tests/support/dos_error_print.h"
+
 namespace {
 
 using mem::Registers;
@@ -117,27 +119,27 @@ TEST_F(Drivers, XmsErrors) {
         std::uint32_t from;
         std::uint16_t to_handle;
         std::uint32_t to;
-        std::uint8_t error;
+        mem::XmsError error;
     };
     const std::uint16_t handle = xms(0x0900, 1).dx;
     const Case cases[] = {
-        {3, 0, 0x20000000, handle, 0, mem::xms_error::InvalidLength},
-        {16, 0, 0x20000000, 99, 0, mem::xms_error::InvalidDestinationHandle},
-        {16, 99, 0, 0, 0x20000000, mem::xms_error::InvalidSourceHandle},
-        {1024, 0, 0x20000000, handle, 2, mem::xms_error::InvalidDestinationOffset},
-        {16, 0, 0xFFFF0010, handle, 0, mem::xms_error::InvalidSourceOffset},
+        {3, 0, 0x20000000, handle, 0, mem::XmsError::InvalidLength},
+        {16, 0, 0x20000000, 99, 0, mem::XmsError::InvalidDestinationHandle},
+        {16, 99, 0, 0, 0x20000000, mem::XmsError::InvalidSourceHandle},
+        {1024, 0, 0x20000000, handle, 2, mem::XmsError::InvalidDestinationOffset},
+        {16, 0, 0xFFFF0010, handle, 0, mem::XmsError::InvalidSourceOffset},
     };
     for (const Case& c : cases) {
         xms_move(c.length, c.from_handle, c.from, c.to_handle, c.to);
         const Registers r = xms(0x0B00);
         EXPECT_EQ(r.ax, 0);
-        EXPECT_EQ(r.bl(), c.error);
+        EXPECT_EQ(mem::XmsError(r.bl()), c.error);
     }
     Registers r = xms(0x0900, 2000);
     EXPECT_EQ(r.ax, 0);
-    EXPECT_EQ(r.bl(), mem::xms_error::OutOfMemory);
+    EXPECT_EQ(mem::XmsError(r.bl()), mem::XmsError::OutOfMemory);
     r = xms(0x0A00, 99);
-    EXPECT_EQ(r.bl(), mem::xms_error::InvalidHandle);
+    EXPECT_EQ(mem::XmsError(r.bl()), mem::XmsError::InvalidHandle);
 
     // Failures a test asks for.
     dos_memory.xms()->fail_allocation();
@@ -188,18 +190,18 @@ TEST_F(Drivers, EmsAllocatesMovesAcrossPagesAndReleases) {
 
     // Past the pages of the handle, a wrong handle, a wrong type.
     ems_move(16384 * 4, 0, 0, 0, 0x3000, 1, handle, 1, 1);
-    EXPECT_EQ(ems(0x5700).ah(), mem::ems_error::PageOutOfRange);
+    EXPECT_EQ(mem::EmsStatus(ems(0x5700).ah()), mem::EmsStatus::PageOutOfRange);
     ems_move(16, 0, 0, 0, 0x3000, 1, 77, 0, 0);
-    EXPECT_EQ(ems(0x5700).ah(), mem::ems_error::InvalidHandle);
+    EXPECT_EQ(mem::EmsStatus(ems(0x5700).ah()), mem::EmsStatus::InvalidHandle);
     ems_move(16, 2, 0, 0, 0x3000, 1, handle, 0, 0);
-    EXPECT_EQ(ems(0x5700).ah(), mem::ems_error::InvalidMemoryType);
+    EXPECT_EQ(mem::EmsStatus(ems(0x5700).ah()), mem::EmsStatus::InvalidMemoryType);
 
     ASSERT_EQ(ems(0x4500, 0, handle).ah(), 0);
-    EXPECT_EQ(ems(0x4500, 0, handle).ah(), mem::ems_error::InvalidHandle);
+    EXPECT_EQ(mem::EmsStatus(ems(0x4500, 0, handle).ah()), mem::EmsStatus::InvalidHandle);
     EXPECT_EQ(dos_memory.ems()->free_pages(), 32);
-    EXPECT_EQ(ems(0x4300, 33).ah(), mem::ems_error::NotEnoughPagesInAll);
+    EXPECT_EQ(mem::EmsStatus(ems(0x4300, 33).ah()), mem::EmsStatus::NotEnoughPagesInAll);
     dos_memory.ems()->fail_allocation();
-    EXPECT_EQ(ems(0x4300, 1).ah(), mem::ems_error::NotEnoughFreePages);
+    EXPECT_EQ(mem::EmsStatus(ems(0x4300, 1).ah()), mem::EmsStatus::NotEnoughFreePages);
 }
 
 TEST(DosMemory, SizesComeFromTheSettings) {
@@ -239,7 +241,7 @@ TEST(DosMemory, CreatesAProcessWithItsEnvironmentBelow) {
     EXPECT_EQ(header[1], 0x20);
     EXPECT_EQ(mem::read_word(header + 2), psp + 0x1000);
     EXPECT_EQ(mem::read_word(header + 0x2C), process.value.environment);
-    EXPECT_EQ(dos_memory.create_process(0xA000).error, dos::error::InsufficientMemory);
+    EXPECT_EQ(dos_memory.create_process(0xA000).error, dos::Error::InsufficientMemory);
 }
 
 }  // namespace

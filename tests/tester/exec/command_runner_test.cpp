@@ -5,6 +5,8 @@
 
 #include <deque>
 
+#include "tests/support/dos_error_print.h"
+
 namespace {
 
 struct FakeLoader : exec::ProgramLoader {
@@ -22,7 +24,7 @@ struct FakeLoader : exec::ProgramLoader {
     dos::Result<std::string> canonical_name(std::string_view path) override {
         std::string upper(path);
         for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        return {upper, 0};
+        return {upper, dos::Error::None};
     }
 };
 
@@ -45,9 +47,9 @@ struct RecordingScreen : exec::LocalScreen {
 };
 
 dos::Result<int> exits(int code) {
-    return {code, 0};
+    return {code, dos::Error::None};
 }
-dos::Result<int> fails(int error) {
+dos::Result<int> fails(dos::Error error) {
     return {0, error};
 }
 
@@ -93,7 +95,8 @@ TEST(CommandRunner, WithoutSwappingAnInterpreterThatCannotStartFails) {
     FakeLoader loader;
     RecordingScreen screen;
     exec::CommandRunner runner(settings(false), loader, screen);
-    loader.results = {fails(2), exits(0), fails(5), exits(7), fails(2)};
+    loader.results = {fails(dos::Error::FileNotFound), exits(0), fails(dos::Error::AccessDenied),
+                      exits(7), fails(dos::Error::FileNotFound)};
     EXPECT_EQ(runner.run_command("first"), 2);
     EXPECT_EQ(runner.run_command("second"), 0);
     EXPECT_EQ(runner.run_command("third"), 5);
@@ -115,7 +118,12 @@ TEST(CommandRunner, WithSwappingTheProgramStartsDirectly) {
     FakeLoader loader;
     RecordingScreen screen;
     exec::CommandRunner runner(settings(true), loader, screen);
-    loader.results = {exits(0), exits(1), exits(255), fails(2), fails(5), exits(0)};
+    loader.results = {exits(0),
+                      exits(1),
+                      exits(255),
+                      fails(dos::Error::FileNotFound),
+                      fails(dos::Error::AccessDenied),
+                      exits(0)};
     EXPECT_EQ(runner.run_command("C:\\PKZIP\\PKUNZIP.EXE -t C:\\UP\\FILE.ZIP"), 0);
     const exec::SwapState& state = runner.last_swap_state();
     EXPECT_EQ(state.program_path, "C:\\PKZIP\\PKUNZIP.EXE");
@@ -132,11 +140,11 @@ TEST(CommandRunner, WithSwappingTheProgramStartsDirectly) {
     EXPECT_EQ(runner.run_command("Z:\\ARJ.EXE t X.ARJ"), 255);
     // A failed start: status 3, and the DOS error stands as the result.
     EXPECT_EQ(runner.run_command("Z:\\MISSING.EXE"), 2);
-    EXPECT_EQ(runner.last_swap_state().status, exec::swap_status::StartFailed);
+    EXPECT_EQ(runner.last_swap_state().status, exec::SwapStatus::StartFailed);
     EXPECT_EQ(runner.last_swap_state().exit_code, 2);
     EXPECT_EQ(runner.run_command("Z:\\PLAIN.EXE"), 5);
     EXPECT_EQ(runner.run_command("Z:\\ARJ.EXE t X.ARJ"), 0);
-    EXPECT_EQ(runner.last_swap_state().status, exec::swap_status::Success);
+    EXPECT_EQ(runner.last_swap_state().status, exec::SwapStatus::Success);
 }
 
 TEST(CommandRunner, WithSwappingALongTailReachesTheChildCutTo127) {

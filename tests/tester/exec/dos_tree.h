@@ -66,7 +66,7 @@ public:
             drives_ = dos::DriveMap::parse(drives_setting(), "", "", problem);
             EXPECT_TRUE(drives_) << problem;
             files_.emplace(*drives_, host_);
-            EXPECT_EQ(files_->start_directories("C:\\WORK", ""), 0);
+            EXPECT_EQ(files_->start_directories("C:\\WORK", ""), dos::Error::None);
         }
         return *files_;
     }

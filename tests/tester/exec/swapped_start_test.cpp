@@ -202,7 +202,7 @@ TEST_F(SwappedStart, XmsTakesTheImageFirst) {
     build(1024, 512);
     watch_child();
     EXPECT_EQ(run("C:\\BIN\\CHILD.EXE exit 3"), 3);
-    EXPECT_EQ(state_.status, exec::swap_status::Success);
+    EXPECT_EQ(state_.status, exec::SwapStatus::Success);
     EXPECT_EQ(during_.tester_block, exec::resident_paragraphs);
     EXPECT_TRUE(during_.further_free);
     EXPECT_EQ(during_.xms_handles, 1);
@@ -284,8 +284,9 @@ TEST_F(SwappedStart, NoMediumStartsNothing) {
     settings.swap = true;
     settings.node_dir = "C:\\NONODE";
     exec::CommandRunner runner(settings, loader_, screen_, &swap);
-    EXPECT_EQ(runner.run_command("C:\\BIN\\CHILD.EXE exit 0"), exec::swap_status::NoMedium);
-    EXPECT_EQ(runner.last_swap_state().status, exec::swap_status::NoMedium);
+    EXPECT_EQ(runner.run_command("C:\\BIN\\CHILD.EXE exit 0"),
+              exec::swap_status_code(exec::SwapStatus::NoMedium));
+    EXPECT_EQ(runner.last_swap_state().status, exec::SwapStatus::NoMedium);
     EXPECT_EQ(loader_.starts, 0);
     EXPECT_EQ(dos_memory_->xms()->handles_in_use(), 0);
     EXPECT_EQ(dos_memory_->ems()->handles_in_use(), 0);
@@ -295,7 +296,8 @@ TEST_F(SwappedStart, NoMediumStartsNothing) {
 TEST_F(SwappedStart, ABlockThatIsNotTheTestersOwn) {
     build(1024, 512);
     dos_memory_->arena().set_owner(psp_, other_owner);
-    EXPECT_EQ(run("C:\\BIN\\CHILD.EXE exit 0"), exec::swap_status::MemoryBlocks);
+    EXPECT_EQ(run("C:\\BIN\\CHILD.EXE exit 0"),
+              exec::swap_status_code(exec::SwapStatus::MemoryBlocks));
     EXPECT_EQ(loader_.starts, 0);
     EXPECT_EQ(dos_memory_->xms()->handles_in_use(), 0);
     EXPECT_TRUE(image() == image_before_);
@@ -305,11 +307,11 @@ TEST_F(SwappedStart, TheChildsCodeAndAFailedStart) {
     build(1024, 0);
     for (const int code : {0, 1, 255}) {
         EXPECT_EQ(run("C:\\BIN\\CHILD.EXE exit " + std::to_string(code)), code);
-        EXPECT_EQ(state_.status, exec::swap_status::Success);
+        EXPECT_EQ(state_.status, exec::SwapStatus::Success);
     }
     watch_child();
     EXPECT_EQ(run("C:\\BIN\\MISSING.EXE -t C:\\UP\\FILE.ZIP"), 2);
-    EXPECT_EQ(state_.status, exec::swap_status::StartFailed);
+    EXPECT_EQ(state_.status, exec::SwapStatus::StartFailed);
     EXPECT_EQ(state_.exit_code, 2);
     expect_image_back();
 }
@@ -427,7 +429,8 @@ TEST_F(SwappedStart, AFullDiskFailsTheDiskMedium) {
     settings.swap = true;
     settings.node_dir = "C:\\NODE";
     exec::CommandRunner runner(settings, loader_, screen_, &on_full_disk);
-    EXPECT_EQ(runner.run_command("C:\\BIN\\CHILD.EXE exit 0"), exec::swap_status::NoMedium);
+    EXPECT_EQ(runner.run_command("C:\\BIN\\CHILD.EXE exit 0"),
+              exec::swap_status_code(exec::SwapStatus::NoMedium));
     EXPECT_EQ(loader_.starts, 0);
     EXPECT_TRUE(image() == image_before_);
     EXPECT_EQ(arena_text(), arena_before_);

@@ -15,7 +15,7 @@ namespace {
 
 using hardware::UartKind;
 using tester::AsyncPort;
-namespace err = tester::async_error;
+using err = tester::AsyncError;
 namespace u = hardware::uart;
 namespace pic = hardware::pic;
 constexpr std::uint16_t Com1 = 0x3F8;
@@ -58,7 +58,7 @@ protected:
 
 struct IrqCase {
     int irq;
-    int error;
+    err error;
     int vector;
     std::uint16_t mask_port;
 };
@@ -262,7 +262,7 @@ TEST_F(AsyncPortTest, XoffSentAbove448AndXonAt32) {
 struct PauseCase {
     const char* name;
     const char* wakes;  // what the caller sends ten ticks into the wait, or nothing
-    int error;
+    err error;
     const char* stored;  // what the ring buffer holds afterwards
 };
 
@@ -362,7 +362,7 @@ TEST_F(AsyncPortTest, CarrierAndDtr) {
 struct TypeCase {
     UartKind kind;
     int type;
-    int fifo_error;
+    err fifo_error;
 };
 
 TEST_F(AsyncPortTest, UartTypeOfEachChipAndTheFifo) {

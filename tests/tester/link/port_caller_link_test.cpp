@@ -42,7 +42,7 @@ TEST(PortCallerLink, DirectDriverOnTheDefaultUart) {
         PortCallerLink link(platform);
         link.open_caller_link({LinkDriver::Uart, c.port, "9600 ", c.uart_base, c.uart_irq});
         EXPECT_TRUE(link.active());
-        EXPECT_EQ(link.async_port().last_error(), tester::async_error::None);
+        EXPECT_EQ(link.async_port().last_error(), tester::AsyncError::None);
         EXPECT_NE(hw.vector(c.vector), nullptr);
         EXPECT_TRUE(link.caller_carrier());
         link.send_to_caller("\x1b[6n");
@@ -67,7 +67,7 @@ TEST(PortCallerLink, PortFiveCannotOpenAndSendsNothing) {
     PortCallerLink link(platform);
     link.open_caller_link({LinkDriver::Uart, 5, "2400", 0, 0});
     EXPECT_TRUE(link.active());
-    EXPECT_EQ(link.async_port().last_error(), tester::async_error::NotOpen);  // the last call's
+    EXPECT_EQ(link.async_port().last_error(), tester::AsyncError::NotOpen);  // the last call's
     EXPECT_FALSE(link.async_port().slot_record(1).is_open);
     EXPECT_FALSE(link.caller_carrier());
     link.send_to_caller("anything");
@@ -157,7 +157,7 @@ TEST_F(MachineLink, StalledCallerCostsNinetyTicksAByte) {
     const std::uint32_t before = machine->ticks().now();
     link.send_to_caller("held");
     const std::uint32_t waited = machine->ticks().now() - before;
-    EXPECT_EQ(link.async_port().last_error(), tester::async_error::Timeout);
+    EXPECT_EQ(link.async_port().last_error(), tester::AsyncError::Timeout);
     EXPECT_GE(waited, 90u);
     EXPECT_LT(waited, 100u);
     EXPECT_EQ(line.received(), "");
