@@ -550,18 +550,15 @@ int PosixHostFileSystem::fault_at(FaultOp op, const std::string& root, const Hos
 }
 
 int PosixHostFileSystem::remove(const std::string& root, const HostPath& path) {
-    if (path.empty()) return EISDIR;
-    FolderRef parent;
-    if (const int problem = open_parent(root, path, parent)) return problem;
-    const int folder = parent.get();
-    struct stat info {};
-    if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (const int fault = fault_at(FaultOp::Unlink, root, path)) return fault;
-    return unlinkat(folder, path.back().c_str(), 0) == 0 ? 0 : errno;
+    return remove_file(root, path, false);
 }
 
 int PosixHostFileSystem::remove_writable(const std::string& root, const HostPath& path) {
+    return remove_file(root, path, true);
+}
+
+int PosixHostFileSystem::remove_file(const std::string& root, const HostPath& path,
+                                     bool only_writable) {
     if (path.empty()) return EISDIR;
     FolderRef parent;
     if (const int problem = open_parent(root, path, parent)) return problem;
@@ -569,7 +566,7 @@ int PosixHostFileSystem::remove_writable(const std::string& root, const HostPath
     struct stat info {};
     if (fstatat(folder, path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (!(info.st_mode & S_IWUSR)) return EACCES;
+    if (only_writable && !(info.st_mode & S_IWUSR)) return EACCES;
     if (const int fault = fault_at(FaultOp::Unlink, root, path)) return fault;
     return unlinkat(folder, path.back().c_str(), 0) == 0 ? 0 : errno;
 }

@@ -52,6 +52,8 @@ public:
 private:
     // The fault a test asked for at this operation on `path` (0: none).
     int fault_at(FaultOp op, const std::string& root, const HostPath& path) const;
+    // A file's removal; `only_writable`: a file without the owner's write bit is refused.
+    int remove_file(const std::string& root, const HostPath& path, bool only_writable);
     // A folder descriptor (O_PATH) kept between operations, with the folder it was opened on.
     struct CachedFolder {
         ~CachedFolder();
