@@ -205,6 +205,15 @@ template <class Self>
 int look_up_in(Self& self, const Drive& drive, const HostPath& folder, const std::string& given,
                std::string& host_name, HostKind& kind, std::string* dos_name, HostStat* stat,
                bool* stat_known, std::shared_ptr<const HostListing> held = nullptr) {
+    if (held == nullptr && self.host.held_listing(host_path_key(drive.host_root, folder), held)) {
+        // A folder the host layer holds as listed tells every spelling of what it lists
+        // without a look at the host; a name it does not list is looked for there too.
+        if (look_up_in(self, drive, folder, given, host_name, kind, dos_name, nullptr, nullptr,
+                       std::move(held)) == 0) {
+            return 0;
+        }
+        held.reset();
+    }
     const bool by_listing = held != nullptr;
     bool exact_found = false;
     if (!by_listing) {
@@ -321,6 +330,18 @@ int DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const st
                             std::string& host_name, HostKind& kind, std::string* dos_name,
                             HostStat* stat, bool* stat_known) const {
     return look_up_in(*this, drive, folder, given, host_name, kind, dos_name, stat, stat_known);
+}
+
+void DosFiles::Impl::held_name(const Drive& drive, const HostPath& folder, const std::string& given,
+                               std::string& host_name) {
+    std::shared_ptr<const HostListing> held;
+    if (!host.held_listing(host_path_key(drive.host_root, folder), held)) return;
+    std::string found;
+    HostKind kind = HostKind::File;
+    if (look_up_in(*this, drive, folder, given, found, kind, nullptr, nullptr, nullptr,
+                   std::move(held)) == 0) {
+        host_name = std::move(found);
+    }
 }
 
 int DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::string>& names,
@@ -465,9 +486,11 @@ int DosFiles::remove(std::string_view path) {
     if (target.is_root()) return error::AccessDenied;
     if (!target.info->read_only) {
         // The exact name, which a look-up takes first, is checked and removed in one walk; a
-        // name found otherwise (by case, as an alias) takes the look-up below.
+        // name found otherwise (by case, as an alias) takes the look-up below, unless the
+        // folder's listing is held: that gives its host name at once.
         HostPath exact = target.folder;
         exact.push_back(target.given);
+        impl_->held_name(*target.info, target.folder, target.given, exact.back());
         const int removed = impl_->host.remove_writable(target.info->host_root, exact);
         if (removed == 0) return error::None;
         if (removed == EISDIR || removed == EACCES) return error::AccessDenied;
