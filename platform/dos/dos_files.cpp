@@ -258,9 +258,13 @@ int resolve_in(Self& self, const Drive& drive, const std::vector<std::string>& n
         dos_names == nullptr || std::all_of(names.begin(), names.end(), [](const std::string& n) {
             return is_valid_dos_name(n) && upper_dos(n) == n;
         });
+    // A folder whose listing the host layer holds is there as spelled, with no look at it.
     HostStat whole;
-    if (own_dos_names && !names.empty() && self.host.stat(drive.host_root, names, whole) == 0 &&
-        whole.kind == HostKind::Directory) {
+    std::shared_ptr<const HostListing> whole_held;
+    if (own_dos_names && !names.empty() &&
+        (self.host.held_listing(host_path_key(drive.host_root, names), whole_held) ||
+         (self.host.stat(drive.host_root, names, whole) == 0 &&
+          whole.kind == HostKind::Directory))) {
         host_path = names;
         if (dos_names != nullptr) *dos_names = names;
         return error::None;

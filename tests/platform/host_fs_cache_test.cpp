@@ -23,7 +23,7 @@ namespace error = dos::error;
 class CountingLists final : public dos::HostFileSystem {
 public:
     int stat(const std::string& r, const dos::HostPath& p, dos::HostStat& o) override {
-        if (p.size() > 1) ++entry_stats;  // the folders' own stats left out
+        ++stats;
         return real_.stat(r, p, o);
     }
     int list(const std::string& r, const dos::HostPath& f,
@@ -71,7 +71,7 @@ public:
         return real_.host_path(r, p);
     }
     int lists = 0;
-    int entry_stats = 0;  // of entries below a folder of the root
+    int stats = 0;
     int removals = 0;
     std::size_t stated = 0;
 
@@ -107,12 +107,13 @@ TEST(HostFsCache, ACleanUpByDosNamesListsTheFolderOnce) {
         files.set_sole_user(true);
         const std::vector<std::string> names = dos_names(files, "C:\\W\\*.*");
         ASSERT_EQ(names.size(), std::size_t(count));
-        // The search read each entry's state: a removal by its DOS name only removes it.
-        const int stats_before = host.entry_stats;
+        // The search read each entry's state, and the folder is held as listed: a removal by
+        // its DOS name only removes it.
+        const int stats_before = host.stats;
         for (const std::string& name : names) {
             ASSERT_EQ(files.remove("C:\\W\\" + name), error::None) << name;
         }
-        EXPECT_EQ(host.entry_stats - stats_before, 0);
+        EXPECT_EQ(host.stats - stats_before, 0);
         EXPECT_EQ(host.removals, count);
         EXPECT_TRUE(dos_names(files, "C:\\W\\*.*").empty());
         EXPECT_TRUE(dos_names(*tree.another_view(), "C:\\W\\*.*").empty());
