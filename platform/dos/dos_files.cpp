@@ -180,6 +180,15 @@ template <class Self>
 bool look_up_in(Self& self, const Drive& drive, const HostPath& folder, const std::string& given,
                 std::string& host_name, HostKind& kind, std::string* dos_name, HostStat* stat,
                 bool* stat_known, std::shared_ptr<const HostListing> held = nullptr) {
+    if (held == nullptr && self.host.held_listing(host_path_key(drive.host_root, folder), held)) {
+        // A folder the host layer holds as listed tells every spelling of what it lists
+        // without a look at the host; a name it does not list is looked for there too.
+        if (look_up_in(self, drive, folder, given, host_name, kind, dos_name, nullptr, nullptr,
+                       std::move(held))) {
+            return true;
+        }
+        held.reset();
+    }
     const bool by_listing = held != nullptr;
     bool exact_found = false;
     if (!by_listing) {
@@ -222,9 +231,13 @@ Error resolve_in(Self& self, const Drive& drive, const std::vector<std::string>&
         dos_names == nullptr || std::all_of(names.begin(), names.end(), [](const std::string& n) {
             return is_valid_dos_name(n) && upper_dos(n) == n;
         });
+    // A folder whose listing the host layer holds is there as spelled, with no look at it.
     HostStat whole;
-    if (own_dos_names && !names.empty() && self.host.stat(drive.host_root, names, whole) == 0 &&
-        whole.kind == HostKind::Directory) {
+    std::shared_ptr<const HostListing> whole_held;
+    if (own_dos_names && !names.empty() &&
+        (self.host.held_listing(host_path_key(drive.host_root, names), whole_held) ||
+         (self.host.stat(drive.host_root, names, whole) == 0 &&
+          whole.kind == HostKind::Directory))) {
         host_path = names;
         if (dos_names != nullptr) *dos_names = names;
         return Error::None;
@@ -296,6 +309,18 @@ bool DosFiles::Impl::look_up(const Drive& drive, const HostPath& folder, const s
                              std::string& host_name, HostKind& kind, std::string* dos_name,
                              HostStat* stat, bool* stat_known) const {
     return look_up_in(*this, drive, folder, given, host_name, kind, dos_name, stat, stat_known);
+}
+
+void DosFiles::Impl::held_name(const Drive& drive, const HostPath& folder, const std::string& given,
+                               std::string& host_name) {
+    std::shared_ptr<const HostListing> held;
+    if (!host.held_listing(host_path_key(drive.host_root, folder), held)) return;
+    std::string found;
+    HostKind kind = HostKind::File;
+    if (look_up_in(*this, drive, folder, given, found, kind, nullptr, nullptr, nullptr,
+                   std::move(held))) {
+        host_name = std::move(found);
+    }
 }
 
 Error DosFiles::Impl::resolve_folder(const Drive& drive, const std::vector<std::string>& names,
@@ -437,9 +462,11 @@ Error DosFiles::remove(std::string_view path) {
     if (target.is_root()) return Error::AccessDenied;
     if (!target.info->read_only) {
         // The exact name, which a look-up takes first, is checked and removed in one walk; a
-        // name found otherwise (by case, as an alias) takes the look-up below.
+        // name found otherwise (by case, as an alias) takes the look-up below, unless the
+        // folder's listing is held: that gives its host name at once.
         HostPath exact = target.folder;
         exact.push_back(target.given);
+        impl_->held_name(*target.info, target.folder, target.given, exact.back());
         const int removed = impl_->host.remove_writable(target.info->host_root, exact);
         if (removed == 0) return Error::None;
         // A folder or a read-only file settles it; any other failure is the look-up's to judge.

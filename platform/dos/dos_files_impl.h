@@ -146,6 +146,10 @@ struct DosFiles::Impl {
     bool look_up(const Drive& drive, const HostPath& folder, const std::string& given,
                  std::string& host_name, HostKind& kind, std::string* dos_name,
                  HostStat* stat = nullptr, bool* stat_known = nullptr) const;
+    // While the host layer holds the listing of `folder`, `host_name` gets the host name that
+    // a look-up of `given` finds in it; else it is left as it is.
+    void held_name(const Drive& drive, const HostPath& folder, const std::string& given,
+                   std::string& host_name);
     // Resolves every folder of `path`; looks up the last component when `look_up_last`.
     // Errors: 15 unmapped drive, 3 a folder on the way missing; a missing last component is
     // no error (exists false).

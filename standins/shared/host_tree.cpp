@@ -27,21 +27,35 @@ namespace {
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// The names in an open folder, "." and ".." left out.
-std::vector<std::string> folder_names(int folder_fd) {
-    std::vector<std::string> names;
+// An entry of a folder as its listing gives it: the name and the type the file system tells
+// (DT_UNKNOWN where it tells none).
+struct FolderEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// The entries of an open folder, "." and ".." left out.
+std::vector<FolderEntry> folder_entries(int folder_fd) {
+    std::vector<FolderEntry> entries;
     const int copy = ::openat(folder_fd, ".", folder_flags);
-    if (copy < 0) return names;
+    if (copy < 0) return entries;
     DIR* dir = ::fdopendir(copy);
     if (dir == nullptr) {
         ::close(copy);
-        return names;
+        return entries;
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        if (name != "." && name != "..") entries.push_back({name, entry->d_type});
     }
     ::closedir(dir);
+    return entries;
+}
+
+// The names in an open folder, "." and ".." left out.
+std::vector<std::string> folder_names(int folder_fd) {
+    std::vector<std::string> names;
+    for (FolderEntry& entry : folder_entries(folder_fd)) names.push_back(std::move(entry.name));
     return names;
 }
 
@@ -154,18 +168,33 @@ bool land_entry(int from_fd, const std::string& name, const struct stat& info, i
 }
 
 bool merge_below(int from_fd, int to_fd, std::uint64_t& replaced_bytes) {
-    const std::vector<std::string> names = folder_names(from_fd);
+    const std::vector<FolderEntry> entries = folder_entries(from_fd);
     std::unordered_set<std::string> wanted;
-    for (const std::string& name : names) wanted.insert(dos::upper_dos(name));
+    for (const FolderEntry& entry : entries) wanted.insert(dos::upper_dos(entry.name));
     std::optional<Spellings> index;
     bool all_landed = true;
-    for (const std::string& name : names) {
+    for (const FolderEntry& entry : entries) {
+        const std::string& name = entry.name;
+        // The settled folder holds folders and plain files only, which its listing tells
+        // apart; an entry of another type, or of one not told, is looked at.
         struct stat info {};
-        if (::fstatat(from_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (entry.type == DT_DIR) {
+            info.st_mode = S_IFDIR;
+        } else if (entry.type == DT_REG) {
+            info.st_mode = S_IFREG;
+        } else if (::fstatat(from_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
         const std::string existing = matching_name(to_fd, name, wanted, index);
         if (existing.empty()) {
-            // Nothing of its name may have come meanwhile: it would be replaced unseen.
+            // Nothing of its name may have come meanwhile: it would be replaced unseen. An
+            // entry gone from the settled folder meanwhile has nothing to land.
             if (::renameat2(from_fd, name.c_str(), to_fd, name.c_str(), RENAME_NOREPLACE) != 0) {
+                struct stat gone {};
+                if (errno == ENOENT &&
+                    ::fstatat(from_fd, name.c_str(), &gone, AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue;
+                }
                 all_landed = false;
             } else if (index) {
                 index->emplace(dos::upper_dos(name), name);

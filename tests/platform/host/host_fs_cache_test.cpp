@@ -24,6 +24,7 @@ using test_support::TempDrive;
 class CountingLists final : public dos::HostFileSystem {
 public:
     int stat(const std::string& r, const dos::HostPath& p, dos::HostStat& o) override {
+        ++stats;
         return real_.stat(r, p, o);
     }
     int list(const std::string& r, const dos::HostPath& f,
@@ -45,7 +46,10 @@ public:
                std::unique_ptr<dos::HostFile>& o) override {
         return real_.create(r, p, e, ow, o);
     }
-    int remove(const std::string& r, const dos::HostPath& p) override { return real_.remove(r, p); }
+    int remove(const std::string& r, const dos::HostPath& p) override {
+        ++removals;
+        return real_.remove(r, p);
+    }
     int rename(const std::string& r, const dos::HostPath& f, const dos::HostPath& t) override {
         return real_.rename(r, f, t);
     }
@@ -68,6 +72,8 @@ public:
         return real_.host_path(r, p);
     }
     int lists = 0;
+    int stats = 0;
+    int removals = 0;
     std::size_t stated = 0;
 
 private:
@@ -102,9 +108,14 @@ TEST(HostFsCache, ACleanUpByDosNamesListsTheFolderOnce) {
         files.set_sole_user(true);
         const std::vector<std::string> names = dos_names(files, "C:\\W\\*.*");
         ASSERT_EQ(names.size(), std::size_t(count));
+        // The search read each entry's state, and the folder is held as listed: a removal by
+        // its DOS name only removes it.
+        const int stats_before = host.stats;
         for (const std::string& name : names) {
             ASSERT_EQ(files.remove("C:\\W\\" + name), Error::None) << name;
         }
+        EXPECT_EQ(host.stats - stats_before, 0);
+        EXPECT_EQ(host.removals, count);
         EXPECT_TRUE(dos_names(files, "C:\\W\\*.*").empty());
         EXPECT_TRUE(dos_names(*tree.another_view(), "C:\\W\\*.*").empty());
         EXPECT_EQ(host.lists, 1);
