@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tests/support/dos_error_print.h"
+#include "tests/support/forwarding_host.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -547,53 +548,7 @@ private:
 };
 
 // The POSIX host layer behind a test's own overrides.
-class DelegatingHost : public dos::HostFileSystem {
-public:
-    using Path = dos::HostPath;
-    int stat(const std::string& root, const Path& path, dos::HostStat& out) override {
-        return posix_.stat(root, path, out);
-    }
-    int list(const std::string& root, const Path& folder,
-             std::vector<dos::HostEntry>& out) override {
-        return posix_.list(root, folder, out);
-    }
-    int open(const std::string& root, const Path& path, bool writable,
-             std::unique_ptr<dos::HostFile>& out) override {
-        return wrap(posix_.open(root, path, writable, out), out);
-    }
-    int create(const std::string& root, const Path& path, bool exclusive, bool owner_write,
-               std::unique_ptr<dos::HostFile>& out) override {
-        return wrap(posix_.create(root, path, exclusive, owner_write, out), out);
-    }
-    int remove(const std::string& root, const Path& path) override {
-        return posix_.remove(root, path);
-    }
-    int rename(const std::string& root, const Path& from, const Path& to) override {
-        return posix_.rename(root, from, to);
-    }
-    int make_directory(const std::string& root, const Path& path) override {
-        return posix_.make_directory(root, path);
-    }
-    int remove_directory(const std::string& root, const Path& path) override {
-        return posix_.remove_directory(root, path);
-    }
-    int set_owner_write(const std::string& root, const Path& path, bool on) override {
-        return posix_.set_owner_write(root, path, on);
-    }
-    int get_dos_attrib(const std::string& root, const Path& path, int& bits) override {
-        return posix_.get_dos_attrib(root, path, bits);
-    }
-    int set_dos_attrib(const std::string& root, const Path& path, int bits) override {
-        return posix_.set_dos_attrib(root, path, bits);
-    }
-    std::string host_path(const std::string& root, const Path& path) const override {
-        return posix_.host_path(root, path);
-    }
-
-protected:
-    virtual int wrap(int problem, std::unique_ptr<dos::HostFile>&) { return problem; }
-    dos::PosixHostFileSystem posix_;
-};
+using DelegatingHost = test_support::ForwardingHost;
 
 class NoXattrHost final : public DelegatingHost {
 public:

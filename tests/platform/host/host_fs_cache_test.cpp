@@ -13,6 +13,7 @@
 #include "platform/host/host_fs_cache.h"
 #include "platform/host/host_fs_posix.h"
 #include "tests/support/dos_error_print.h"
+#include "tests/support/forwarding_host.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -21,63 +22,31 @@ using dos::Error;
 using test_support::TempDrive;
 
 // The POSIX layer, counting the folders it lists.
-class CountingLists final : public dos::HostFileSystem {
+class CountingLists final : public test_support::ForwardingHost {
 public:
     int stat(const std::string& r, const dos::HostPath& p, dos::HostStat& o) override {
         ++stats;
-        return real_.stat(r, p, o);
+        return ForwardingHost::stat(r, p, o);
     }
     int list(const std::string& r, const dos::HostPath& f,
              std::vector<dos::HostEntry>& o) override {
         ++lists;
-        return real_.list(r, f, o);
+        return ForwardingHost::list(r, f, o);
     }
     int stat_entries(const std::string& r, const dos::HostPath& f,
                      const std::vector<std::string>& n,
                      std::vector<dos::HostEntryState>& o) override {
         stated += n.size();
-        return real_.stat_entries(r, f, n, o);
-    }
-    int open(const std::string& r, const dos::HostPath& p, bool w,
-             std::unique_ptr<dos::HostFile>& o) override {
-        return real_.open(r, p, w, o);
-    }
-    int create(const std::string& r, const dos::HostPath& p, bool e, bool ow,
-               std::unique_ptr<dos::HostFile>& o) override {
-        return real_.create(r, p, e, ow, o);
+        return next().stat_entries(r, f, n, o);
     }
     int remove(const std::string& r, const dos::HostPath& p) override {
         ++removals;
-        return real_.remove(r, p);
-    }
-    int rename(const std::string& r, const dos::HostPath& f, const dos::HostPath& t) override {
-        return real_.rename(r, f, t);
-    }
-    int make_directory(const std::string& r, const dos::HostPath& p) override {
-        return real_.make_directory(r, p);
-    }
-    int remove_directory(const std::string& r, const dos::HostPath& p) override {
-        return real_.remove_directory(r, p);
-    }
-    int set_owner_write(const std::string& r, const dos::HostPath& p, bool on) override {
-        return real_.set_owner_write(r, p, on);
-    }
-    int get_dos_attrib(const std::string& r, const dos::HostPath& p, int& b) override {
-        return real_.get_dos_attrib(r, p, b);
-    }
-    int set_dos_attrib(const std::string& r, const dos::HostPath& p, int b) override {
-        return real_.set_dos_attrib(r, p, b);
-    }
-    std::string host_path(const std::string& r, const dos::HostPath& p) const override {
-        return real_.host_path(r, p);
+        return ForwardingHost::remove(r, p);
     }
     int lists = 0;
     int stats = 0;
     int removals = 0;
     std::size_t stated = 0;
-
-private:
-    dos::PosixHostFileSystem real_;
 };
 
 std::vector<std::string> dos_names(dos::DosFiles& files, const std::string& pattern) {

@@ -13,6 +13,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/host/host_fs_posix.h"
 #include "tests/support/dos_error_print.h"
+#include "tests/support/forwarding_host.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -20,49 +21,9 @@ namespace {
 using test_support::TempDrive;
 
 // The layer with stat_entries as the interface itself does it, entry by entry.
-class EntryByEntry : public dos::HostFileSystem {
+class EntryByEntry : public test_support::ForwardingHost {
 public:
-    explicit EntryByEntry(dos::HostFileSystem& real) : real_(real) {}
-    int stat(const std::string& r, const dos::HostPath& p, dos::HostStat& o) override {
-        return real_.stat(r, p, o);
-    }
-    int list(const std::string& r, const dos::HostPath& f,
-             std::vector<dos::HostEntry>& o) override {
-        return real_.list(r, f, o);
-    }
-    int open(const std::string& r, const dos::HostPath& p, bool w,
-             std::unique_ptr<dos::HostFile>& o) override {
-        return real_.open(r, p, w, o);
-    }
-    int create(const std::string& r, const dos::HostPath& p, bool e, bool ow,
-               std::unique_ptr<dos::HostFile>& o) override {
-        return real_.create(r, p, e, ow, o);
-    }
-    int remove(const std::string& r, const dos::HostPath& p) override { return real_.remove(r, p); }
-    int rename(const std::string& r, const dos::HostPath& f, const dos::HostPath& t) override {
-        return real_.rename(r, f, t);
-    }
-    int make_directory(const std::string& r, const dos::HostPath& p) override {
-        return real_.make_directory(r, p);
-    }
-    int remove_directory(const std::string& r, const dos::HostPath& p) override {
-        return real_.remove_directory(r, p);
-    }
-    int set_owner_write(const std::string& r, const dos::HostPath& p, bool on) override {
-        return real_.set_owner_write(r, p, on);
-    }
-    int get_dos_attrib(const std::string& r, const dos::HostPath& p, int& b) override {
-        return real_.get_dos_attrib(r, p, b);
-    }
-    int set_dos_attrib(const std::string& r, const dos::HostPath& p, int b) override {
-        return real_.set_dos_attrib(r, p, b);
-    }
-    std::string host_path(const std::string& r, const dos::HostPath& p) const override {
-        return real_.host_path(r, p);
-    }
-
-private:
-    dos::HostFileSystem& real_;
+    explicit EntryByEntry(dos::HostFileSystem& real) : ForwardingHost(real) {}
 };
 
 TEST(HostStatEntries, OneVisitGivesWhatEachEntryGives) {

@@ -14,6 +14,7 @@
 #include "platform/host/host_fs_posix.h"
 #include "platform/host/presenter.h"
 #include "platform/machine.h"
+#include "tests/support/forwarding_host.h"
 #include "tests/tester/exec/dos_tree.h"
 
 namespace {
@@ -337,50 +338,9 @@ TEST_F(SwappedStart, OnlySixteenFurtherBlocksAreSwapped) {
 }
 
 // A host file layer on which a file takes no more than `room` bytes: a full disk.
-class FullDisk : public dos::HostFileSystem {
+class FullDisk : public test_support::ForwardingHost {
 public:
     explicit FullDisk(std::uint64_t room) : room_(room) {}
-
-    int stat(const std::string& root, const dos::HostPath& path, dos::HostStat& out) override {
-        return real_.stat(root, path, out);
-    }
-    int list(const std::string& root, const dos::HostPath& folder,
-             std::vector<dos::HostEntry>& out) override {
-        return real_.list(root, folder, out);
-    }
-    int open(const std::string& root, const dos::HostPath& path, bool writable,
-             std::unique_ptr<dos::HostFile>& out) override {
-        return wrap(real_.open(root, path, writable, out), out);
-    }
-    int create(const std::string& root, const dos::HostPath& path, bool exclusive, bool owner_write,
-               std::unique_ptr<dos::HostFile>& out) override {
-        return wrap(real_.create(root, path, exclusive, owner_write, out), out);
-    }
-    int remove(const std::string& root, const dos::HostPath& path) override {
-        return real_.remove(root, path);
-    }
-    int rename(const std::string& root, const dos::HostPath& from,
-               const dos::HostPath& to) override {
-        return real_.rename(root, from, to);
-    }
-    int make_directory(const std::string& root, const dos::HostPath& path) override {
-        return real_.make_directory(root, path);
-    }
-    int remove_directory(const std::string& root, const dos::HostPath& path) override {
-        return real_.remove_directory(root, path);
-    }
-    int set_owner_write(const std::string& root, const dos::HostPath& path, bool on) override {
-        return real_.set_owner_write(root, path, on);
-    }
-    int get_dos_attrib(const std::string& root, const dos::HostPath& path, int& bits) override {
-        return real_.get_dos_attrib(root, path, bits);
-    }
-    int set_dos_attrib(const std::string& root, const dos::HostPath& path, int bits) override {
-        return real_.set_dos_attrib(root, path, bits);
-    }
-    std::string host_path(const std::string& root, const dos::HostPath& path) const override {
-        return real_.host_path(root, path);
-    }
 
 private:
     class LimitedFile : public dos::HostFile {
@@ -405,12 +365,11 @@ private:
         std::uint64_t room_;
     };
 
-    int wrap(int problem, std::unique_ptr<dos::HostFile>& out) {
+    int wrap(int problem, std::unique_ptr<dos::HostFile>& out) override {
         if (problem == 0) out = std::make_unique<LimitedFile>(std::move(out), room_);
         return problem;
     }
 
-    dos::PosixHostFileSystem real_;
     std::uint64_t room_;
 };
 
