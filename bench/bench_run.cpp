@@ -115,16 +115,31 @@ private:
     }
 };
 
-void run_siever(benchmark::State& state, Upload& upload) {
+// One local run of siever on the upload; false unless it passed it.
+bool siever_round(Upload& upload) {
     const std::vector<std::string> command = {SIEVER_BIN_DIR "/siever",
                                               "SVR.CFG C:\\UP\\FILE.ZIP UPLOAD UPDESC.1 /L"};
+    return run_quietly(command, upload.env) == 0 && upload.node.result() == "PASS";
+}
+
+void run_siever(benchmark::State& state, Upload& upload) {
     ChildrenCpu cpu(state);
     for (auto _ : state) {
-        if (run_quietly(command, upload.env) != 0 || upload.node.result() != "PASS") {
+        if (!siever_round(upload)) {
             state.SkipWithError("siever did not pass the upload");
             break;
         }
     }
+}
+
+// `unzip -tqq` and `unzip -o -qq` into a fresh folder (made here), then, with `remove`, `rm -r`
+// of it; false when one of them failed.
+bool archivers_round(Upload& upload, bool remove) {
+    const std::string target = upload.node.tree.host("ARCHIVERS");
+    ::mkdir(target.c_str(), 0777);
+    return run_quietly({"/usr/bin/unzip", "-tqq", upload.zip_path}, {}) == 0 &&
+           run_quietly({"/usr/bin/unzip", "-o", "-qq", upload.zip_path}, {}, target) == 0 &&
+           (!remove || run_quietly({"/bin/rm", "-r", target}, {}) == 0);
 }
 
 // `unzip -tqq` and `unzip -o -qq` into a fresh folder, then, with `remove`, `rm -r` of it.
@@ -139,10 +154,7 @@ void run_archivers(benchmark::State& state, Upload& upload, bool remove) {
             cpu.paused += children_cpu_seconds() - before;
             state.ResumeTiming();
         }
-        ::mkdir(target.c_str(), 0777);
-        if (run_quietly({"/usr/bin/unzip", "-tqq", upload.zip_path}, {}) != 0 ||
-            run_quietly({"/usr/bin/unzip", "-o", "-qq", upload.zip_path}, {}, target) != 0 ||
-            (remove && run_quietly({"/bin/rm", "-r", target}, {}) != 0)) {
+        if (!archivers_round(upload, remove)) {
             state.SkipWithError("unzip or rm failed");
             break;
         }
@@ -220,25 +232,89 @@ void SieverRunOnZipOf100NestedZips(benchmark::State& state) {
 }
 BENCHMARK(SieverRunOnZipOf100NestedZips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What a shell loop would do with the same upload: `unzip -o -qq` of the outer archive into a
-// fresh folder, `unzip -o -qq` of each nested archive there, then `rm -r` of the folder.
+// What a shell loop would do with the upload of nested archives: `unzip -o -qq` of the outer
+// archive into a fresh folder, `unzip -o -qq` of each nested archive there, then `rm -r` of the
+// folder; false when one of them failed.
+bool nested_archivers_round(Upload& upload) {
+    const std::string target = upload.node.tree.host("ARCHIVERS");
+    ::mkdir(target.c_str(), 0777);
+    bool done = run_quietly({"/usr/bin/unzip", "-o", "-qq", upload.zip_path}, {}, target) == 0;
+    for (const std::string& archive : upload.nested) {
+        done = done && run_quietly({"/usr/bin/unzip", "-o", "-qq", archive}, {}, target) == 0;
+    }
+    return done && run_quietly({"/bin/rm", "-r", target}, {}) == 0;
+}
+
 void ArchiversUnpackNestedZipsAndRemove(benchmark::State& state) {
     Upload upload(nested_archives, nested_members);
-    const std::string target = upload.node.tree.host("ARCHIVERS");
     ChildrenCpu cpu(state);
     for (auto _ : state) {
-        ::mkdir(target.c_str(), 0777);
-        bool done = run_quietly({"/usr/bin/unzip", "-o", "-qq", upload.zip_path}, {}, target) == 0;
-        for (const std::string& archive : upload.nested) {
-            done = done && run_quietly({"/usr/bin/unzip", "-o", "-qq", archive}, {}, target) == 0;
-        }
-        if (!done || run_quietly({"/bin/rm", "-r", target}, {}) != 0) {
+        if (!nested_archivers_round(upload)) {
             state.SkipWithError("unzip or rm failed");
             break;
         }
     }
 }
 BENCHMARK(ArchiversUnpackNestedZipsAndRemove)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The ratios of the goals, each measured in pairs: every iteration runs siever and then its
+// anchor on the same upload (which of them goes first alternates), so that both see the same
+// state of the machine, whose speed drifts within minutes by as much as the gaps measured.
+// `ratio` is siever's CPU (all its child processes) over the anchor's, summed over the pairs.
+void run_paired(benchmark::State& state, Upload& upload, const std::function<bool()>& anchor) {
+    double siever_cpu = 0;
+    double anchor_cpu = 0;
+    bool siever_first = true;
+    for (auto _ : state) {
+        const auto timed = [](const std::function<bool()>& round, double& total) {
+            const double before = children_cpu_seconds();
+            const bool done = round();
+            total += children_cpu_seconds() - before;
+            return done;
+        };
+        const auto siever = [&] { return timed([&] { return siever_round(upload); }, siever_cpu); };
+        const auto host = [&] { return timed(anchor, anchor_cpu); };
+        const bool done = siever_first ? siever() && host() : host() && siever();
+        siever_first = !siever_first;
+        if (!done) {
+            state.SkipWithError("siever did not pass the upload, or an archiver failed");
+            return;
+        }
+    }
+    state.counters["siever_cpu_ms"] =
+        benchmark::Counter(siever_cpu * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["anchor_cpu_ms"] =
+        benchmark::Counter(anchor_cpu * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = anchor_cpu > 0 ? siever_cpu / anchor_cpu : 0.0;
+}
+
+// Against `unzip -tqq`, `unzip -o -qq` and `rm -r` of the same upload. The argument picks the
+// names: 0 upper case (1,000), 1 lower case (1,000), 2 lower case (5,000), 3 long names (1,000).
+void PairedRunAgainstArchivers(benchmark::State& state) {
+    static const struct {
+        int members;
+        std::string (*name)(int);
+        const char* label;
+    } uploads[] = {{1000, upper_case_name, "1000 upper-case"},
+                   {1000, lower_case_name, "1000 lower-case"},
+                   {5000, lower_case_name, "5000 lower-case"},
+                   {1000, long_name, "1000 long names"}};
+    const auto& chosen = uploads[state.range(0)];
+    Upload upload(chosen.members, chosen.name);
+    state.SetLabel(chosen.label);
+    run_paired(state, upload, [&] { return archivers_round(upload, true); });
+}
+BENCHMARK(PairedRunAgainstArchivers)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// 100 nested ZIPs of 100 members against the shell loop of unzip and `rm -r`.
+void PairedNestedZipsAgainstShellLoop(benchmark::State& state) {
+    Upload upload(nested_archives, nested_members);
+    run_paired(state, upload, [&] { return nested_archivers_round(upload); });
+}
+BENCHMARK(PairedNestedZipsAgainstShellLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
