@@ -38,25 +38,39 @@ enum class Pass { Entered, Exhausted };
 
 // Lists the current directory from its start, deleting files, until it enters a
 // sub-directory or the listing ends. Returns the DOS error of a failing call.
+//
+// A removal can change the DOS names of entries still listed: an alias is numbered among the
+// names of its folder, so when a file named like one goes ("XXXXXX~1.TXT"), the long name listed
+// as "XXXXXX~2.TXT" takes the freed name. A listed entry that fails after a removal is therefore
+// looked for in a new listing from the start; one that fails in a listing that removed nothing
+// fails the walk.
 dos::Error clear_directory(dos::DosFiles& files, Pass& pass) {
     dos::FindData found;
     dos::Error listing = files.find_first("*.*", list_everything, found);
+    bool removed_any = false;
     while (listing == dos::Error::None) {
+        dos::Error problem = dos::Error::None;
         if (found.attributes & dos::attr::Directory) {
             if (!found.name.empty() && found.name[0] != '.') {
-                const dos::Error entered = files.change_directory(found.name);
-                if (entered != dos::Error::None) return entered;
-                pass = Pass::Entered;
-                return dos::Error::None;
+                problem = files.change_directory(found.name);
+                if (problem == dos::Error::None) {
+                    pass = Pass::Entered;
+                    return dos::Error::None;
+                }
             }
         } else if (!(found.attributes & dos::attr::Volume)) {
             if (found.attributes & protecting) {
-                const dos::Error cleared = files.set_attributes(found.name, dos::attr::Normal);
-                if (cleared != dos::Error::None) return cleared;
+                problem = files.set_attributes(found.name, dos::attr::Normal);
             }
-            const dos::Error removed = files.remove(found.name);
-            if (removed != dos::Error::None) return removed;
+            if (problem == dos::Error::None) problem = files.remove(found.name);
+            if (problem == dos::Error::None) removed_any = true;
         }
+        if (problem != dos::Error::None && removed_any) {
+            removed_any = false;
+            listing = files.find_first("*.*", list_everything, found);
+            continue;
+        }
+        if (problem != dos::Error::None) return problem;
         listing = files.find_next(found);
     }
     pass = Pass::Exhausted;

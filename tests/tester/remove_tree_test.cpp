@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
 #include "tester/work_directory.h"
 #include "tests/support/dos_error_print.h"
 #include "tests/support/temp_drive.h"
@@ -45,6 +47,37 @@ TEST(RemoveTree, DeepTreeWithProtectedFiles) {
     EXPECT_TRUE(tree.exists("KEEP.TXT"));
     EXPECT_EQ(files.current_drive(), 2);
     EXPECT_EQ(files.current_directory().value, "C:\\");
+}
+
+// Files and folders named like the aliases of long names beside them: each removal moves a long
+// name to the alias just freed, so the names listed before it go stale. Whether the services
+// hold their listings or read the host afresh, the whole tree goes.
+TEST(RemoveTree, NamesLikeTheAliasesOfOthers) {
+    for (const bool sole_user : {false, true}) {
+        SCOPED_TRACE(sole_user ? "held listings" : "fresh listings");
+        TempDrive tree;
+        dos::DosFiles& files = tree.files();
+        for (const std::string folder : {"WORK", "WORK/SUB"}) {
+            std::string dos_folder = "C:\\" + folder;
+            std::replace(dos_folder.begin(), dos_folder.end(), '/', '\\');
+            for (const std::string name : {"long name 1.txt", "long name 2.txt", "long folder"}) {
+                const std::string alias = dos::folder_dos_names({name})[0];
+                if (name.ends_with(".txt")) {
+                    tree.write_file(folder + "/" + name, "long");
+                    tree.write_file(folder + "/" + alias, "named like its alias");
+                    // Listed now under the alias numbered 2; read-only, so it is cleared first.
+                    const std::string second = dos::folder_dos_names({alias, name})[1];
+                    protect(files, dos_folder + "\\" + second, dos::attr::ReadOnly);
+                } else {
+                    tree.write_file(folder + "/" + name + "/IN.TXT", "in");
+                    tree.write_file(folder + "/" + alias + "/IN.TXT", "in");
+                }
+            }
+        }
+        files.set_sole_user(sole_user);
+        EXPECT_EQ(tester::remove_tree(files, "C:\\WORK"), 0);
+        EXPECT_FALSE(tree.exists("WORK"));
+    }
 }
 
 TEST(RemoveTree, LinkToAFolderOutsideGoesAlone) {

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -90,6 +91,8 @@ protected:
         return made;
     }
 
+    void move_at_once(bool held);
+
     std::string move(const std::string& from, const std::string& folder, const std::string& name) {
         return tester::move_to_free_name(*node.run, from, folder, name);
     }
@@ -146,6 +149,89 @@ TEST_F(SharedFolder, AFileThereIsNeverReplaced) {
                   (std::set<std::string>{"GAME.ZIP", "game1.zip", "GAME2.ZIP", "GAME3.ZIP"}))
             << c.what << ": nothing else is left there";
         EXPECT_TRUE(names_in(tree.host("NODE")).empty()) << c.what << ": the journal is left";
+    }
+}
+
+// While a node holds its drives it trusts the listings it read, but other nodes change the
+// shared folders behind them. A name that another node took since is never replaced: the claim
+// learns it from the refused rename and goes on to the next name; a name freed since is at worst
+// passed over.
+TEST_F(SharedFolder, ListingsMadeStaleByAnotherNodeLoseNothing) {
+    struct Change {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> added;  // by the other node: name, content
+        std::vector<std::string> folders;                        // made by the other node
+        std::vector<std::string> removed;                        // by the other node
+        std::set<std::string> ours;                              // the names ours may get
+    } const changes[] = {
+        {"names taken",
+         {{"GAME.ZIP", "another node's upload"}, {"GAME1.ZIP", "and its next"}},
+         {},
+         {},
+         {"GAME2.ZIP"}},
+        {"a name taken in lower case",
+         {{"game.zip", "the sysop's file"}},
+         {},
+         {},
+         {"GAME.ZIP", "GAME1.ZIP"}},
+        {"a folder of the name", {}, {"GAME.ZIP"}, {}, {"GAME1.ZIP"}},
+        {"a name freed", {}, {}, {"GAME.ZIP"}, {"GAME.ZIP", "GAME1.ZIP"}},
+    };
+    struct From {
+        const char* what;
+        std::string from;
+        std::string host_from;
+    } const froms[] = {
+        {"within the drive", "C:\\UP\\GAME.ZIP", tree.host("UP/GAME.ZIP")},
+        {"from another drive", "E:\\UP\\GAME.ZIP", e("UP/GAME.ZIP")},
+    };
+    for (const bool held : {true, false}) {
+        for (const Change& change : changes) {
+            for (const From& from : froms) {
+                SCOPED_TRACE(std::string(held ? "held: " : "fresh: ") + change.what + ", " +
+                             from.what);
+                fs::remove_all(tree.host("SHARED"));
+                tree.make_folder("SHARED");
+                std::map<std::string, std::string> there;  // host name to content
+                for (const std::string& name : change.removed) {
+                    tree.write_file("SHARED/" + name, "removed by the other node");
+                }
+                write(from.host_from, "this caller's upload");
+                const Node own = make_node("NODE");
+                dos::DosFiles& files = own.machine->files();
+                files.set_sole_user(held);
+                // The folder as this node listed it, before the other node changed it.
+                dos::FindData found;
+                files.find_first("C:\\SHARED\\*.*", dos::attr::Directory, found);
+                for (const auto& [name, content] : change.added) {
+                    tree.write_file("SHARED/" + name, content);
+                    there[name] = content;
+                }
+                for (const std::string& name : change.folders) tree.make_folder("SHARED/" + name);
+                for (const std::string& name : change.removed) {
+                    ::unlink(tree.host("SHARED/" + name).c_str());
+                }
+
+                const std::string kept =
+                    tester::move_to_free_name(*own.run, from.from, "C:\\SHARED\\", "GAME.ZIP");
+                EXPECT_TRUE(change.ours.count(kept)) << "kept as \"" << kept << "\"";
+                for (const auto& [name, content] : there) {
+                    EXPECT_EQ(tree.read_file("SHARED/" + name), content) << name;
+                }
+                for (const std::string& name : change.folders) {
+                    EXPECT_TRUE(fs::is_directory(tree.host("SHARED/" + name))) << name;
+                }
+                if (!kept.empty()) {
+                    EXPECT_EQ(tree.read_file("SHARED/" + kept), "this caller's upload");
+                }
+                EXPECT_FALSE(fs::exists(from.host_from));
+                std::set<std::string> expected =
+                    change.ours.count(kept) ? std::set<std::string>{kept} : std::set<std::string>{};
+                for (const auto& [name, content] : there) expected.insert(name);
+                for (const std::string& name : change.folders) expected.insert(name);
+                EXPECT_EQ(names_in(tree.host("SHARED")), expected) << "nothing else is there";
+            }
+        }
     }
 }
 
@@ -267,8 +353,9 @@ TEST_F(SharedFolder, APlacementFinishedButForItsFolderIsLeftToItsOwner) {
 }
 
 // Nodes moving files of one name into one folder at the same moment, from the same drive and
-// from another: every file arrives whole under a name of its own.
-TEST_F(SharedFolder, NodesMovingAtOnceNeverMeet) {
+// from another: every file arrives whole under a name of its own. `held`: each node holds its
+// drives, trusting what it listed, and lists the shared folder before the others start.
+void SharedFolder::move_at_once(bool held) {
     constexpr int nodes = 6;
     constexpr int rounds = 25;
     for (int node = 0; node < nodes; ++node) {
@@ -292,9 +379,15 @@ TEST_F(SharedFolder, NodesMovingAtOnceNeverMeet) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(start[1]);
+            const Node own = make_node("NODE" + std::to_string(node));
+            if (held) {
+                dos::DosFiles& files = own.machine->files();
+                files.set_sole_user(true);
+                dos::FindData found;
+                files.find_first("C:\\SHARED\\*.*", dos::attr::Directory, found);
+            }
             char go = 0;
             if (::read(start[0], &go, 1) != 0) ::_exit(2);  // all start when the pipe closes
-            const Node own = make_node("NODE" + std::to_string(node));
             const std::string drive = node % 2 == 0 ? "C:" : "E:";
             for (int round = 0; round < rounds; ++round) {
                 const std::string from =
@@ -326,6 +419,14 @@ TEST_F(SharedFolder, NodesMovingAtOnceNeverMeet) {
                                        std::to_string(round)));
         }
     }
+}
+
+TEST_F(SharedFolder, NodesMovingAtOnceNeverMeet) {
+    move_at_once(false);
+}
+
+TEST_F(SharedFolder, NodesMovingAtOnceNeverMeetThroughHeldListings) {
+    move_at_once(true);
 }
 
 }  // namespace
