@@ -545,18 +545,22 @@ std::optional<FileIdentity> file_identity(const std::string& folder, const std::
 }
 
 bool folder_is_empty(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return false;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A few entries are read, not the first part of a folder of thousands.
+    alignas(8) char buffer[1024];
+    ssize_t length = 0;
     bool empty = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            empty = false;
-            break;
+    while (empty && (length = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; empty && at < length;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            const std::string_view name = entry->d_name;
+            empty = name == "." || name == "..";
+            at += entry->d_reclen;
         }
     }
-    ::closedir(dir);
-    return empty;
+    ::close(fd);
+    return empty && length == 0;
 }
 
 void remove_below(const std::string& folder) {
