@@ -114,9 +114,10 @@ bool remove_entry(int folder_fd, const std::string& name, const struct stat& inf
     return ::unlinkat(folder_fd, name.c_str(), 0) == 0;
 }
 
-// The name is spelled as DOS spells it: upper_dos leaves it as it is.
+// The name is spelled as DOS spells it: upper_dos leaves it as it is, and it has no blanks or
+// dot that DOS drops.
 bool spelled_as_dos(std::string_view name) {
-    return dos::equals_upper_dos(name, name);
+    return dos::equals_upper_dos(name, name) && dos::drop_name_padding(name) == name;
 }
 
 // An entry of a folder as a merge finds it by its DOS spelling: the host name, of names equal

@@ -50,8 +50,9 @@ bool write_new_file(const std::string& folder, const std::string& relative,
 // count its whole tree: the bytes of the files below it, and the archive last unpacked there
 // when that lies in the folder (its name, inode and size), whose bytes no longer count once it
 // is gone (the tester removes a nested archive it has unpacked). It also tells whether every
-// entry directly in the folder is spelled as DOS spells it (its host name is its upper-cased
-// DOS name): an arriving name can then meet only the entry of its upper-cased spelling, and a
+// entry directly in the folder is spelled as DOS spells it (its host name is in upper case and
+// has no blanks or dot that DOS drops): an arriving name can then meet only the entry of its
+// upper-cased spelling, and a
 // merge into the folder need not read the folder's names. Removing entries keeps that true;
 // whatever lands or is made there must be DOS-spelled for it to stay true.
 struct LandedRecord {
