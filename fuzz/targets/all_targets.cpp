@@ -7,7 +7,7 @@
 namespace fuzz {
 
 std::span<const Target> all_targets() {
-    static constexpr std::array<Target, 31> targets{{
+    static constexpr std::array<Target, 32> targets{{
         {"config_lines", config_lines},
         {"config_number", config_number},
         {"pcboard_dat", pcboard_dat},
@@ -39,6 +39,7 @@ std::span<const Target> all_targets() {
         {"arj_headers", arj_headers},
         {"clamd_answer", clamd_answer},
         {"check_description", check_description},
+        {"landed_record", landed_record},
     }};
     return targets;
 }

@@ -47,6 +47,7 @@ int standin_command(const std::uint8_t* data, std::size_t size);
 int arj_headers(const std::uint8_t* data, std::size_t size);
 int clamd_answer(const std::uint8_t* data, std::size_t size);
 int check_description(const std::uint8_t* data, std::size_t size);
+int landed_record(const std::uint8_t* data, std::size_t size);
 
 // Every target, for the replay.
 std::span<const Target> all_targets();

@@ -1,5 +1,6 @@
 // What the stand-ins read from a DOS program's input: a TeleDisk image, the member listings
-// the host archivers print for an archive someone uploaded, and clamd's answers.
+// the host archivers print for an archive someone uploaded, and clamd's answers; and the record
+// an unpacking left with a folder, which anyone who may write the folder can change.
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "standins/shared/arj_layout.h"
 #include "standins/shared/command_forms.h"
 #include "standins/shared/file_bytes.h"
+#include "standins/shared/host_tree.h"
 #include "standins/shared/lha_layout.h"
 #include "standins/shared/members.h"
 #include "standins/shared/teledisk.h"
@@ -262,6 +264,24 @@ int zip_directory(const std::uint8_t* data, std::size_t size) {
     // An empty archive: unzip lists nothing and says so with exit code 1.
     check(names->empty() || *names == unzip_names,
           "the central directory reader takes other names than unzip lists");
+    return 0;
+}
+
+// The text of a folder's record. What reads as a record is written back as a text that reads
+// back the same; an older record never claims the spelling of the folder's entries.
+int landed_record(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::optional<standin::LandedRecord> record = standin::parse_landed_record(text);
+    if (!record) return 0;
+    const bool older = text.front() >= '0' && text.front() <= '9';
+    check(!older || !record->dos_spelled, "an older record claims the spelling");
+    const std::string written = standin::landed_record_text(*record);
+    const std::optional<standin::LandedRecord> again = standin::parse_landed_record(written);
+    check(again && again->bytes == record->bytes && again->archive == record->archive &&
+              again->archive_inode == record->archive_inode &&
+              again->archive_bytes == record->archive_bytes &&
+              again->dos_spelled == record->dos_spelled,
+          "a record that does not read back as written");
     return 0;
 }
 

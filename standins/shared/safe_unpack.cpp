@@ -51,8 +51,7 @@ private:
 // The bytes below `folder`, which holds entries, before an unpacking: what its record says, less
 // the archive last unpacked there once that is gone; counted over the whole tree only when there
 // is no record (the first unpacking into a folder that others filled).
-std::uint64_t bytes_before(const std::string& folder) {
-    const std::optional<LandedRecord> record = read_landed_record(folder);
+std::uint64_t bytes_before(const std::string& folder, const std::optional<LandedRecord>& record) {
     if (!record) return tree_bytes(folder);
     if (record->archive.empty()) return record->bytes;
     const std::optional<FileIdentity> archive = file_identity(folder, record->archive);
@@ -71,10 +70,11 @@ bool same_folder(const std::string& one, const std::string& other) {
 // The record of `folder` after an unpacking left `bytes` below it, with what stands at the name
 // of the archive (a host path) when that lies in the folder itself: should that be gone at the
 // next unpacking, its bytes no longer count.
-LandedRecord landed_record(std::uint64_t bytes, const std::string& folder,
+LandedRecord landed_record(std::uint64_t bytes, bool dos_spelled, const std::string& folder,
                            const std::string& archive) {
     LandedRecord record;
     record.bytes = bytes;
+    record.dos_spelled = dos_spelled;
     const std::size_t slash = archive.rfind('/');
     if (slash == std::string::npos || slash == 0 ||
         !same_folder(folder, archive.substr(0, slash))) {
@@ -97,17 +97,24 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     UnpackOutcome outcome;
     // Nothing there for the members to land over: the host program may write straight here.
     const bool direct = folder_is_empty(folder);
-    const std::uint64_t before = direct ? 0 : bytes_before(folder);
+    const std::optional<LandedRecord> record = direct ? std::nullopt : read_landed_record(folder);
+    const std::uint64_t before = direct ? 0 : bytes_before(folder, record);
     if (before >= limit_bytes) {
         outcome.end = UnpackEnd::OverLimit;
         return outcome;
     }
+    // Whether every entry of the folder is spelled as DOS spells it, as an empty one is. While
+    // this unpacking changes the folder the folder has no record, so that one that stops
+    // half-way leaves none that claims too few bytes or spellings that no longer hold.
+    const bool dos_spelled_before = direct || (record && record->dos_spelled);
+    drop_landed_record(folder);
     std::string target = folder;
     if (!direct) {
         std::string pattern = folder + "/.unpack-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (::mkdtemp(name.data()) == nullptr) {
+            if (record) write_landed_record(folder, *record);
             outcome.end = UnpackEnd::NoRoom;
             return outcome;
         }
@@ -136,13 +143,14 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     const bool over = settled.bytes >= room;
     if (over || settled.names_met || settled.out_of_reach) {
         // The folder was empty before: removing all below it keeps nothing of this unpacking.
+        // Nothing landed over the folder's own entries, whose spelling stays what it was.
+        LandedRecord kept;
+        kept.bytes = before;
         if (direct) {
             remove_below(folder);
         } else {
-            remove_tree(target);
+            kept.dos_spelled = remove_tree(target) && dos_spelled_before;
         }
-        LandedRecord kept;
-        kept.bytes = before;
         write_landed_record(folder, kept);
         outcome.end = over                ? UnpackEnd::OverLimit
                       : settled.names_met ? UnpackEnd::NamesMet
@@ -153,11 +161,15 @@ UnpackOutcome unpack_safely(HostCommand command, const std::string& folder,
     // content, still in the archive, would never be scanned.
     // Below the folder now: what was there, and what landed less what it replaced; what could not
     // land still counts, which the record may overstate but never understate.
-    std::uint64_t replaced = 0;
-    const bool landed = (direct || merge_tree(target, folder, &replaced)) && links_landed;
-    if (!direct) remove_tree(target);
-    write_landed_record(folder, landed_record(before + settled.bytes - std::min(replaced, before),
-                                              folder, archive));
+    // The folder keeps only DOS spellings when it did and what landed new in it was so spelled,
+    // and no staging folder is left in it.
+    MergeFacts merged{.dos_spelled = dos_spelled_before};
+    const bool landed = (direct || merge_tree(target, folder, &merged)) && links_landed;
+    const bool dos_spelled =
+        direct ? settled.dos_spelled : remove_tree(target) && merged.dos_spelled;
+    write_landed_record(
+        folder, landed_record(before + settled.bytes - std::min(merged.replaced_bytes, before),
+                              dos_spelled, folder, archive));
     if (!landed) {
         outcome.end = UnpackEnd::NotLanded;
         return outcome;

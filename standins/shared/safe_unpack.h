@@ -12,7 +12,9 @@
 // counts what it wrote itself (watching it as the program writes, then once settled), and takes
 // what lay there before from the record the last unpacking into the folder left with it (see
 // LandedRecord); the tree is counted only when there is none. Files put there by others after an
-// unpacking are not counted.
+// unpacking are not counted. The record also tells whether every entry of the folder is spelled
+// as DOS spells it, as after an unpacking whose names all were: the members then land without
+// a read of the folder's names. The folder has no record while an unpacking changes it.
 
 #include <cstdint>
 #include <string>

@@ -20,16 +20,10 @@
 namespace {
 
 using hostile::HostileUpload;
+using standin_test::crafted_archive;
 using standin_test::CraftedMember;
 
 const std::string clean = "clean\r\n";
-
-// An archive of `members` made byte by byte, of the kind its extension names.
-std::string crafted(const std::string& archive, const std::vector<CraftedMember>& members) {
-    if (archive.ends_with(".ZIP")) return standin_test::crafted_zip(members);
-    if (archive.ends_with(".ARJ")) return standin_test::crafted_arj(members);
-    return standin_test::crafted_lha(members);
-}
 
 // A path `length` bytes long of folders with 200-byte names, ending in a file.
 std::string path_of_length(std::size_t length) {
@@ -64,13 +58,14 @@ protected:
         const std::string upload = GetParam().upload;
         const std::string nested = GetParam().nested;
         if (nested.empty()) {
-            node.tree.write_file("UP/" + upload, crafted(upload, members));
+            node.tree.write_file("UP/" + upload, crafted_archive(upload, members));
         } else {
-            node.tree.write_file("OUTER/" + nested, crafted(nested, members));
+            node.tree.write_file("OUTER/" + nested, crafted_archive(nested, members));
             node.tree.write_file("OUTER/NOTE.TXT", clean);
-            node.tree.write_file("UP/" + upload,
-                                 crafted(upload, {{nested, node.tree.read_file("OUTER/" + nested)},
-                                                  {"NOTE.TXT", clean}}));
+            node.tree.write_file(
+                "UP/" + upload,
+                crafted_archive(upload, {{nested, node.tree.read_file("OUTER/" + nested)},
+                                         {"NOTE.TXT", clean}}));
         }
     }
 };
@@ -215,10 +210,11 @@ TEST_P(LandingOver, AMemberLandingOverAnotherIsHeld) {
     const std::vector<CraftedMember> members = {{"EICAR.COM", hostile::eicar},
                                                 {over.second, clean}};
     if (nested.empty()) {
-        node.tree.write_file("UP/" + upload, crafted(upload, members));
+        node.tree.write_file("UP/" + upload, crafted_archive(upload, members));
     } else {
-        node.tree.write_file("UP/" + upload, crafted(upload, {{"README.TXT", clean},
-                                                              {nested, crafted(nested, members)}}));
+        node.tree.write_file("UP/" + upload,
+                             crafted_archive(upload, {{"README.TXT", clean},
+                                                      {nested, crafted_archive(nested, members)}}));
     }
     run_upload(upload);
     EXPECT_EQ(result(), "FAIL");
@@ -261,11 +257,12 @@ TEST_P(LinkMembers, LandAsFilesHoldingTheirTargets) {
     const std::string upload = link.upload;
     const std::string nested = link.nested;
     if (nested.empty()) {
-        node.tree.write_file("UP/" + upload, crafted(upload, link.members));
+        node.tree.write_file("UP/" + upload, crafted_archive(upload, link.members));
     } else {
         node.tree.write_file(
             "UP/" + upload,
-            crafted(upload, {{"README.TXT", clean}, {nested, crafted(nested, link.members)}}));
+            crafted_archive(
+                upload, {{"README.TXT", clean}, {nested, crafted_archive(nested, link.members)}}));
     }
     run_upload(upload);
     if (std::string(link.verdict) == "PASS") {

@@ -285,4 +285,12 @@ inline std::string crafted_arj(const std::vector<CraftedMember>& members) {
     return out + std::string("\x60\xEA\0\0", 4);
 }
 
+// An archive of `members` of the kind that the end of `name` names: ".ZIP", ".ARJ", else LHA.
+inline std::string crafted_archive(const std::string& name,
+                                   const std::vector<CraftedMember>& members) {
+    if (name.ends_with(".ZIP")) return crafted_zip(members);
+    if (name.ends_with(".ARJ")) return crafted_arj(members);
+    return crafted_lha(members);
+}
+
 }  // namespace standin_test

@@ -14,12 +14,6 @@
 namespace standin_test {
 namespace {
 
-std::string crafted(const ArchiveKind& kind, const std::vector<CraftedMember>& members) {
-    if (kind.name == "ZIP") return crafted_zip(members);
-    if (kind.name == "ARJ") return crafted_arj(members);
-    return crafted_lha(members);
-}
-
 class Landing : public StandinTest, public ::testing::WithParamInterface<ArchiveKind> {
 protected:
     const ArchiveKind& kind() const { return GetParam(); }
@@ -27,7 +21,7 @@ protected:
 
     // C:\UP\<name> made of `members`, then tested and unpacked into C:\WORK.
     Ran unpack(const std::string& name, const std::vector<CraftedMember>& members) {
-        write_file(c("UP") / (name + kind().extension), crafted(kind(), members));
+        write_file(c("UP") / (name + kind().extension), crafted_archive(kind().extension, members));
         return dos(kind().reader, words(kind().extract, {up(name)}));
     }
     Ran test(const std::string& name) const {
@@ -64,7 +58,7 @@ TEST_P(Landing, ALinkLandsAsAFileHoldingItsTarget) {
     }
     // arj unpacks what is no link by its number: one after the links too.
     members.push_back({"AFTER.TXT", "after\n"});
-    write_file(c("UP") / ("LINKS" + kind().extension), crafted(kind(), members));
+    write_file(c("UP") / ("LINKS" + kind().extension), crafted_archive(kind().extension, members));
     const Ran tested = test("LINKS");
     EXPECT_EQ(tested.code, 0) << tested.output;
     const Ran ran = unpack("LINKS", members);

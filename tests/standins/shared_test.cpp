@@ -415,4 +415,22 @@ TEST(StandinHostTree, MergeMatchesNamesCaseInsensitively) {
     EXPECT_FALSE(tree.exists("BOTH/dup.txt") || tree.exists("BOTH/DUP.TXT"));
 }
 
+// An unpacking goes straight into a folder only when it holds nothing at all, whatever its
+// entries are named and however many there are.
+TEST(StandinHostTree, AnEmptyFolderIsOneWithoutEntries) {
+    test_support::TempDrive tree;
+    tree.make_folder("EMPTY");
+    EXPECT_TRUE(standin::folder_is_empty(tree.host("EMPTY")));
+    EXPECT_FALSE(standin::folder_is_empty(tree.host("NOWHERE")));
+    tree.write_file("LONG/" + std::string(255, 'n'), "");
+    EXPECT_FALSE(standin::folder_is_empty(tree.host("LONG")));
+    tree.make_folder("DOTS/.../..x");
+    EXPECT_FALSE(standin::folder_is_empty(tree.host("DOTS/.../..x/..")));
+    EXPECT_TRUE(standin::folder_is_empty(tree.host("DOTS/.../..x")));
+    for (int i = 0; i < 2000; ++i) tree.write_file("MANY/F" + std::to_string(i), "");
+    EXPECT_FALSE(standin::folder_is_empty(tree.host("MANY")));
+    tree.write_file("FILE", "");
+    EXPECT_FALSE(standin::folder_is_empty(tree.host("FILE")));
+}
+
 }  // namespace
