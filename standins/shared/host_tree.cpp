@@ -184,8 +184,17 @@ enum class Arrival { New, Gone, Stayed };
 // Moves entry `name` into the target under its own name where nothing of that name is, since
 // an entry that came meanwhile would be replaced unseen: New. Gone when it has left the
 // settled folder meanwhile (nothing to land); Stayed when it cannot move, with errno set.
-Arrival arrive_new(int from_fd, const std::string& name, int to_fd) {
-    if (::renameat2(from_fd, name.c_str(), to_fd, name.c_str(), RENAME_NOREPLACE) == 0) {
+// A plain file is linked into the target and unlinked from the settled folder: a link, which
+// never replaces either, looks for its name in a folder of many entries once less than a rename
+// does. Where the file system makes no links, it is renamed.
+Arrival arrive_new(int from_fd, const std::string& name, bool plain_file, int to_fd) {
+    if (plain_file && ::linkat(from_fd, name.c_str(), to_fd, name.c_str(), 0) == 0) {
+        ::unlinkat(from_fd, name.c_str(), 0);  // what stays goes with the settled folder
+        return Arrival::New;
+    }
+    const bool no_links = plain_file && errno != EEXIST && errno != ENOENT;
+    if ((!plain_file || no_links) &&
+        ::renameat2(from_fd, name.c_str(), to_fd, name.c_str(), RENAME_NOREPLACE) == 0) {
         return Arrival::New;
     }
     const int problem = errno;
@@ -227,7 +236,7 @@ private:
             }
             if (errno != ENOENT) return false;
         }
-        switch (arrive_new(from_fd_, name, to_fd_)) {
+        switch (arrive_new(from_fd_, name, S_ISREG(info.st_mode), to_fd_)) {
             case Arrival::New:
                 if (!spelled_as_dos(name)) dos_spelled_ = false;
                 return true;
@@ -249,7 +258,7 @@ private:
                        const std::vector<FolderEntry>& entries) {
         const std::string existing = matching_name(name, entries);
         if (existing.empty()) {
-            switch (arrive_new(from_fd_, name, to_fd_)) {
+            switch (arrive_new(from_fd_, name, S_ISREG(info.st_mode), to_fd_)) {
                 case Arrival::New:
                     if (index_) index_->try_emplace(dos::upper_dos(name), Spelled{name});
                     return true;
