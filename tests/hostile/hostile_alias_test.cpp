@@ -187,7 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
         OwnName{"LowerArjArchiveOfEicar", "ALIAS.ZIP", "nested.arj", Member::ArchiveOfEicar,
                 "VIRUS"},
         OwnName{"LowerLzhArchiveOfEicar", "ALIAS.ARJ", "nested.lzh", Member::ArchiveOfEicar,
-                "VIRUS"}),
+                "VIRUS"},
+        // An upper-case host name too long for DOS is listed under an alias too, while every
+        // name of the work directory is still in upper case: the member named like that alias
+        // lands beside it, as the member of any other alias does.
+        OwnName{"UpperLongZipEicarText", "ALIAS.ZIP", "NESTEDARCHIVE.ZIP", Member::EicarText,
+                "HOLD0"},
+        OwnName{"UpperLongArjInAnLhaArchiveOfEicar", "ALIAS.LZH", "NESTEDARCHIVE.ARJ",
+                Member::ArchiveOfEicar, "VIRUS"},
+        OwnName{"UpperLongLzhInAZipSoundArchive", "ALIAS.ZIP", "NESTED.ARCHIVE.LZH",
+                Member::SoundArchive, "PASS"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two deep: the member named like the first nested archive is itself an archive, holding a
