@@ -19,13 +19,17 @@ HostCommand judged_by_messages(HostCommand command) {
 
 }  // namespace
 
+// -UU: a member goes by its stored name, as DOS archivers know it, never by the name of an
+// Info-ZIP Unicode path field, which unzip would otherwise take instead: a member stored as
+// EVIL.EXE would land as whatever its field says, out of the deny list's reach, while every
+// caller's PKUNZIP still writes EVIL.EXE.
 HostCommand ZipTool::test(const std::string& archive) const {
-    return judged_by_messages(host_command("unzip", {"-tqq", "--", archive}));
+    return judged_by_messages(host_command("unzip", {"-tqq", "-UU", "--", archive}));
 }
 
 // Stored paths are kept by default; an encrypted member fails at once (no terminal to ask on).
 HostCommand ZipTool::extract(const std::string& archive) const {
-    return judged_by_messages(host_command("unzip", {"-o", "-qq", "--", archive}));
+    return judged_by_messages(host_command("unzip", {"-o", "-qq", "-UU", "--", archive}));
 }
 
 // unzip exits with 1 for any warning, a member it skipped among them (an unknown method, say).
@@ -52,7 +56,7 @@ bool ZipTool::only_harmless_warnings(const HostOutcome& outcome, const std::stri
 }
 
 HostCommand ZipTool::list(const std::string& archive) const {
-    return host_command("unzip", {"-Z1", "--", archive});
+    return host_command("unzip", {"-Z1", "-UU", "--", archive});
 }
 
 std::vector<Member> ZipTool::parse_list(const std::string& output) const {

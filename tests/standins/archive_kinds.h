@@ -100,7 +100,7 @@ inline std::vector<std::string> host_members(const ArchiveKind& kind, fs::path a
     std::vector<standin::Member> members;
     if (kind.name == "ZIP") {
         members = standin::parse_zip_names(
-            host_tool("unzip", {"-Z1", archive.string()}, archive.parent_path()).output);
+            host_tool("unzip", {"-Z1", "-UU", archive.string()}, archive.parent_path()).output);
     } else if (kind.name == "ARJ") {
         members = standin::parse_arj_listing(
             host_tool("arj", {"v", "-y", archive.string()}, archive.parent_path()).output);

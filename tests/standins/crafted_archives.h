@@ -14,6 +14,7 @@ struct CraftedMember {
     std::string data;              // a link's target for a link
     std::uint32_t mode = 0100644;  // Unix mode: 0120777 makes a symbolic link
     std::uint16_t zip_method = 0;  // stored; in a ZIP archive, any other number names a method
+    std::string zip_extra = {};    // a ZIP member's extra fields, in both of its headers
 };
 
 inline void put_le(std::string& out, std::uint64_t value, int bytes) {
@@ -54,15 +55,26 @@ inline std::string zip_common_fields(const CraftedMember& member) {
     put_le(common, member.data.size(), 4);
     put_le(common, member.data.size(), 4);
     put_le(common, member.name.size(), 2);
-    put_le(common, 0, 2);  // extra length
+    put_le(common, member.zip_extra.size(), 2);
     return common;
+}
+
+// An Info-ZIP Unicode path extra field (0x7075) that gives the member stored as `stored` the
+// name `unicode`.
+inline std::string zip_unicode_path(const std::string& stored, const std::string& unicode) {
+    std::string field;
+    put_le(field, 0x7075, 2);
+    put_le(field, 5 + unicode.size(), 2);
+    field.push_back(1);  // version
+    put_le(field, crc32_of(stored), 4);
+    return field + unicode;
 }
 
 // A stored member's local header and data.
 inline std::string zip_local_entry(const CraftedMember& member) {
     std::string out;
     put_le(out, 0x04034b50, 4);
-    return out + zip_common_fields(member) + member.name + member.data;
+    return out + zip_common_fields(member) + member.name + member.zip_extra + member.data;
 }
 
 // A ZIP archive of stored members, "made on Unix" unless the layout says otherwise (on Unix
@@ -89,7 +101,7 @@ inline std::string crafted_zip(const std::vector<CraftedMember>& members,
         put_le(directory, 0, 2);  // internal attributes
         put_le(directory, layout.made_by == 3 ? std::uint64_t(member.mode) << 16 : 0x20, 4);
         put_le(directory, offset, 4);
-        directory += member.name;
+        directory += member.name + member.zip_extra;
     }
     unnamed_before(members.size());
     const std::uint32_t directory_at = std::uint32_t(out.size());

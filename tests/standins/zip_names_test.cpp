@@ -63,6 +63,20 @@ TEST_F(ZipNames, BackslashesOfDosArchiversAreFolderSeparatorsAndOnlyThatWarningI
              on_dos),
          false,
          {}},
+        // DOS archivers know no Unicode path fields: a member lands under its stored name, the
+        // name every check of the tester and the deny list meet, and the one a caller's
+        // PKUNZIP writes.
+        {"a Unicode path field naming another file",
+         crafted_zip({{"EVIL.EXE", "MZ\r\n", 0100644, 0, zip_unicode_path("EVIL.EXE", "OK.TXT")}},
+                     on_dos),
+         true,
+         {"EVIL.EXE"}},
+        {"two members whose Unicode path fields name one file",
+         crafted_zip({{"A.TXT", "a\r\n", 0100644, 0, zip_unicode_path("A.TXT", "C.TXT")},
+                      {"B.TXT", "b\r\n", 0100644, 0, zip_unicode_path("B.TXT", "C.TXT")}},
+                     on_dos),
+         true,
+         {"A.TXT", "B.TXT"}},
         {"a damaged member", bad_crc, false, {}},
         {"no members at all", empty, false, {}},
     };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/standins/crafted_archives.h"
 #include "tests/tester/archive_node.h"
 
 namespace {
@@ -155,6 +156,32 @@ TEST_P(DenyListTwins, DeletesTheMemberThatLandedAsTheListedName) {
     const std::string target = config[27] == "ZIP" ? "ZIP" : "ARJ";
     const std::string converted = "PCB/UP0/FILE" + test_support::archive_kind(target).extension;
     EXPECT_EQ(members(target, converted), std::vector<std::string>{"README.TXT"});
+}
+
+// A ZIP member's Info-ZIP Unicode path field names it otherwise than its stored name, which is
+// all a DOS archiver knows: the deny list meets the stored name and deletes the member, and a
+// nested archive stored as INNER.ZIP is unpacked, whatever names the fields give them.
+TEST_F(Content, ZipMembersGoByTheirStoredNamesNotTheirUnicodePathFields) {
+    using standin_test::CraftedMember;
+    using standin_test::zip_unicode_path;
+    config[21] = "C:\\PCB\\DENY.LST";
+    config[33] = "Y";  // the summary line tells the number of files
+    tree.write_file("PCB/DENY.LST", "EVIL.COM\r\n");
+    const std::string inner =
+        standin_test::crafted_zip({{"A.TXT", "a\r\n"}, {"B.TXT", "b\r\n"}, {"C.TXT", "c\r\n"}});
+    tree.write_file(
+        "UP/FILE.ZIP",
+        standin_test::crafted_zip({
+            {"README.TXT", "read me\r\n"},
+            {"EVIL.COM", "MZ", 0100644, 0, zip_unicode_path("EVIL.COM", "FINE.TXT")},
+            {"INNER.ZIP", inner, 0100644, 0, zip_unicode_path("INNER.ZIP", "INNER.TXT")},
+        }));
+    tree.write_file("PCB/UPDESC.1", listing_entry("FILE.ZIP", "A caller's description"));
+    const ProgramResult result = run(upload_line_for("FILE.ZIP"));
+    EXPECT_TRUE(tree.exists("PCB/PCBPASS.TXT")) << result.output;
+    EXPECT_EQ(members("ZIP", "UP/FILE.ZIP"), (std::vector<std::string>{"INNER.ZIP", "README.TXT"}));
+    // README.TXT, EVIL.COM and the three members of INNER.ZIP, which is gone once unpacked.
+    EXPECT_NE(description().find("| Files:5   Newest:"), std::string::npos) << description();
 }
 
 TEST_F(Content, ZipHoldingAZipHoldingAnArj) {
