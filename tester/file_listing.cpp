@@ -22,7 +22,7 @@ DirectoryListing list_directory(dos::DosFiles& files, std::string_view directory
          result == dos::Error::None; result = files.find_next(found)) {
         if (found.attributes & dos::attr::Volume) continue;
         if (!(found.attributes & dos::attr::Directory)) {
-            listing.files.push_back({found.name, found.stamp});
+            listing.files.push_back({found.name, found.stamp, found.host_inode});
         } else if (!found.name.starts_with('.')) {
             listing.directories.push_back(found.name);
         }

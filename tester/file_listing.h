@@ -3,6 +3,7 @@
 // lists them (upper case, or the platform's alias for a host name that is no DOS name), so no
 // name chosen inside an archive reaches a command line in any other form.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ namespace tester {
 struct ListedFile {
     std::string name;
     dos::DosDateTime stamp;
+    std::uint64_t host_inode = 0;  // the host file's identity, beyond DOS (0: not known)
 };
 
 // Both listings of a directory from one search.

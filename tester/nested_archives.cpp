@@ -37,6 +37,7 @@ struct ListedArchive {
     std::string name;
     ArchiveKind kind;
     std::string host;
+    std::uint64_t host_inode = 0;
 };
 
 std::string host_file(dos::DosFiles& files, std::string_view name) {
@@ -49,13 +50,19 @@ std::string host_file(dos::DosFiles& files, std::string_view name) {
 // exactly like one of them (or like the upper-cased spelling of a lower-case host name): the
 // member then takes that DOS name and the archive goes by another. So the name listed is used
 // while it still names the host file it was listed for, else the name of the entry that is that
-// file; empty when that file is gone.
+// file; empty when that file is gone. The entry is found by the host file's identity, so that
+// only the entry that may be it has its host path resolved: an upload that shifts the names of
+// many archives costs one listing for each, not a resolution of every name for each.
 std::string name_now(dos::DosFiles& files, const ListedArchive& archive) {
     if (archive.host.empty() || host_file(files, archive.name) == archive.host) {
         return archive.name;
     }
     for (const ListedFile& file : list_files(files, "")) {
-        if (host_file(files, file.name) == archive.host) return file.name;
+        if ((archive.host_inode == 0 || file.host_inode == 0 ||
+             file.host_inode == archive.host_inode) &&
+            host_file(files, file.name) == archive.host) {
+            return file.name;
+        }
     }
     return {};
 }
@@ -84,7 +91,7 @@ bool unpack_nested_archives(RunContext& run) {
         for (const ListedFile& file : listing) {
             const ArchiveKind kind = nested_archive_kind(file.name);
             if (kind != ArchiveKind::None) {
-                archives.push_back({file.name, kind, host_file(files, file.name)});
+                archives.push_back({file.name, kind, host_file(files, file.name), file.host_inode});
             }
         }
 
