@@ -103,6 +103,7 @@ bool level_one_extensions(int fd, std::uint64_t at, const std::string& header,
     const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
     std::uint64_t size = little(bytes + header.size() - 2, 2);
     std::string folder;
+    std::string file = member.name;
     while (size != 0) {
         std::string extension;
         if (size < 3 || size > member.packed_bytes ||
@@ -112,12 +113,14 @@ bool level_one_extensions(int fd, std::uint64_t at, const std::string& header,
         if (extension[0] == char(folder_extension)) {
             folder = folder_name(extension.substr(1, std::size_t(size) - 3));
         }
+        // lhasa and jlha alike take a name header's name for the one in the fixed part.
+        if (extension[0] == char(name_extension)) file = extension.substr(1, std::size_t(size) - 3);
         member.packed_bytes -= size;
         at += size;
         size = little(reinterpret_cast<const unsigned char*>(extension.data()) + size - 2, 2);
     }
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    member.name = folder + member.name;
+    member.name = folder + file;
     return true;
 }
 
@@ -236,6 +239,13 @@ Walk walk_members(int fd, std::uint64_t at) {
         }
         if (member.level == 1 && !level_one_extensions(fd, at + header_bytes, header, member)) {
             walk.problem = "a member header is damaged";
+            return walk;
+        }
+        // lhasa ends a name at a NUL byte, jlha keeps what follows: the two would know the
+        // member by different names, and a member lhasa unpacked (and the deny list met) could
+        // not be deleted by the name jlha lists.
+        if (member.name.find('\0') != std::string::npos) {
+            walk.problem = "a member's name holds a NUL byte";
             return walk;
         }
         walk.members.push_back(std::move(member));

@@ -169,22 +169,51 @@ inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
     return out;
 }
 
+// A level 0 or 1 header's fixed part from its method text up to its name's CRC, and that header
+// whole: its size and checksum before those bytes.
+inline std::string lha_fixed_part(const std::string& method, std::uint64_t packed_bytes,
+                                  const std::string& name, const std::string& original, int level) {
+    std::string body = method;
+    put_le(body, packed_bytes, 4);
+    put_le(body, original.size(), 4);
+    put_le(body, 0x5D964000, 4);  // a DOS date and time
+    body.push_back(0x20);         // attributes
+    body.push_back(char(level));
+    body.push_back(char(name.size()));
+    body += name;
+    put_le(body, crc16_lha(original), 2);
+    return body;
+}
+
+inline std::string lha_summed(const std::string& body) {
+    unsigned sum = 0;
+    for (const unsigned char c : body) sum += c;
+    return std::string{char(body.size()), char(sum & 0xFF)} + body;
+}
+
 // One member of a level 0 LHA archive, its data packed by `method` ("-lh0-", "-lhX-") as
 // `packed`; `original` is what it unpacks to, for its size and CRC.
 inline std::string lha_level0_member(const std::string& method, const std::string& name,
                                      const std::string& packed, const std::string& original) {
-    std::string body = method;
-    put_le(body, packed.size(), 4);
-    put_le(body, original.size(), 4);
-    put_le(body, 0x5D964000, 4);  // a DOS date and time
-    body.push_back(0x20);         // attributes
-    body.push_back(0);            // level
-    body.push_back(char(name.size()));
-    body += name;
-    put_le(body, crc16_lha(original), 2);
-    unsigned sum = 0;
-    for (const unsigned char c : body) sum += c;
-    return std::string{char(body.size()), char(sum & 0xFF)} + body + packed;
+    return lha_summed(lha_fixed_part(method, packed.size(), name, original, 0)) + packed;
+}
+
+// One stored member of a level 1 LHA archive made on MS-DOS: `name` in the header's fixed part,
+// then extended headers of these types and bytes (0x01 a name, 0x02 a folder), which count in
+// the packed size.
+inline std::string lha_level1_member(const std::string& name,
+                                     const std::vector<std::pair<int, std::string>>& extended,
+                                     const std::string& data) {
+    std::string blocks;
+    for (std::size_t i = 0; i < extended.size(); ++i) {
+        blocks.push_back(char(extended[i].first));
+        blocks += extended[i].second;
+        put_le(blocks, i + 1 < extended.size() ? extended[i + 1].second.size() + 3 : 0, 2);
+    }
+    std::string body = lha_fixed_part("-lh0-", blocks.size() + data.size(), name, data, 1);
+    body.push_back('M');
+    put_le(body, extended.empty() ? 0 : extended[0].second.size() + 3, 2);
+    return lha_summed(body) + blocks + data;
 }
 
 // A level 0 LHA archive of these members (lha_level0_member) and its end mark.
