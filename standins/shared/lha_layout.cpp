@@ -66,10 +66,10 @@ std::string folder_name(std::string_view stored) {
 }
 
 // The extended headers of a level 2 or 3 header `header` (`size_bytes` the width of their size
-// fields, the first size at `first`): the name they give, and whether the header CRC one of
-// them holds is right. False when they run past the header.
+// fields, the first size at `first`): the name they give, and whether they hold a header CRC
+// and it is right. False when they run past the header.
 bool read_extensions(std::string& header, std::size_t first, int size_bytes, MemberHeader& member,
-                     bool& crc_right) {
+                     bool& crc_held, bool& crc_right) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
     std::string folder, file;
     std::size_t crc_at = 0;
@@ -85,7 +85,10 @@ bool read_extensions(std::string& header, std::size_t first, int size_bytes, Mem
         size = little(bytes + at - size_bytes, size_bytes);
     }
     if (!folder.empty() && folder.back() != '/') folder += '/';
+    // lhasa lands a '/' of a name header as '_', jlha takes it for a folder's end.
+    if (file.find('/') != std::string::npos) member.slash_in_name = true;
     member.name = folder + file;
+    crc_held = crc_at != 0;
     crc_right = true;
     if (crc_at != 0) {
         const std::uint16_t stored = std::uint16_t(little(bytes + crc_at, 2));
@@ -114,7 +117,10 @@ bool level_one_extensions(int fd, std::uint64_t at, const std::string& header,
             folder = folder_name(extension.substr(1, std::size_t(size) - 3));
         }
         // lhasa and jlha alike take a name header's name for the one in the fixed part.
-        if (extension[0] == char(name_extension)) file = extension.substr(1, std::size_t(size) - 3);
+        if (extension[0] == char(name_extension)) {
+            file = extension.substr(1, std::size_t(size) - 3);
+            if (file.find('/') != std::string::npos) member.slash_in_name = true;
+        }
         member.packed_bytes -= size;
         at += size;
         size = little(reinterpret_cast<const unsigned char*>(extension.data()) + size - 2, 2);
@@ -218,6 +224,7 @@ Walk walk_members(int fd, std::uint64_t at) {
         }
         const auto* whole = reinterpret_cast<const unsigned char*>(header.data());
         bool whole_header = true;  // its parts lie inside it
+        bool crc_held = true;      // a level 2 or 3 header holds a header CRC
         bool check_right = true;   // its checksum or CRC
         if (member.level <= 1) {
             const std::size_t name_bytes = whole[21];
@@ -229,8 +236,16 @@ Walk walk_members(int fd, std::uint64_t at) {
         } else {
             const std::size_t first = member.level == 2 ? 24 : 28;
             const int size_bytes = member.level == 2 ? 2 : 4;
-            whole_header = header.size() >= first + std::size_t(size_bytes) &&
-                           read_extensions(header, first, size_bytes, member, check_right);
+            whole_header =
+                header.size() >= first + std::size_t(size_bytes) &&
+                read_extensions(header, first, size_bytes, member, crc_held, check_right);
+        }
+        // jlha, which lists and deletes, reads no level 2 or 3 header without its CRC, and so
+        // lists none of the members lhasa unpacks (nor any after it). LHA and LHa for UNIX
+        // always write one.
+        if (whole_header && !crc_held) {
+            walk.problem = "a member header holds no header CRC";
+            return walk;
         }
         if (!whole_header || !check_right) {
             walk.problem = whole_header ? "a member header is damaged (its checksum is wrong)"
@@ -246,6 +261,10 @@ Walk walk_members(int fd, std::uint64_t at) {
         // not be deleted by the name jlha lists.
         if (member.name.find('\0') != std::string::npos) {
             walk.problem = "a member's name holds a NUL byte";
+            return walk;
+        }
+        if (member.slash_in_name) {
+            walk.problem = "a member's name header holds a '/'";
             return walk;
         }
         walk.members.push_back(std::move(member));

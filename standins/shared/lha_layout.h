@@ -33,6 +33,7 @@ struct MemberHeader {
     std::uint64_t packed_bytes = 0;
     std::uint64_t original_bytes = 0;
     int level = 0;
+    bool slash_in_name = false;  // a name header holds a '/', which parts no folder there
 };
 
 struct Walk {

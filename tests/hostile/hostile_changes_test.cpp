@@ -14,11 +14,14 @@ namespace {
 
 using hostile::HostileUpload;
 
-TEST_F(HostileUpload, AnLhaUploadJlhaCannotReadKeepsItsMembers) {
+// Level 2 headers without their CRC, which lhasa unpacks and jlha cannot read: nothing could be
+// added to such an upload nor deleted from it, so it is held whole as one whose members cannot
+// be known.
+TEST_F(HostileUpload, AnLhaUploadJlhaCannotReadIsHeldWhole) {
     write_members("IN", {{"README.TXT", "A game's manual.\r\n"},
                          {"GAME.COM", std::string(500, '\x90')},
                          {"BBSAD.TXT", "Call the other board!\r\n"}});
-    craft_lha("UP/GAME.LZH", "IN");
+    craft_lha("UP/GAME.LZH", "IN", {.header_crc = false});
     const std::string upload = node.tree.read_file("UP/GAME.LZH");
     node.tree.write_file("PCB/AD.TXT", "Tested on our board.\r\n");
     node.config[20] = "C:\\PCB\\AD.TXT";  // the advertisement
@@ -26,9 +29,8 @@ TEST_F(HostileUpload, AnLhaUploadJlhaCannotReadKeepsItsMembers) {
     node.tree.write_file("PCB/UPDESC.1",
                          "GAME.LZH          900  12-22-26  A game, described at more length\r\n");
     run_upload("GAME.LZH");
-    EXPECT_EQ(result(), "PASS");
-    // No change could be made, so the upload is as the caller sent it.
-    EXPECT_EQ(node.tree.read_file("UP/GAME.LZH"), upload);
+    EXPECT_EQ(result(), "FAIL");
+    EXPECT_EQ(node.tree.read_file("PCB/HOLD0/GAME.LZH"), upload);
 }
 
 }  // namespace

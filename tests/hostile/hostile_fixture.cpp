@@ -213,10 +213,11 @@ void HostileUpload::pack_folder(const std::string& archive, const std::string& f
     }
 }
 
-void HostileUpload::craft_lha(const std::string& archive, const std::string& folder) {
+void HostileUpload::craft_lha(const std::string& archive, const std::string& folder,
+                              const standin_test::LhaCrafting& crafting) {
     std::vector<standin_test::CraftedMember> files;
     add_files(node.tree, folder, "", files);
-    node.tree.write_file(archive, standin_test::crafted_lha(files));
+    node.tree.write_file(archive, standin_test::crafted_lha(files, crafting));
 }
 
 Snapshot HostileUpload::snapshot() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/standins/crafted_archives.h"
 #include "tests/support/pcb_node.h"
 #include "tests/support/program_run.h"
 
@@ -69,7 +70,8 @@ protected:
     // The same as an LHA archive made byte by byte, its members stored: jlha leaves out names
     // that are no text in the C locale (exiting 0 all the same) and takes a tenth of a second a
     // call, too long for chains of archives or thousands of members.
-    void craft_lha(const std::string& archive, const std::string& folder);
+    void craft_lha(const std::string& archive, const std::string& folder,
+                   const standin_test::LhaCrafting& crafting = {});
 
     // Runs siever on C:\UP\<name> (an upload run, local) and checks what every run must hold.
     test_support::ProgramResult run_upload(const std::string& name);

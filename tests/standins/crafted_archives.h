@@ -125,15 +125,23 @@ inline std::uint16_t crc16_lha(const std::string& data) {
     return crc;
 }
 
-// An LHA archive of level-2 headers with Unix modes. A link is a "-lhd-" entry named
-// "name|target", as LHa for UNIX stores one; a '/' in that text is stored as a folder part.
-inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
+// How crafted_lha writes its headers beyond what LHa for UNIX does.
+struct LhaCrafting {
+    bool header_crc = true;     // each header holds its CRC in an extended header of its own
+    bool split_folders = true;  // false: a '/' stays in the name header
+};
+
+// An LHA archive of level-2 headers with Unix modes, as LHa for UNIX writes them. A link is a
+// "-lhd-" entry named "name|target", as LHa for UNIX stores one; a '/' in that text is stored as
+// a folder part.
+inline std::string crafted_lha(const std::vector<CraftedMember>& members,
+                               const LhaCrafting& crafting = {}) {
     std::string out;
     for (const CraftedMember& member : members) {
         const bool link = (member.mode & 0170000) == 0120000;
         std::string name = link ? member.name + "|" + member.data : member.name;
         std::string folder;
-        const std::size_t slash = name.rfind('/');
+        const std::size_t slash = crafting.split_folders ? name.rfind('/') : std::string::npos;
         if (slash != std::string::npos) {
             folder = name.substr(0, slash + 1);
             for (char& c : folder) {
@@ -148,6 +156,8 @@ inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
             extended.push_back(char(type));
             extended += bytes;
         };
+        // The header CRC is reckoned over the whole header with its own field zero.
+        if (crafting.header_crc) add(0x00, std::string(2, '\0'));
         add(0x01, name);
         if (!folder.empty()) add(0x02, folder);
         std::string mode;
@@ -162,8 +172,16 @@ inline std::string crafted_lha(const std::vector<CraftedMember>& members) {
         base.push_back(2);  // level
         put_le(base, crc16_lha(data), 2);
         base.push_back('U');
-        put_le(out, 2 + base.size() + extended.size(), 2);
-        out += base + extended + data;
+        std::string header;
+        put_le(header, 2 + base.size() + extended.size(), 2);
+        header += base + extended;
+        if (crafting.header_crc) {
+            const std::size_t crc_at = 2 + base.size() + 3;
+            const std::uint16_t crc = crc16_lha(header);
+            header[crc_at] = char(crc & 0xFF);
+            header[crc_at + 1] = char(crc >> 8);
+        }
+        out += header + data;
     }
     out.push_back('\0');
     return out;

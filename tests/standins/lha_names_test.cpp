@@ -1,7 +1,9 @@
 // The names an LHA member goes by: lhasa unpacks it, jlha lists and deletes it, and the header
 // walk tells it. Where a header gives a name twice (the fixed part and a name header, two name
 // headers) all three take the same one; a name holding a NUL byte, which lhasa ends there and
-// jlha does not, makes the archive one whose names cannot be trusted.
+// jlha does not, a name header holding a '/', which lhasa lands as '_' and jlha takes for a
+// folder's end, and a level 2 header without its CRC, which jlha cannot read at all, make the
+// archive one whose names cannot be trusted.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,16 @@ TEST_F(LhaNames, EveryReaderKnowsAMemberByOneNameOrTheArchiveIsRefused) {
          crafted_lha({{"README.TXT", "read me\r\n"}, {"EVIL.COM\0OK.TXT"s, "MZ"}}), "", ""},
         {"a level 2 folder header holding a NUL byte",
          crafted_lha({{"README.TXT", "read me\r\n"}, {"SUB\0X/EVIL.COM"s, "MZ"}}), "", ""},
+        // jlha lists no member of an archive whose level 2 headers hold no header CRC.
+        {"level 2 headers without a header CRC",
+         crafted_lha({{"README.TXT", "read me\r\n"}, {"EVIL.COM", "MZ"}}, {.header_crc = false}),
+         "", ""},
+        // lhasa lands it as SUB_EVIL.COM, jlha lists it as SUB/EVIL.COM.
+        {"a level 2 name header holding a '/'",
+         crafted_lha({{"README.TXT", "read me\r\n"}, {"SUB/EVIL.COM", "MZ"}},
+                     {.split_folders = false}),
+         "", ""},
+        {"a level 1 name header holding a '/'", level1("OK.TXT", {{0x01, "SUB/EVIL.COM"}}), "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -184,6 +184,53 @@ TEST_F(Content, ZipMembersGoByTheirStoredNamesNotTheirUnicodePathFields) {
     EXPECT_NE(description().find("| Files:5   Newest:"), std::string::npos) << description();
 }
 
+// An LHA member that lhasa unpacks and the deny list meets, but jlha (which deletes) lists
+// otherwise or not at all, would stay in an upload that passes: such an archive is held as one
+// whose members cannot be known. Written as LHa for UNIX writes it, the member is deleted.
+TEST_F(Content, LhaMembersTheDeleterCannotKnowHoldTheUpload) {
+    using standin_test::LhaCrafting;
+    struct Case {
+        const char* what;
+        std::string stored;  // EVIL.COM's name as stored in its name header
+        std::string denied;  // its DOS name once lhasa has unpacked it
+        LhaCrafting crafting;
+        bool held = true;  // else it passes without EVIL.COM
+    };
+    const Case cases[] = {
+        {"level 2 headers as LHa for UNIX writes them", "EVIL.COM", "EVIL.COM", {}, false},
+        {"level 2 headers without a header CRC (jlha lists no member)",
+         "EVIL.COM",
+         "EVIL.COM",
+         {.header_crc = false}},
+        {"a '/' inside a name header (lhasa lands it as SUB_EVIL.COM, jlha lists SUB/EVIL.COM)",
+         "SUB/EVIL.COM",
+         "SUB_EVIL.COM",
+         {.split_folders = false}},
+    };
+    config[21] = "C:\\PCB\\DENY.LST";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.write_file("PCB/DENY.LST", c.denied + "\r\n");
+        const std::string upload = standin_test::crafted_lha(
+            {{"README.TXT", "read me\r\n"}, {c.stored, "MZ"}}, c.crafting);
+        tree.write_file("UP/FILE.LZH", upload);
+        tree.write_file("PCB/UPDESC.1", listing_entry("FILE.LZH", "A caller's description"));
+        const ProgramResult result = run(upload_line_for("FILE.LZH"));
+        EXPECT_EQ(tree.exists("PCB/PCBPASS.TXT"), !c.held) << result.output;
+        if (c.held) {
+            EXPECT_TRUE(tree.exists("PCB/PCBFAIL.TXT")) << result.output;
+            EXPECT_EQ(tree.read_file("PCB/HOLD0/FILE.LZH"), upload);
+            EXPECT_NE(description().find("has failed integrity testing"), std::string::npos)
+                << description();
+        } else {
+            EXPECT_EQ(members("LHA", "UP/FILE.LZH"), std::vector<std::string>{"README.TXT"});
+        }
+        for (const char* left : {"PCB/PCBPASS.TXT", "PCB/PCBFAIL.TXT", "PCB/HOLD0/FILE.LZH"}) {
+            ::unlink(tree.host(left).c_str());
+        }
+    }
+}
+
 TEST_F(Content, ZipHoldingAZipHoldingAnArj) {
     config[33] = "Y";  // the summary line tells the number of files
     member("A.TXT", "a", 1, "deep");
